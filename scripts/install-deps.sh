@@ -1,0 +1,29 @@
+#!/bin/sh
+# Installs with apt-get every package the build, tests and tools need that is
+# not installed yet; does nothing when all are present.
+set -eu
+
+PACKAGES="
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  libavformat-dev libavcodec-dev libavutil-dev
+  ffmpeg x264 lame hyperfine
+  xvfb xauth imagemagick fonts-wqy-microhei
+  desktop-file-utils shared-mime-info dpkg-dev file
+"
+
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
+echo "installing:$missing"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq $missing

@@ -8,7 +8,7 @@ PACKAGES="
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libavformat-dev libavcodec-dev libavutil-dev
-  ffmpeg x264 lame hyperfine
+  ffmpeg x264 lame hyperfine time
   xvfb xauth imagemagick fonts-wqy-microhei
   desktop-file-utils shared-mime-info dpkg-dev file
 "

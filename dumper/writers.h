@@ -1,0 +1,36 @@
+#pragma once
+// Elementary stream writers: one frame of a PMP packet in, bytes of a raw
+// stream file out.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "sink.h"
+
+namespace quorvil {
+
+extern const uint8_t AAC_ADTS[7];
+extern const uint8_t NAL_PRE3[3];
+extern const uint8_t NAL_PRE4[4];
+
+struct NalHit {
+    uint32_t pos;     // offset of the start code, or size when none is found
+    uint32_t skip;    // start code length + 1 (4 or 5), 0 when none is found
+    uint8_t header;   // NAL header byte, 0 when none is found
+};
+
+// The next start code at or after `from`.
+NalHit find_nal(const uint8_t* buf, uint32_t size, uint32_t from);
+
+// Writes one video frame without its SEI (0x06) and delimiter (0x09) units.
+bool dumpavc(Sink& out, const uint8_t* frame, uint32_t size);
+// Writes a 7-byte ADTS header and the raw AAC frame. A frame too long for
+// the header's length field is skipped (nothing written, true returned).
+bool dumpaac(Sink& out, const uint8_t* frame, uint32_t length, uint32_t rate);
+// Writes one MP3 frame unchanged.
+bool dumpmp3(Sink& out, const uint8_t* frame, uint32_t length);
+
+// ADTS header bytes for a frame of `length` bytes at `rate` Hz.
+void adts_header(uint8_t header[7], uint32_t length, uint32_t rate);
+
+}  // namespace quorvil

@@ -1,0 +1,45 @@
+#pragma once
+// Split input and outputs backed by files.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "split.h"
+
+namespace quorvil {
+
+class FileSource : public Source {
+public:
+    // Check ok() after construction.
+    explicit FileSource(const std::string& path);
+    ~FileSource() override;
+    bool ok() const { return file_ != nullptr; }
+    size_t read(void* data, size_t size) override;
+    uint64_t size() const override { return size_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    uint64_t size_ = 0;
+};
+
+class FileOutputs : public Outputs {
+public:
+    ~FileOutputs() override;
+    Sink* open(const std::string& name) override;
+    bool close_all() override;
+    void discard_all() override;
+
+private:
+    struct File : Sink {
+        std::string name;
+        std::FILE* file = nullptr;
+        std::unique_ptr<char[]> buffer;
+        bool write(const void* data, size_t size) override;
+        bool close();
+    };
+    std::vector<std::unique_ptr<File>> files_;
+};
+
+}  // namespace quorvil

@@ -1,0 +1,125 @@
+#include "split.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "pmp.h"
+#include "writers.h"
+
+namespace quorvil {
+
+namespace {
+
+struct Tracks {
+    Sink* video = nullptr;
+    Sink* audio[pmp::MAX_TRACKS] = {};
+    bool aac = false;
+    uint32_t rate = 0;
+};
+
+// Writes one packet's frames; false when a write failed. A packet whose own
+// layout does not fit in it is skipped whole.
+bool write_packet(const uint8_t* pkt, uint64_t size, uint64_t streams, const Tracks& t) {
+    if (size < pmp::PKT_AUDIO_SIZES) return true;
+    const uint64_t frames = pkt[pmp::PKT_AUDIO_FRAMES];
+    const uint64_t entries = streams * frames;
+    const uint64_t video_at = pmp::PKT_AUDIO_SIZES + 4 * entries;
+    if (video_at > size) return true;
+    const uint64_t video_size = pmp::rd32(pkt + pmp::PKT_VIDEO_SIZE);
+    uint64_t end = video_at + video_size;
+    for (uint64_t e = 0; e < entries && end <= size; ++e)
+        end += pmp::rd32(pkt + pmp::PKT_AUDIO_SIZES + 4 * e);
+    if (end > size) return true;
+
+    if (!dumpavc(*t.video, pkt + video_at, static_cast<uint32_t>(video_size))) return false;
+    uint64_t at = video_at + video_size;
+    const uint64_t tracks = std::min<uint64_t>(streams, pmp::MAX_TRACKS);
+    for (uint64_t s = 0; s < tracks; ++s) {
+        for (uint64_t j = 0; j < frames; ++j) {
+            const uint32_t len = pmp::rd32(pkt + pmp::PKT_AUDIO_SIZES + 4 * (s * frames + j));
+            Sink& out = *t.audio[s];
+            const bool ok = t.aac ? dumpaac(out, pkt + at, len, t.rate) : dumpmp3(out, pkt + at, len);
+            if (!ok) return false;
+            at += len;
+        }
+    }
+    return true;
+}
+
+// The index and packets; false when a write failed.
+bool split_packets(Source& in, uint32_t frame_count, uint64_t streams, const Tracks& t, const Printer& print) {
+    const uint64_t index_bytes = uint64_t(4) * frame_count;
+    const uint64_t file_size = in.size();
+    if (frame_count == 0 || pmp::HEADER_SIZE + index_bytes > file_size) {
+        print("read index fail");
+        return true;
+    }
+    std::vector<uint8_t> index;
+    try {
+        index.resize(index_bytes);
+    } catch (const std::bad_alloc&) {
+        print("malloc fail");
+        return true;
+    }
+    if (in.read(index.data(), index.size()) != index.size()) {
+        print("read index fail");
+        return true;
+    }
+
+    // No packet can be longer than what follows the index.
+    uint32_t largest = 0;
+    for (uint32_t i = 0; i < frame_count; ++i)
+        largest = std::max(largest, pmp::packet_size(pmp::rd32(&index[4 * i])));
+    const uint64_t capacity = std::min<uint64_t>(largest, file_size - pmp::HEADER_SIZE - index_bytes);
+    std::unique_ptr<uint8_t[]> packet(new (std::nothrow) uint8_t[capacity ? capacity : 1]);
+    if (!packet) {
+        print("read index fail");
+        return true;
+    }
+
+    for (uint32_t i = 0; i < frame_count; ++i) {
+        const uint32_t size = pmp::packet_size(pmp::rd32(&index[4 * i]));
+        if (size == 0 || size > capacity || in.read(packet.get(), size) != size) break;
+        if (!write_packet(packet.get(), size, streams, t)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void split(Source& in, const std::string& path, Outputs& out, const Printer& print) {
+    uint8_t header[pmp::HEADER_SIZE];
+    if (in.read(header, sizeof header) != sizeof header) {
+        print("error pmp header\n");
+        return;
+    }
+    if (pmp::rd32(header + pmp::OFF_MAGIC) != pmp::MAGIC || pmp::rd32(header + pmp::OFF_VERSION) != 1 ||
+        pmp::rd32(header + pmp::OFF_VIDEO_FORMAT) != 1) {
+        print("not a pmpavc file\n");
+        return;
+    }
+    const uint32_t streams = pmp::rd32(header + pmp::OFF_AUDIO_STREAM_COUNT);
+    const uint32_t tracks = std::min(streams, pmp::MAX_TRACKS);
+
+    Tracks t;
+    t.aac = pmp::rd32(header + pmp::OFF_AUDIO_FORMAT) != 0;
+    t.rate = pmp::rd32(header + pmp::OFF_AUDIO_RATE);
+    bool opened = (t.video = out.open(path + ".264")) != nullptr;
+    for (uint32_t n = 0; opened && n < tracks; ++n)
+        opened = (t.audio[n] = out.open(path + "." + std::to_string(n) + (t.aac ? ".aac" : ".mp3"))) != nullptr;
+    if (!opened) {
+        print("can not open output file\n");
+        out.close_all();
+        return;
+    }
+
+    const bool written = split_packets(in, pmp::rd32(header + pmp::OFF_FRAME_COUNT), streams, t, print);
+    if (!written || !out.close_all()) {
+        print("write fail\n");
+        out.discard_all();
+    }
+}
+
+}  // namespace quorvil

@@ -1,0 +1,40 @@
+#pragma once
+// The split of one PMP file into a raw H.264 file and one file per audio stream.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "sink.h"
+
+namespace quorvil {
+
+class Source {
+public:
+    virtual ~Source() = default;
+    // Reads up to `size` bytes; returns how many arrived.
+    virtual size_t read(void* data, size_t size) = 0;
+    // Size in bytes of the whole input (0 when unknown).
+    virtual uint64_t size() const = 0;
+};
+
+// The output files of one run.
+class Outputs {
+public:
+    virtual ~Outputs() = default;
+    // Creates (or replaces) the named file; nullptr when it cannot be created.
+    virtual Sink* open(const std::string& name) = 0;
+    // Closes every file in the order opened; false when any pending write failed.
+    virtual bool close_all() = 0;
+    // Closes and deletes every file this run created.
+    virtual void discard_all() = 0;
+};
+
+using Printer = std::function<void(std::string_view)>;
+
+// Splits `in` into outputs named after `path`; reports only through `print`.
+void split(Source& in, const std::string& path, Outputs& out, const Printer& print);
+
+}  // namespace quorvil

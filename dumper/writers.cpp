@@ -1,0 +1,91 @@
+#include "writers.h"
+
+#include <cstring>
+
+namespace quorvil {
+
+const uint8_t AAC_ADTS[7] = {0xFF, 0xF9, 0x40, 0x80, 0x00, 0x1F, 0xFC};
+const uint8_t NAL_PRE3[3] = {0x00, 0x00, 0x01};
+const uint8_t NAL_PRE4[4] = {0x00, 0x00, 0x00, 0x01};
+
+namespace {
+
+constexpr uint8_t NAL_SEI = 0x06;
+constexpr uint8_t NAL_AUD = 0x09;
+// The frame-length field has 13 bits and counts the 7 header bytes too.
+constexpr uint32_t ADTS_MAX_PAYLOAD = 0x1FFF - 7;
+
+// ADTS sampling-frequency indices, in index order.
+constexpr uint32_t ADTS_RATES[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                   22050, 16000, 12000, 11025, 8000,  7350};
+constexpr uint8_t ADTS_DEFAULT_INDEX = 3;  // 48000 Hz
+
+uint8_t adts_rate_index(uint32_t rate) {
+    for (uint8_t i = 0; i < sizeof ADTS_RATES / sizeof ADTS_RATES[0]; ++i)
+        if (ADTS_RATES[i] == rate) return i;
+    return ADTS_DEFAULT_INDEX;
+}
+
+}  // namespace
+
+NalHit find_nal(const uint8_t* buf, uint32_t size, uint32_t from) {
+    const NalHit none{size, 0, 0};
+    // A start code needs its 01 byte at q with two zeros before it (not before
+    // `from`) and a header byte after it.
+    if (size < 4 || from > size - 4) return none;
+    uint32_t q = from + 2;
+    const uint32_t last = size - 2;  // last place for the 01 byte
+    while (q <= last) {
+        const void* hit = std::memchr(buf + q, 0x01, last - q + 1);
+        if (!hit) return none;
+        q = static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - buf);
+        if (buf[q - 1] == 0 && buf[q - 2] == 0) {
+            if (q - 2 > from && buf[q - 3] == 0) return {q - 3, 5, buf[q + 1]};
+            return {q - 2, 4, buf[q + 1]};
+        }
+        ++q;
+    }
+    return none;
+}
+
+bool dumpavc(Sink& out, const uint8_t* frame, uint32_t size) {
+    // Write the frame's kept ranges; a removed unit runs from its start code
+    // to the next start code (or the end of the frame).
+    uint32_t kept_from = 0;
+    NalHit nal = find_nal(frame, size, 0);
+    while (nal.header != 0) {
+        if (nal.header == NAL_SEI || nal.header == NAL_AUD) {
+            const NalHit next = find_nal(frame, size, nal.pos + nal.skip);
+            if (nal.pos > kept_from && !out.write(frame + kept_from, nal.pos - kept_from)) return false;
+            kept_from = next.pos;
+            nal = next;
+        } else {
+            nal = find_nal(frame, size, nal.pos + nal.skip);
+        }
+    }
+    return size == kept_from || out.write(frame + kept_from, size - kept_from);
+}
+
+void adts_header(uint8_t header[7], uint32_t length, uint32_t rate) {
+    std::memcpy(header, AAC_ADTS, 7);
+    header[2] |= static_cast<uint8_t>(adts_rate_index(rate) << 2);
+    const uint32_t frame_length = length + 7;
+    uint32_t w = (uint32_t(header[3]) << 24) | (uint32_t(header[4]) << 16) | (uint32_t(header[5]) << 8) | header[6];
+    w |= frame_length << 13;
+    header[3] = static_cast<uint8_t>(w >> 24);
+    header[4] = static_cast<uint8_t>(w >> 16);
+    header[5] = static_cast<uint8_t>(w >> 8);
+}
+
+bool dumpaac(Sink& out, const uint8_t* frame, uint32_t length, uint32_t rate) {
+    if (length > ADTS_MAX_PAYLOAD) return true;
+    uint8_t header[7];
+    adts_header(header, length, rate);
+    return out.write(header, sizeof header) && (length == 0 || out.write(frame, length));
+}
+
+bool dumpmp3(Sink& out, const uint8_t* frame, uint32_t length) {
+    return length == 0 || out.write(frame, length);
+}
+
+}  // namespace quorvil

@@ -1,0 +1,50 @@
+#pragma once
+// Split input and outputs held in memory.
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "split.h"
+
+namespace quorvil {
+
+class MemorySource : public Source {
+public:
+    MemorySource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    size_t read(void* out, size_t n) override {
+        const size_t got = n < size_ - at_ ? n : size_ - at_;
+        if (got) std::memcpy(out, data_ + at_, got);
+        at_ += got;
+        return got;
+    }
+    uint64_t size() const override { return size_; }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+class MemoryOutputs : public Outputs {
+public:
+    struct File : Sink {
+        std::string bytes;
+        bool write(const void* data, size_t size) override {
+            bytes.append(static_cast<const char*>(data), size);
+            return true;
+        }
+    };
+    Sink* open(const std::string& name) override {
+        auto& f = files[name];
+        f = std::make_unique<File>();
+        return f.get();
+    }
+    bool close_all() override { return true; }
+    void discard_all() override { files.clear(); }
+
+    std::map<std::string, std::unique_ptr<File>> files;
+};
+
+}  // namespace quorvil

@@ -1,0 +1,32 @@
+#pragma once
+// Cuts real elementary streams into the frames a PMP packet carries: H.264
+// access units, raw AAC frames from ADTS, MP3 frames.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testmedia {
+
+using Bytes = std::vector<uint8_t>;
+
+// The access units of an Annex B stream, each with the start codes of its
+// NAL units. A new unit begins at a delimiter, SPS, PPS or SEI once the
+// current one has a slice, or at a slice with first_mb_in_slice 0 after a
+// slice. Bytes before the first start code go with the first unit.
+std::vector<Bytes> split_access_units(const Bytes& stream);
+
+struct AudioFrames {
+    std::vector<Bytes> frames;
+    uint32_t rate = 0;               // Hz
+    uint32_t samples_per_frame = 0;  // per channel
+    std::string error;               // empty when the whole stream was cut
+};
+
+// The raw AAC frames of an ADTS stream, without their 7- or 9-byte headers.
+AudioFrames adts_frames(const Bytes& stream);
+// The frames of an MP3 stream (layer III), after any ID3v2 tag and up to
+// any trailing ID3v1 tag.
+AudioFrames mp3_frames(const Bytes& stream);
+
+}  // namespace testmedia

@@ -1,14 +1,20 @@
 #include "file_io.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
 namespace quorvil {
 
 namespace {
 constexpr size_t STREAM_BUFFER = 256 * 1024;
-}
+constexpr size_t READ_AHEAD = 1024 * 1024;
+}  // namespace
 
 FileSource::FileSource(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
     if (!file_) return;
-    std::setvbuf(file_, nullptr, _IOFBF, STREAM_BUFFER);
+    // This class buffers itself.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
     // The size bounds every allocation; unknown counts as empty.
     if (std::fseek(file_, 0, SEEK_END) == 0) {
         const long end = std::ftell(file_);
@@ -21,8 +27,34 @@ FileSource::~FileSource() {
     if (file_) std::fclose(file_);
 }
 
-size_t FileSource::read(void* data, size_t size) {
-    return size == 0 ? 0 : std::fread(data, 1, size, file_);
+bool FileSource::read(void* data, size_t size) {
+    const size_t buffered = std::min(size, end_ - begin_);
+    if (buffered) std::memcpy(data, buffer_.data() + begin_, buffered);
+    begin_ += buffered;
+    const size_t rest = size - buffered;
+    return rest == 0 || std::fread(static_cast<uint8_t*>(data) + buffered, 1, rest, file_) == rest;
+}
+
+bool FileSource::reserve(size_t size) {
+    try {
+        if (buffer_.size() < size + READ_AHEAD) buffer_.resize(size + READ_AHEAD);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+const uint8_t* FileSource::take(size_t size) {
+    if (end_ - begin_ < size) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+        end_ += std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+        if (end_ < size) return nullptr;
+    }
+    const uint8_t* at = buffer_.data() + begin_;
+    begin_ += size;
+    return at;
 }
 
 bool FileOutputs::File::write(const void* data, size_t size) {

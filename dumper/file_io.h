@@ -16,12 +16,18 @@ public:
     explicit FileSource(const std::string& path);
     ~FileSource() override;
     bool ok() const { return file_ != nullptr; }
-    size_t read(void* data, size_t size) override;
+    bool read(void* data, size_t size) override;
+    bool reserve(size_t size) override;
+    const uint8_t* take(size_t size) override;
     uint64_t size() const override { return size_; }
 
 private:
     std::FILE* file_ = nullptr;
     uint64_t size_ = 0;
+    // Read-ahead: packets are handed out in place from here.
+    std::vector<uint8_t> buffer_;
+    size_t begin_ = 0;
+    size_t end_ = 0;
 };
 
 class FileOutputs : public Outputs {

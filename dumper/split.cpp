@@ -1,7 +1,6 @@
 #include "split.h"
 
 #include <algorithm>
-#include <memory>
 #include <new>
 #include <vector>
 
@@ -63,7 +62,7 @@ bool split_packets(Source& in, uint32_t frame_count, uint64_t streams, const Tra
         print("malloc fail");
         return true;
     }
-    if (in.read(index.data(), index.size()) != index.size()) {
+    if (!in.read(index.data(), index.size())) {
         print("read index fail");
         return true;
     }
@@ -73,16 +72,16 @@ bool split_packets(Source& in, uint32_t frame_count, uint64_t streams, const Tra
     for (uint32_t i = 0; i < frame_count; ++i)
         largest = std::max(largest, pmp::packet_size(pmp::rd32(&index[4 * i])));
     const uint64_t capacity = std::min<uint64_t>(largest, file_size - pmp::HEADER_SIZE - index_bytes);
-    std::unique_ptr<uint8_t[]> packet(new (std::nothrow) uint8_t[capacity ? capacity : 1]);
-    if (!packet) {
+    if (!in.reserve(capacity)) {
         print("read index fail");
         return true;
     }
 
     for (uint32_t i = 0; i < frame_count; ++i) {
         const uint32_t size = pmp::packet_size(pmp::rd32(&index[4 * i]));
-        if (size == 0 || size > capacity || in.read(packet.get(), size) != size) break;
-        if (!write_packet(packet.get(), size, streams, t)) return false;
+        const uint8_t* packet = size == 0 || size > capacity ? nullptr : in.take(size);
+        if (!packet) break;
+        if (!write_packet(packet, size, streams, t)) return false;
     }
     return true;
 }
@@ -91,7 +90,7 @@ bool split_packets(Source& in, uint32_t frame_count, uint64_t streams, const Tra
 
 void split(Source& in, const std::string& path, Outputs& out, const Printer& print) {
     uint8_t header[pmp::HEADER_SIZE];
-    if (in.read(header, sizeof header) != sizeof header) {
+    if (!in.read(header, sizeof header)) {
         print("error pmp header\n");
         return;
     }

@@ -14,8 +14,13 @@ namespace quorvil {
 class Source {
 public:
     virtual ~Source() = default;
-    // Reads up to `size` bytes; returns how many arrived.
-    virtual size_t read(void* data, size_t size) = 0;
+    // Reads the next `size` bytes into `data`; false when fewer remain.
+    virtual bool read(void* data, size_t size) = 0;
+    // Makes room for packets of up to `size` bytes; false when memory is short.
+    virtual bool reserve(size_t size) = 0;
+    // The next `size` bytes (at most the reserved size), valid until the next
+    // call; nullptr when fewer remain.
+    virtual const uint8_t* take(size_t size) = 0;
     // Size in bytes of the whole input (0 when unknown).
     virtual uint64_t size() const = 0;
 };

@@ -13,11 +13,20 @@ namespace quorvil {
 class MemorySource : public Source {
 public:
     MemorySource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    size_t read(void* out, size_t n) override {
-        const size_t got = n < size_ - at_ ? n : size_ - at_;
-        if (got) std::memcpy(out, data_ + at_, got);
-        at_ += got;
-        return got;
+    bool read(void* out, size_t n) override {
+        const uint8_t* bytes = take(n);
+        if (bytes && n) std::memcpy(out, bytes, n);
+        return bytes != nullptr;
+    }
+    bool reserve(size_t) override { return true; }
+    const uint8_t* take(size_t n) override {
+        if (n > size_ - at_) {
+            at_ = size_;
+            return nullptr;
+        }
+        const uint8_t* bytes = data_ + at_;
+        at_ += n;
+        return bytes;
     }
     uint64_t size() const override { return size_; }
 

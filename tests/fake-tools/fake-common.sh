@@ -1,0 +1,56 @@
+# Shared body of the fake tools; sourced by Quorvil, lame, MP4Box and
+# neroAacEnc_SSE2 (see README.md for the environment they read).
+
+# fake_log NAME ARG...: appends one line, NAME then TAB + argument for each
+# argument; inside an argument "\" is written "\\", TAB "\t", newline "\n".
+fake_log() {
+  [ -n "${FAKE_LOG:-}" ] || return 0
+  LC_ALL=C awk -- 'BEGIN {
+    line = ARGV[1]
+    for (i = 2; i < ARGC; i++) {
+      line = line "\t"
+      for (j = 1; j <= length(ARGV[i]); j++) {
+        c = substr(ARGV[i], j, 1)
+        if (c == "\\") c = "\\\\"
+        else if (c == "\t") c = "\\t"
+        else if (c == "\n") c = "\\n"
+        line = line c
+      }
+    }
+    print line
+  }' "$@" >>"$FAKE_LOG"
+}
+
+# fake_mode KEY INPUT: prints the mode (ok, fail, empty) of this call; a mode
+# limited by FAKE_<KEY>_ON applies only when INPUT ends with that text.
+fake_mode() {
+  eval "mode=\${FAKE_$1:-ok} on=\${FAKE_$1_ON:-}"
+  if [ -n "$on" ]; then
+    case "$2" in *"$on") ;; *) mode=ok ;; esac
+  fi
+  echo "$mode"
+}
+
+# fake_write KEY INPUT OUTPUT TEXT: writes OUTPUT as the mode says (ok writes
+# TEXT, empty leaves a zero-length file, fail writes nothing), then exits.
+fake_write() {
+  case "$(fake_mode "$1" "$2")" in
+    ok) printf '%s\n' "$4" >"$3" ;;
+    empty) : >"$3" ;;
+    fail) exit 1 ;;
+  esac
+}
+
+# fake_start KEY NAME ARG...: logs the call and sleeps FAKE_<KEY>_SLEEP seconds.
+fake_start() {
+  key=$1; shift
+  fake_log "$@"
+  eval "pause=\${FAKE_${key}_SLEEP:-}"
+  [ -z "$pause" ] || sleep "$pause"
+}
+
+# fake_exit KEY: exits with FAKE_<KEY>_EXIT (0 by default).
+fake_exit() {
+  eval "status=\${FAKE_$1_EXIT:-0}"
+  exit "$status"
+}

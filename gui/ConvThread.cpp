@@ -1,0 +1,102 @@
+#include "ConvThread.h"
+
+#include "Texts.h"
+#include "WaitingDialog.h"
+#include "engine/Terminate.h"
+
+#include <QLabel>
+#include <chrono>
+#include <exception>
+#include <thread>
+
+TConvThread::TConvThread(const std::vector<std::string>& fileList, std::string frameRate,
+                         int32_t audioBitrate, std::string appDir)
+    : TConvJob(fileList, std::move(frameRate), audioBitrate)
+{
+    AppDir = std::move(appDir);
+    start();
+}
+
+TConvThread::~TConvThread()
+{
+    wait();
+}
+
+void TConvThread::run()
+{
+    Execute();
+}
+
+void TConvThread::Execute()
+{
+    WaitForProgressWindow();
+    try {
+        RunBatch();
+    } catch (const std::exception& error) {
+        // The batch still ends normally, so the window closes and the report shows the failure.
+        ErrorCount += 1;
+        ErrorLog += std::string(error.what()) + '\r';
+    }
+    Synchronize([this] { AllowClose(); });
+    Synchronize([this] { CloseDialog(); });
+}
+
+void TConvThread::WaitForProgressWindow()
+{
+    using namespace std::chrono_literals;
+    while (!tovrane::Terminating()) {
+        bool visible = false;
+        Synchronize([&visible] { visible = m_WaitingDialog && m_WaitingDialog->isVisible(); });
+        if (visible)
+            return;
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
+void TConvThread::ShowTexts()
+{
+    Synchronize([this] { UpdateLabels(); });
+}
+
+template <class Callback>
+void TConvThread::Synchronize(Callback callback)
+{
+    if (tovrane::Terminating())
+        return;
+    std::exception_ptr error;
+    // This object lives on the main thread, so the call runs there; the main thread keeps
+    // serving such calls until the worker has finished, even after the window is gone.
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+            try {
+                callback();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void TConvThread::UpdateLabels()
+{
+    if (!m_WaitingDialog)
+        return;
+    m_WaitingDialog->Count->setText(ShownText(ProgressText));
+    m_WaitingDialog->Process->setText(ShownText(StepText));
+}
+
+void TConvThread::AllowClose()
+{
+    if (m_WaitingDialog)
+        m_WaitingDialog->CloseAllowed = 1;
+}
+
+void TConvThread::CloseDialog()
+{
+    // Ends the modal display directly, not through the user-close guard.
+    if (m_WaitingDialog)
+        m_WaitingDialog->done(QDialog::Rejected);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The worker that converts one dropped batch while the progress window is shown.
+
+#include "engine/ConvJob.h"
+
+#include <QThread>
+#include <string>
+#include <vector>
+
+class TConvThread final : public QThread, public TConvJob {
+public:
+    // Stores the fields and starts the thread at once.
+    TConvThread(const std::vector<std::string>& fileList, std::string frameRate, int32_t audioBitrate,
+                std::string appDir);
+    // The creator lets the thread finish first (see Tm_MainForm); this only makes sure of it.
+    ~TConvThread() override;
+
+protected:
+    void run() override;
+    void ShowTexts() override;
+
+private:
+    void Execute();
+    void WaitForProgressWindow();
+
+    // Run on the main thread through Synchronize; each one checks that the window still exists.
+    void UpdateLabels();
+    void AllowClose();
+    void CloseDialog();
+
+    // Runs callback on the main thread and waits for it; an exception thrown there is thrown
+    // again here. Once the application is terminating nothing is run: the window may be gone.
+    template <class Callback>
+    void Synchronize(Callback callback);
+};

@@ -1,0 +1,140 @@
+#include "MainForm.h"
+
+#include "ConvThread.h"
+#include "FormFont.h"
+#include "RadioGroup.h"
+#include "ReportBox.h"
+#include "Texts.h"
+#include "WaitingDialog.h"
+#include "engine/Terminate.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QScreen>
+#include <QUrl>
+#include <memory>
+
+Tm_MainForm* m_MainForm = nullptr;
+
+namespace {
+
+std::vector<std::string> DroppedPaths(const QList<QUrl>& urls)
+{
+    std::vector<std::string> paths;
+    for (const QUrl& url : urls) {
+        const QByteArray bytes = url.isLocalFile() ? QFile::encodeName(url.toLocalFile()) : url.toString().toUtf8();
+        paths.push_back(bytes.toStdString());
+    }
+    return paths;
+}
+
+// Waits for the worker while still running its synchronous calls on this thread:
+// a plain wait() here would deadlock against a call it is making. An event loop
+// would return at once after the application has been told to quit, so poll.
+void WaitServingCalls(QThread& worker)
+{
+    while (!worker.wait(QDeadlineTimer(10)))
+        QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+Tm_MainForm::Tm_MainForm(std::string appDir)
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           Qt::WindowStaysOnTopHint),
+      AudioBitrateRadio(new TRadioGroup(QStringLiteral("MP3-->AAC 压缩码率"),
+                                        {QStringLiteral("128K"), QStringLiteral("192K"), QStringLiteral("256K")}, this)),
+      Image1(new QLabel(this)),
+      VideoRateRadio(new TRadioGroup(QStringLiteral("视频帧率"),
+                                     {QStringLiteral("23.976"), QStringLiteral("25.000"), QStringLiteral("29.970")},
+                                     this)),
+      AppDir(std::move(appDir))
+{
+    setWindowTitle(QStringLiteral("Tovrane"));
+    setFont(FormFont());
+    setFixedSize(192, 363);
+
+    Image1->setGeometry(16, 8, 160, 120);
+    Image1->setAlignment(Qt::AlignCenter);
+    Image1->setPixmap(QPixmap(QStringLiteral(":/Image1.jpg")));
+    VideoRateRadio->setGeometry(16, 141, 160, 100);
+    AudioBitrateRadio->setGeometry(16, 253, 160, 100);
+    setTabOrder(AudioBitrateRadio, VideoRateRadio);
+
+    if (const QScreen* desktop = screen())
+        move(desktop->availableGeometry().center() - rect().center());
+
+    FormCreate();
+}
+
+void Tm_MainForm::FormCreate()
+{
+    setAcceptDrops(true);
+}
+
+void Tm_MainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!BatchRunning && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void Tm_MainForm::dropEvent(QDropEvent* event)
+{
+    if (BatchRunning || !event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    BatchRunning = true;
+    event->acceptProposedAction();
+    QMetaObject::invokeMethod(
+        this, [this, paths = DroppedPaths(event->mimeData()->urls())] { WMDropFiles(paths); },
+        Qt::QueuedConnection);
+}
+
+int32_t Tm_MainForm::AudioBitrate() const
+{
+    switch (AudioBitrateRadio->ItemIndex()) {
+    case 0:
+        return 128000;
+    case 1:
+        return 192000;
+    default:
+        return 256000;
+    }
+}
+
+void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
+{
+    m_WaitingDialog = new Tm_WaitingDialog(this);
+    auto worker = std::make_unique<TConvThread>(FileList, VideoRateRadio->SelectedText().toStdString(),
+                                                AudioBitrate(), AppDir);
+    // Ends when the worker closes the window, or at once when the application terminates.
+    m_WaitingDialog->exec();
+
+    // The worker may still have calls to make (its close after a user close, or the rest of
+    // a batch that stops because the application terminates): the window goes only after it.
+    WaitServingCalls(*worker);
+    delete m_WaitingDialog;
+
+    if (!tovrane::Terminating()) {
+        raise();
+        activateWindow();
+        Report(worker->ErrorCount, worker->ErrorLog, FileList.size());
+    }
+    worker.reset();
+    FileList.clear();
+    BatchRunning = false;
+}
+
+void Tm_MainForm::Report(int32_t errorCount, const std::string& errorLog, size_t fileCount)
+{
+    if (errorCount < 1)
+        ShowReport(TReportKind::Information, QStringLiteral("恭喜你，成功转换了 %1 个文件").arg(fileCount));
+    else
+        ShowReport(TReportKind::Error, QStringLiteral("转换中发生错误...........................\r") + ShownText(errorLog));
+}

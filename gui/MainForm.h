@@ -1,0 +1,39 @@
+#pragma once
+// The main window: the two conversion settings and the drop target that starts a batch.
+
+#include <QWidget>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QLabel;
+class TRadioGroup;
+
+class Tm_MainForm : public QWidget {
+    Q_OBJECT
+public:
+    // appDir: the folder the tools are looked up in, ending in "/".
+    explicit Tm_MainForm(std::string appDir);
+
+    TRadioGroup* AudioBitrateRadio;
+    QLabel* Image1;
+    TRadioGroup* VideoRateRadio;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void FormCreate();
+    // One batch: progress window, worker, report. Runs after the drop has completed,
+    // so the drag source is not kept waiting for the whole batch.
+    void WMDropFiles(std::vector<std::string> FileList);
+    int32_t AudioBitrate() const;
+    void Report(int32_t errorCount, const std::string& errorLog, size_t fileCount);
+
+    std::string AppDir;
+    // From the drop until the report is closed: a second drop starts nothing.
+    bool BatchRunning = false;
+};
+
+extern Tm_MainForm* m_MainForm;

@@ -1,0 +1,50 @@
+#include "StartUp.h"
+
+#include "MainForm.h"
+#include "ReportBox.h"
+#include "Texts.h"
+#include "engine/Terminate.h"
+#include "engine/ToolCheck.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QSessionManager>
+#include <cstdlib>
+
+namespace {
+
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 128})
+        icon.addFile(QStringLiteral(":/Tovrane-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+}  // namespace
+
+int RunTovrane(QApplication& app, const std::string& appDir)
+{
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tovrane"));
+    QApplication::setWindowIcon(ApplicationIcon());
+    tovrane::InstallTerminateHandlers(app);
+    // The session ends (log-off, shut-down): the same as a terminate request.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager&) {
+        tovrane::RequestTerminate();
+        QCoreApplication::exit(0);
+    });
+
+    Tm_MainForm form(appDir);
+    m_MainForm = &form;
+
+    std::string message;
+    int status = EXIT_FAILURE;
+    if (tovrane::CheckTools(appDir, message)) {
+        form.show();
+        status = app.exec();
+    } else {
+        ShowReport(TReportKind::Error, ShownText(message));
+    }
+    m_MainForm = nullptr;
+    return status;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The borderless progress window shown modally while a batch runs.
+
+#include <QDialog>
+#include <QPointer>
+#include <cstdint>
+
+class QFrame;
+class QLabel;
+
+class Tm_WaitingDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tm_WaitingDialog(QWidget* owner);
+
+    QFrame* Panel1;
+    QLabel* Count;
+    QLabel* Process;
+    // 0: the user may not close the window; 1: closing is permitted.
+    uint8_t CloseAllowed = 0;
+
+    // Escape: ignored until closing is permitted.
+    void reject() override;
+    // Centred on the owner: Qt's own placement allows for a title bar that this window lacks.
+    void setVisible(bool visible) override;
+
+protected:
+    // The window manager's close (Alt+F4, the close button): ignored until closing is permitted.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    bool UserMayClose() const;
+};
+
+// The current progress window; null when there is none. Used on the main thread only.
+extern QPointer<Tm_WaitingDialog> m_WaitingDialog;

@@ -1,0 +1,43 @@
+#pragma once
+// Records and closes the message boxes a piece of code shows (they are modal: a timer finds them).
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtTest>
+
+struct TCaughtBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    bool wordWrap = false;
+    QRect frame;
+};
+
+class TBoxCatcher : public QObject {
+public:
+    TBoxCatcher()
+    {
+        connect(&Timer, &QTimer::timeout, this, [this] { CloseActiveBox(); });
+        Timer.start(20);
+    }
+
+    QList<TCaughtBox> Boxes;
+
+private:
+    void CloseActiveBox()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        TCaughtBox caught{box->windowTitle(), box->text(), box->icon(), box->standardButtons(), false, box->frameGeometry()};
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            caught.wordWrap = label->wordWrap();
+        Boxes.append(caught);
+        box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->done(0);
+    }
+
+    QTimer Timer;
+};

@@ -1,0 +1,222 @@
+// The windows as laid out: sizes, positions, captions, items, defaults, tab order, flags.
+
+#include "BoxCatcher.h"
+#include "FormFont.h"
+#include "MainForm.h"
+#include "RadioGroup.h"
+#include "ReportBox.h"
+#include "WaitingDialog.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QRadioButton>
+#include <QRawFont>
+#include <QScreen>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(TReportKind)
+
+class TestLayout : public QObject {
+    Q_OBJECT
+private slots:
+    void mainWindow();
+    void radioGroups_data();
+    void radioGroups();
+    void tabOrder();
+    void formFontHasChineseGlyphs();
+    void progressWindow();
+    void progressLabelsCutLongTexts();
+    void userCloseIgnoredUntilAllowed();
+    void reportBoxes_data();
+    void reportBoxes();
+};
+
+void TestLayout::mainWindow()
+{
+    Tm_MainForm form("/nowhere/");
+    QCOMPARE(form.windowTitle(), QStringLiteral("Tovrane"));
+    QCOMPARE(form.size(), QSize(192, 363));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    const Qt::WindowFlags flags = form.windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+    QVERIFY(flags & Qt::WindowStaysOnTopHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(form.acceptDrops());
+
+    QCOMPARE(form.Image1->geometry(), QRect(16, 8, 160, 120));
+    QCOMPARE(form.Image1->pixmap().size(), QSize(160, 120));
+    QCOMPARE(form.Image1->alignment(), Qt::AlignCenter);
+
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QPoint screenCentre = form.screen()->availableGeometry().center();
+    QVERIFY((form.frameGeometry().center() - screenCentre).manhattanLength() <= 2);
+}
+
+void TestLayout::radioGroups_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("VideoRateRadio") << "VideoRateRadio" << QRect(16, 141, 160, 100) << QStringLiteral("视频帧率")
+                                    << QStringList{"23.976", "25.000", "29.970"};
+    QTest::newRow("AudioBitrateRadio") << "AudioBitrateRadio" << QRect(16, 253, 160, 100)
+                                       << QStringLiteral("MP3-->AAC 压缩码率") << QStringList{"128K", "192K", "256K"};
+}
+
+void TestLayout::radioGroups()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, caption);
+    QFETCH(QStringList, items);
+
+    Tm_MainForm form("/nowhere/");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TRadioGroup* group = name == "VideoRateRadio" ? form.VideoRateRadio : form.AudioBitrateRadio;
+    QCOMPARE(group->geometry(), geometry);
+    QCOMPARE(group->title(), caption);
+    QCOMPARE(group->ItemIndex(), 0);
+    QCOMPARE(group->SelectedText(), items[0]);
+    int previousTop = -1;
+    for (int i = 0; i < items.size(); ++i) {
+        QRadioButton* item = group->Item(i);
+        QVERIFY(item);
+        QCOMPARE(item->text(), items[i]);
+        QVERIFY(item->y() > previousTop);  // one below the other
+        previousTop = item->y();
+        QVERIFY(group->contentsRect().contains(item->geometry()));
+    }
+    QVERIFY(!group->Item(items.size()));
+
+    QTest::mouseClick(group->Item(2), Qt::LeftButton, {}, QPoint(6, group->Item(2)->height() / 2));
+    QCOMPARE(group->ItemIndex(), 2);
+    QCOMPARE(group->SelectedText(), items[2]);
+    QVERIFY(!group->Item(0)->isChecked());
+}
+
+void TestLayout::tabOrder()
+{
+    Tm_MainForm form("/nowhere/");
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTRY_VERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget(), form.AudioBitrateRadio->Item(0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form.VideoRateRadio->Item(0));
+}
+
+void TestLayout::formFontHasChineseGlyphs()
+{
+    const QFont font = FormFont();
+    QCOMPARE(font.pointSize(), 8);
+    const QRawFont chinese = QRawFont::fromFont(font, QFontDatabase::SimplifiedChinese);
+    QVERIFY2(chinese.isValid(), "no font with Chinese glyphs is installed");
+    for (QChar c : QStringLiteral("进度处理视频帧率压缩码恭喜你成功转换了个文件"))
+        QVERIFY2(chinese.supportsCharacter(c), qPrintable(QString(c)));
+}
+
+void TestLayout::progressWindow()
+{
+    Tm_MainForm owner("/nowhere/");
+    owner.move(100, 100);
+    owner.show();
+    Tm_WaitingDialog dialog(&owner);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("m_WaitingDialog"));
+    QCOMPARE(dialog.size(), QSize(312, 86));
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    QVERIFY(flags & Qt::FramelessWindowHint);
+    QVERIFY(flags & Qt::WindowStaysOnTopHint);
+    QCOMPARE(dialog.CloseAllowed, uint8_t(0));
+
+    QCOMPARE(dialog.Panel1->geometry(), dialog.rect());
+    QCOMPARE(dialog.Panel1->frameShape(), QFrame::Box);
+    QCOMPARE(dialog.Panel1->frameShadow(), QFrame::Raised);
+    QCOMPARE(dialog.Panel1->lineWidth(), 1);
+    QCOMPARE(dialog.Panel1->midLineWidth(), 0);
+
+    QCOMPARE(dialog.Count->parentWidget(), dialog.Panel1);
+    QCOMPARE(dialog.Process->parentWidget(), dialog.Panel1);
+    QCOMPARE(dialog.Count->geometry(), QRect(16, 18, 281, 17));
+    QCOMPARE(dialog.Process->geometry(), QRect(16, 50, 281, 17));
+    QCOMPARE(dialog.Count->text(), QStringLiteral("进度："));
+    QCOMPARE(dialog.Process->text(), QStringLiteral("处理："));
+
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY((dialog.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength() <= 2);
+}
+
+void TestLayout::progressLabelsCutLongTexts()
+{
+    Tm_WaitingDialog dialog(nullptr);
+    dialog.show();
+    const QString longText = QStringLiteral("进度：") + QString(200, QChar(0x957F)) + QStringLiteral(".pmp (1/1)");
+    dialog.Count->setText(longText);
+    QCoreApplication::processEvents();
+    QCOMPARE(dialog.Count->size(), QSize(281, 17));
+    QVERIFY(!dialog.Count->wordWrap());
+    QCOMPARE(dialog.Count->text(), longText);
+}
+
+void TestLayout::userCloseIgnoredUntilAllowed()
+{
+    Tm_WaitingDialog dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QTest::keyClick(&dialog, Qt::Key_F4, Qt::AltModifier);
+    QVERIFY(!dialog.close());
+    QVERIFY(dialog.isVisible());
+
+    dialog.CloseAllowed = 1;
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(!dialog.isVisible());
+
+    // The worker's close needs no permission.
+    Tm_WaitingDialog second(nullptr);
+    second.show();
+    second.done(QDialog::Rejected);
+    QVERIFY(!second.isVisible());
+}
+
+void TestLayout::reportBoxes_data()
+{
+    QTest::addColumn<TReportKind>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("information") << TReportKind::Information << "Information" << int(QMessageBox::Information);
+    QTest::newRow("error") << TReportKind::Error << "Error" << int(QMessageBox::Critical);
+}
+
+void TestLayout::reportBoxes()
+{
+    QFETCH(TReportKind, kind);
+    QFETCH(QString, title);
+    QFETCH(int, icon);
+
+    TBoxCatcher catcher;
+    // Wider than any screen unless wrapped.
+    const QString text = QStringLiteral("转换中发生错误...........................\r[/v/") + QString(300, 'a') +
+                         QStringLiteral(" b.pmp]\r合成MP4失败...\r");
+    ShowReport(kind, text);
+    QCOMPARE(catcher.Boxes.size(), 1);
+    const TCaughtBox& box = catcher.Boxes[0];
+    QCOMPARE(box.title, title);
+    QCOMPARE(box.text, text);
+    QCOMPARE(int(box.icon), icon);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(box.wordWrap);
+    QVERIFY(box.frame.width() < QGuiApplication::primaryScreen()->availableGeometry().width());
+    // Qt centres the framed box allowing for a title bar and borders of up to 40 and 10 px.
+    const QPoint offCentre = box.frame.center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+    QVERIFY2(std::abs(offCentre.x()) <= 12 && std::abs(offCentre.y()) <= 42, "box not centred on the screen");
+}
+
+QTEST_MAIN(TestLayout)
+#include "tst_layout.moc"

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace tovrane {
+struct TCommand;
+}
+
 class TConvJob {
 public:
     TConvJob(const std::vector<std::string>& fileList, std::string frameRate, int32_t audioBitrate);
@@ -32,7 +36,24 @@ public:
     // Folder the tools are looked up in, ending in "/"; the running program's folder by default.
     std::string AppDir;
 
+    // Files RunBatch has begun to convert (fewer than FileList when it stopped early).
+    int32_t FilesStarted = 0;
+
 protected:
     // Shows ProgressText and StepText; returns when they are shown.
     virtual void ShowTexts() = 0;
+    // Told the text form of each command just before it runs.
+    virtual void CommandStarted(const std::string& /*text*/) {}
+
+private:
+    enum class TStage { Split, Video, Audio, Compress, Mux };
+    static const char* FailureMessage(TStage stage);
+
+    // The stages of one file; false at the first failed check, stage telling which.
+    bool ConvertStages(const std::string& P, TStage& stage);
+    void Show(const char* stepText);
+    // Runs a stage's command; false when it cannot be started or the
+    // application is terminating (the stage then counts as failed).
+    bool Run(const tovrane::TCommand& command);
+    void RecordFailure(const std::string& P, TStage stage);
 };

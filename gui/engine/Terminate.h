@@ -7,6 +7,8 @@ namespace tovrane {
 
 bool Terminating();
 void RequestTerminate();
+// Clears the flag again (tests; a new start after a cancelled batch).
+void ClearTerminate();
 
 // Sets the flag when the application begins to quit (aboutToQuit), and turns
 // SIGTERM, SIGINT and SIGHUP into the flag plus a quit of the event loop.

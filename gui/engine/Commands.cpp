@@ -1,0 +1,55 @@
+#include "Commands.h"
+
+#include "Paths.h"
+
+namespace tovrane {
+namespace {
+
+// Builds the argument vector and its text form side by side; a path is
+// shown in double quotation marks, a plain value as it is.
+class CommandBuilder {
+public:
+    explicit CommandBuilder(std::string program) {
+        command_.Text = program;
+        command_.Program = std::move(program);
+    }
+    CommandBuilder& Plain(const std::string& value) {
+        command_.Arguments.push_back(value);
+        command_.Text += " " + value;
+        return *this;
+    }
+    CommandBuilder& Quoted(const std::string& path) {
+        command_.Arguments.push_back(path);
+        command_.Text += " \"" + path + "\"";
+        return *this;
+    }
+    TCommand Done() { return std::move(command_); }
+
+private:
+    TCommand command_;
+};
+
+}  // namespace
+
+TCommand SplitCommand(const std::string& P) { return CommandBuilder("Quorvil").Quoted(P).Done(); }
+
+TCommand DecodeCommand(const std::string& P, int n) {
+    return CommandBuilder("lame").Plain("--decode").Quoted(StreamPath(P, n, "mp3")).Quoted(StreamPath(P, n, "wav")).Done();
+}
+
+TCommand EncodeCommand(int32_t audioBitrate, const std::string& P, int n) {
+    return CommandBuilder("neroAacEnc_SSE2")
+        .Plain("-br")
+        .Plain(std::to_string(audioBitrate))
+        .Plain("-if")
+        .Quoted(StreamPath(P, n, "wav"))
+        .Plain("-of")
+        .Quoted(StreamPath(P, n, "m4a"))
+        .Done();
+}
+
+TCommand MuxCommand(const std::string& frameRate, const std::string& input, const std::string& target) {
+    return CommandBuilder("MP4Box").Plain("-fps").Plain(frameRate).Plain("-add").Quoted(input).Quoted(target).Done();
+}
+
+}  // namespace tovrane

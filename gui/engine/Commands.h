@@ -1,0 +1,26 @@
+#pragma once
+// The command of each conversion stage: the program in AppDir, its argument
+// vector, and the text form of the command for tests and logs.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tovrane {
+
+struct TCommand {
+    std::string Program;                 // file name in AppDir, e.g. "MP4Box"
+    std::vector<std::string> Arguments;  // one element per argument, never re-split
+    std::string Text;                    // e.g. MP4Box -fps 25.000 -add "a.264" "a.mp4"
+};
+
+// Quorvil "P"
+TCommand SplitCommand(const std::string& P);
+// lame --decode "P.n.mp3" "P.n.wav"
+TCommand DecodeCommand(const std::string& P, int n);
+// neroAacEnc_SSE2 -br BITRATE -if "P.n.wav" -of "P.n.m4a"
+TCommand EncodeCommand(int32_t audioBitrate, const std::string& P, int n);
+// MP4Box -fps RATE -add "INPUT" "TARGET"
+TCommand MuxCommand(const std::string& frameRate, const std::string& input, const std::string& target);
+
+}  // namespace tovrane

@@ -1,0 +1,21 @@
+#pragma once
+// The file operations the pipeline judges and cleans up with.
+
+#include <string>
+
+namespace tovrane {
+
+// A regular file (or a link to one) of that name exists; a folder does not count.
+bool FileExists(const std::string& path);
+
+// The file opens for reading and its size is not 0; one that cannot be
+// opened counts as empty.
+bool FileNonEmpty(const std::string& path);
+
+// Removes a file; folders are left alone and failures ignored.
+void RemoveFile(const std::string& path);
+
+// Moves from onto to, replacing a file named to; false when that fails.
+bool MoveFile(const std::string& from, const std::string& to);
+
+}  // namespace tovrane

@@ -1,0 +1,40 @@
+#include "Paths.h"
+
+namespace tovrane {
+namespace {
+
+bool IsMp4Extension(const std::string& extension) {
+    if (extension.size() != 4) return false;
+    const char* expected = ".mp4";
+    for (size_t i = 0; i < 4; ++i) {
+        char c = extension[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != expected[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string FileNamePart(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string OutputPath(const std::string& P) {
+    const size_t nameStart = P.size() - FileNamePart(P).size();
+    const size_t dot = P.rfind('.');
+    if (dot == std::string::npos || dot < nameStart) return P + ".mp4";
+    if (IsMp4Extension(P.substr(dot))) return P + ".mp4";
+    return P.substr(0, dot) + ".mp4";
+}
+
+std::string StreamPath(const std::string& P, int n, const std::string& extension) {
+    return P + "." + std::to_string(n) + "." + extension;
+}
+
+std::string VideoPath(const std::string& P) { return P + ".264"; }
+
+std::string MuxPath(const std::string& P) { return P + ".mux.mp4"; }
+
+}  // namespace tovrane

@@ -1,0 +1,26 @@
+#pragma once
+// Names derived from an input path P. "/" is the only separator.
+
+#include <string>
+
+namespace tovrane {
+
+// The text after the last "/".
+std::string FileNamePart(const std::string& path);
+
+// P with the extension (the text after the last "." of the file-name part,
+// that dot included) replaced by ".mp4", or ".mp4" appended when there is no
+// dot; for an input whose extension is ".mp4" in any case, P + ".mp4", so
+// the output never names the input.
+std::string OutputPath(const std::string& P);
+
+// P + "." + n + "." + extension, e.g. "clip.pmp.0.aac".
+std::string StreamPath(const std::string& P, int n, const std::string& extension);
+
+// P + ".264", the video from the splitter.
+std::string VideoPath(const std::string& P);
+
+// P + ".mux.mp4", where the MP4 is built before it is moved onto the output.
+std::string MuxPath(const std::string& P);
+
+}  // namespace tovrane

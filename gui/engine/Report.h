@@ -1,0 +1,19 @@
+#pragma once
+// The text that reports a finished batch, for every front end.
+
+#include <string>
+
+class TConvJob;
+
+namespace tovrane {
+
+struct TReport {
+    bool IsError;      // an error box rather than an information box
+    std::string Text;  // lines separated by CR (0x0D)
+};
+
+// "恭喜你，成功转换了 N 个文件" with fileCount when no file failed; otherwise
+// "转换中发生错误..........................." + CR + the error log.
+TReport ReportText(const TConvJob& job, int fileCount);
+
+}  // namespace tovrane

@@ -1,0 +1,38 @@
+#include "ToolCheck.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tovrane {
+namespace {
+
+const char* const TOOL_NAMES[] = {"Quorvil", "lame", "MP4Box", "neroAacEnc_SSE2"};
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::string ProgramAppDir() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", error);
+    if (error) return "./";
+    const std::string folder = program.parent_path().string();
+    return folder.ends_with('/') ? folder : folder + "/";
+}
+
+bool CheckTools(const std::string& appDir, std::string& message) {
+    for (const char* name : TOOL_NAMES) {
+        const std::string path = appDir + name;
+        if (!IsExecutableFile(path)) {
+            message = "缺少 \"" + path + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace tovrane

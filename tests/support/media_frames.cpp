@@ -77,6 +77,12 @@ std::vector<Bytes> split_access_units(const Bytes& s) {
     return units;
 }
 
+std::vector<uint8_t> nal_headers(const Bytes& s) {
+    std::vector<uint8_t> headers;
+    for (const Nal& nal : nal_units(s)) headers.push_back(s[nal.header]);
+    return headers;
+}
+
 AudioFrames adts_frames(const Bytes& s) {
     AudioFrames f;
     size_t p = 0;

@@ -23,6 +23,7 @@ uint8_t frames_per_stream(const Packet& p) {
 }  // namespace
 
 Bytes serialise(const Packet& p) {
+    if (p.raw) return *p.raw;
     Bytes out;
     out.push_back(frames_per_stream(p));
     // Two words the reader skips: filled with a recognisable pattern.

@@ -24,6 +24,8 @@ struct Packet {
     std::optional<std::vector<uint32_t>> audio_sizes;
     // Bytes after the audio frames, counted in the packet's size.
     Bytes trailer;
+    // When set, the whole packet as written; every other field is ignored.
+    std::optional<Bytes> raw;
 };
 
 struct File {

@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -21,6 +21,16 @@ namespace tovrane {
 namespace {
 
 constexpr int SLICE_MS = 100;
+
+// A descriptor that turns readable when the child ends; -1 where the kernel has none.
+int OpenPidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
 
 // posix_spawn attributes for a child that starts with the default signal state.
 class SpawnAttributes {
@@ -77,7 +87,7 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
 // Waits up to one slice for the child; true when it has ended (and is reaped).
 class ChildWait {
 public:
-    explicit ChildWait(pid_t pid) : pid_(pid), pidfd_(pidfd_open(pid, 0)) {}
+    explicit ChildWait(pid_t pid) : pid_(pid), pidfd_(OpenPidfd(pid)) {}
     ~ChildWait() {
         if (pidfd_ >= 0) close(pidfd_);
     }

@@ -1,0 +1,93 @@
+#include "Options.h"
+
+#include <filesystem>
+
+const char* const USAGE =
+    "usage: tovrane-cli [--fps RATE] [--bitrate RATE] FILE...\n"
+    "Converts PMP files into MP4 files beside them.\n"
+    "  --fps RATE      video frame rate, a positive decimal such as 23.976, 25.000\n"
+    "                  or 29.970 (default 23.976)\n"
+    "  --bitrate RATE  AAC bitrate for MP3 sources: 128K, 192K, 256K or a whole\n"
+    "                  number of bit/s (default 128K)\n"
+    "  --help          show this text\n";
+
+namespace {
+
+bool AllDigits(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Digits, optionally a dot and more digits, not zero.
+bool IsFrameRate(const std::string& text) {
+    const size_t dot = text.find('.');
+    const std::string whole = text.substr(0, dot);
+    const std::string fraction = dot == std::string::npos ? "0" : text.substr(dot + 1);
+    return AllDigits(whole) && AllDigits(fraction) && text.find_first_of("123456789") != std::string::npos;
+}
+
+bool ParseBitrate(const std::string& text, int32_t& bitrate) {
+    static const struct { const char* name; int32_t value; } NAMED[] = {
+        {"128K", 128000}, {"192K", 192000}, {"256K", 256000}};
+    for (const auto& named : NAMED) {
+        if (text == named.name) {
+            bitrate = named.value;
+            return true;
+        }
+    }
+    if (!AllDigits(text) || text.size() > 10) return false;
+    const long long value = std::stoll(text);
+    if (value < 1 || value > INT32_MAX) return false;
+    bitrate = static_cast<int32_t>(value);
+    return true;
+}
+
+}  // namespace
+
+TParseResult ParseOptions(const std::vector<std::string>& arguments, TCliOptions& options, std::string& error) {
+    bool optionsEnded = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
+            if (argument.empty()) {
+                error = "empty file name";
+                return TParseResult::Bad;
+            }
+            // A full path, so no tool takes a name with a leading "-" for an option.
+            options.Files.push_back(std::filesystem::absolute(argument).string());
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == "--help") return TParseResult::Help;
+
+        std::string name = argument, value;
+        const size_t equals = argument.find('=');
+        if (equals != std::string::npos) {
+            name = argument.substr(0, equals);
+            value = argument.substr(equals + 1);
+        } else if (name == "--fps" || name == "--bitrate") {
+            if (i + 1 == arguments.size()) {
+                error = name + " needs a value";
+                return TParseResult::Bad;
+            }
+            value = arguments[++i];
+        }
+        if (name == "--fps" && IsFrameRate(value)) {
+            options.FrameRate = value;
+        } else if (name == "--bitrate" && ParseBitrate(value, options.AudioBitrate)) {
+        } else if (name == "--fps" || name == "--bitrate") {
+            error = "bad value for " + name + ": " + value;
+            return TParseResult::Bad;
+        } else {
+            error = "unknown option " + argument;
+            return TParseResult::Bad;
+        }
+    }
+    if (options.Files.empty()) {
+        error = "no file given";
+        return TParseResult::Bad;
+    }
+    return TParseResult::Run;
+}

@@ -6,6 +6,7 @@
 #include "ReportBox.h"
 #include "Texts.h"
 #include "WaitingDialog.h"
+#include "engine/Report.h"
 #include "engine/Terminate.h"
 
 #include <QCoreApplication>
@@ -124,17 +125,10 @@ void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
     if (!tovrane::Terminating()) {
         raise();
         activateWindow();
-        Report(worker->ErrorCount, worker->ErrorLog, FileList.size());
+        const tovrane::TReport report = tovrane::ReportText(*worker, int(FileList.size()));
+        ShowReport(report.IsError ? TReportKind::Error : TReportKind::Information, ShownText(report.Text));
     }
     worker.reset();
     FileList.clear();
     BatchRunning = false;
-}
-
-void Tm_MainForm::Report(int32_t errorCount, const std::string& errorLog, size_t fileCount)
-{
-    if (errorCount < 1)
-        ShowReport(TReportKind::Information, QStringLiteral("恭喜你，成功转换了 %1 个文件").arg(fileCount));
-    else
-        ShowReport(TReportKind::Error, QStringLiteral("转换中发生错误...........................\r") + ShownText(errorLog));
 }

@@ -29,7 +29,6 @@ private:
     // so the drag source is not kept waiting for the whole batch.
     void WMDropFiles(std::vector<std::string> FileList);
     int32_t AudioBitrate() const;
-    void Report(int32_t errorCount, const std::string& errorLog, size_t fileCount);
 
     std::string AppDir;
     // From the drop until the report is closed: a second drop starts nothing.

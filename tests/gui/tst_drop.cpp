@@ -1,0 +1,257 @@
+// Drops onto the main window, converted with the fake tools: progress texts, reports,
+// settings, the paths handed on, and what the user cannot do while a batch runs.
+
+#include "BatchWatcher.h"
+#include "BoxCatcher.h"
+#include "MainForm.h"
+#include "RadioGroup.h"
+#include "fake_tools.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <QtTest>
+
+namespace {
+
+const char* const FAKE_SETTINGS[] = {"FAKE_QUORVIL_OUTPUT", "FAKE_MP4BOX", "FAKE_MP4BOX_ON", "FAKE_QUORVIL_SLEEP"};
+
+// Hands the URLs to the window as a drop from another program; true when it took them.
+bool Drop(QWidget& target, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint centre = target.rect().center();
+    QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &enter);
+    QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &drop);
+    return drop.isAccepted();
+}
+
+void Select(TRadioGroup& group, int index)
+{
+    QRadioButton* item = group.Item(index);
+    QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(6, item->height() / 2));
+    QCOMPARE(group.ItemIndex(), index);
+}
+
+}  // namespace
+
+class TestDrop : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void report_data();
+    void report();
+    void settingsReachTheTools_data();
+    void settingsReachTheTools();
+    void pathsHandedOnInOrder();
+    void userCannotCloseOrDropDuringBatch();
+
+private:
+    QString MakeInput(const QString& name);
+    QList<QUrl> MakeInputs(const QStringList& names);
+    // Drops the URLs and returns once the batch's report box has been closed.
+    void RunBatch(const QList<QUrl>& urls);
+    std::vector<fake_tools::Call> Calls(const std::string& tool) const;
+
+    std::unique_ptr<QTemporaryDir> Work;
+    std::unique_ptr<Tm_MainForm> Form;
+    std::unique_ptr<TBoxCatcher> Boxes;
+};
+
+void TestDrop::init()
+{
+    Work = std::make_unique<QTemporaryDir>();
+    QVERIFY(Work->isValid());
+    QVERIFY(QDir(Work->path()).mkpath("app") && QDir(Work->path()).mkpath("in"));
+    fake_tools::Install(Work->filePath("app").toStdString());
+    qputenv("FAKE_LOG", QFile::encodeName(Work->filePath("calls.log")));
+    for (const char* name : FAKE_SETTINGS)
+        qunsetenv(name);
+
+    Form = std::make_unique<Tm_MainForm>(QFile::encodeName(Work->filePath("app") + '/').toStdString());
+    Form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+    Boxes = std::make_unique<TBoxCatcher>();
+}
+
+void TestDrop::cleanup()
+{
+    Boxes.reset();
+    Form.reset();
+    Work.reset();
+}
+
+QString TestDrop::MakeInput(const QString& name)
+{
+    QFile file(Work->filePath("in/" + name));
+    if (!name.endsWith('/')) {
+        file.open(QIODevice::WriteOnly);
+        file.write("PMP input");
+    } else {
+        QDir().mkpath(file.fileName());
+    }
+    return file.fileName();
+}
+
+QList<QUrl> TestDrop::MakeInputs(const QStringList& names)
+{
+    QList<QUrl> urls;
+    for (const QString& name : names)
+        urls.append(QUrl::fromLocalFile(MakeInput(name)));
+    return urls;
+}
+
+void TestDrop::RunBatch(const QList<QUrl>& urls)
+{
+    QVERIFY(Drop(*Form, urls));
+    QTRY_COMPARE_WITH_TIMEOUT(Boxes->Boxes.size(), 1, 20000);
+    // The report was the drop handler's last wait; it has returned once nothing is modal.
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+}
+
+std::vector<fake_tools::Call> TestDrop::Calls(const std::string& tool) const
+{
+    std::vector<fake_tools::Call> calls;
+    for (const auto& call : fake_tools::ReadLog(Work->filePath("calls.log").toStdString()))
+        if (call.at(0) == tool)
+            calls.push_back(call);
+    return calls;
+}
+
+void TestDrop::report_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QByteArray>("failOn");  // the input whose video mux fails, if any
+    QTest::addColumn<bool>("error");
+    QTest::addColumn<QString>("text");       // %1 stands for the folder of the inputs
+
+    const QStringList three{"a.pmp", "b.pmp", "c.pmp"};
+    QTest::newRow("second of three fails")
+        << three << QByteArray("b.pmp.264") << true
+        << QStringLiteral("转换中发生错误...........................\r[%1/b.pmp]\r合成MP4失败...\r");
+    QTest::newRow("three good") << three << QByteArray() << false << QStringLiteral("恭喜你，成功转换了 3 个文件");
+    QTest::newRow("nothing dropped") << QStringList() << QByteArray() << false
+                                     << QStringLiteral("恭喜你，成功转换了 0 个文件");
+}
+
+void TestDrop::report()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QByteArray, failOn);
+    QFETCH(bool, error);
+    QFETCH(QString, text);
+    if (!failOn.isEmpty()) {
+        qputenv("FAKE_MP4BOX", "fail");
+        qputenv("FAKE_MP4BOX_ON", failOn);
+    }
+    TBatchWatcher watcher;
+
+    RunBatch(MakeInputs(files));
+
+    QStringList expectedCounts{QStringLiteral("进度：")};
+    for (int i = 0; i < files.size(); ++i)
+        expectedCounts.append(QStringLiteral("进度：%1 (%2/%3)").arg(files[i]).arg(i + 1).arg(files.size()));
+    QCOMPARE(watcher.CountTexts, expectedCounts);
+    if (!files.isEmpty()) {
+        QVERIFY(watcher.ProcessTexts.contains(QStringLiteral("处理：分离视频和音频数据")));
+        QVERIFY(watcher.ProcessTexts.contains(QStringLiteral("处理：合成MP4")));
+    }
+
+    const TCaughtBox& box = Boxes->Boxes.at(0);
+    QCOMPARE(box.title, error ? QStringLiteral("Error") : QStringLiteral("Information"));
+    QCOMPARE(box.icon, error ? QMessageBox::Critical : QMessageBox::Information);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box.text, text.arg(Work->filePath("in")));
+    QCOMPARE(Calls("Quorvil").size(), size_t(files.size()));
+}
+
+void TestDrop::settingsReachTheTools_data()
+{
+    QTest::addColumn<int>("bitrateItem");
+    QTest::addColumn<int>("rateItem");
+    QTest::addColumn<QString>("bitrate");
+    QTest::addColumn<QString>("rate");
+    QTest::newRow("defaults") << 0 << 0 << "128000" << "23.976";
+    QTest::newRow("192K, 29.970") << 1 << 2 << "192000" << "29.970";
+    QTest::newRow("256K, 25.000") << 2 << 1 << "256000" << "25.000";
+}
+
+void TestDrop::settingsReachTheTools()
+{
+    QFETCH(int, bitrateItem);
+    QFETCH(int, rateItem);
+    QFETCH(QString, bitrate);
+    QFETCH(QString, rate);
+    qputenv("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3 .1.mp3");
+    Select(*Form->AudioBitrateRadio, bitrateItem);
+    Select(*Form->VideoRateRadio, rateItem);
+
+    RunBatch(MakeInputs({"clip.pmp"}));
+
+    QCOMPARE(Boxes->Boxes.at(0).title, QStringLiteral("Information"));
+    const auto encodes = Calls("neroAacEnc_SSE2");
+    QCOMPARE(encodes.size(), size_t(2));
+    for (const auto& call : encodes) {
+        QCOMPARE(call.at(1), std::string("-br"));
+        QCOMPARE(call.at(2), bitrate.toStdString());
+    }
+    const auto muxes = Calls("MP4Box");
+    QCOMPARE(muxes.size(), size_t(3));  // the video, then each audio stream
+    for (const auto& call : muxes) {
+        QCOMPARE(call.at(1), std::string("-fps"));
+        QCOMPARE(call.at(2), rate.toStdString());
+    }
+}
+
+void TestDrop::pathsHandedOnInOrder()
+{
+    const QList<QUrl> urls = MakeInputs({"z.pmp", "文件 with 'quotes\" and spaces.pmp", "folder/", "a.txt"});
+
+    RunBatch(urls);
+
+    const auto splits = Calls("Quorvil");
+    QCOMPARE(splits.size(), size_t(urls.size()));
+    for (int i = 0; i < urls.size(); ++i) {
+        const std::string path = QFile::encodeName(urls[i].toLocalFile()).toStdString();
+        QCOMPARE(splits[i].at(1), path);
+    }
+}
+
+void TestDrop::userCannotCloseOrDropDuringBatch()
+{
+    bool checked = false;
+    TBatchWatcher watcher;
+    // At a call made while the file is converted, the worker is waiting for this thread:
+    // the batch is certainly running.
+    watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
+        if (checked || dialog.Count->text() == QStringLiteral("进度："))
+            return;
+        checked = true;
+        QTest::keyClick(&dialog, Qt::Key_F4, Qt::AltModifier);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        dialog.windowHandle()->close();  // as the window manager's close
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!dialog.close());
+        QVERIFY(!Drop(*Form, MakeInputs({"second.pmp"})));
+    };
+
+    RunBatch(MakeInputs({"first.pmp"}));
+
+    QVERIFY(checked);
+    QCOMPARE(Boxes->Boxes.size(), 1);
+    QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 1 个文件"));
+    const auto splits = Calls("Quorvil");
+    QCOMPARE(splits.size(), size_t(1));
+    QVERIFY(QString::fromStdString(splits[0].at(1)).endsWith("first.pmp"));
+}
+
+QTEST_MAIN(TestDrop)
+#include "tst_drop.moc"

@@ -1,0 +1,43 @@
+#!/bin/sh
+# Makes the benchmark media once: BUILD_DIR/bench-media/ gets bench.264
+# (10 minutes, 480x272, 30000/1001, B-frames with b-pyramid, delimiters),
+# bench.0.aac and bench.1.aac (10-minute ADTS AAC, 44100 Hz stereo) and
+# bench.pmp (about 120 MB) built by BUILD_DIR/bin/pmp-make. Files already
+# there are kept; each is written under a temporary name and then renamed.
+#
+#   media.sh BUILD_DIR
+set -eu
+
+[ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
+build=$(cd "$1" && pwd)
+out=$build/bench-media
+seconds=600
+mkdir -p "$out"
+
+ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+
+if [ ! -s "$out/bench.264" ]; then
+  echo "making bench.264 (a few minutes)"
+  ff -f lavfi -i "testsrc2=size=480x272:rate=30000/1001" -t $seconds -pix_fmt yuv420p -f yuv4mpegpipe - |
+    x264 --quiet --no-progress --threads 2 --preset ultrafast --demuxer y4m \
+      --bframes 3 --b-pyramid normal --aud --bitrate 1330 \
+      -o "$out/bench.264.part" - 2>"$out/x264.log" || { cat "$out/x264.log" >&2; exit 1; }
+  rm -f "$out/x264.log"
+  mv "$out/bench.264.part" "$out/bench.264"
+fi
+
+for n in 0 1; do
+  if [ ! -s "$out/bench.$n.aac" ]; then
+    echo "making bench.$n.aac"
+    f=$((440 + 220 * n))
+    ff -f lavfi -i "aevalsrc=0.4*sin($f*2*PI*t)|0.4*sin($f*1.25*2*PI*t):s=44100:c=stereo:d=$seconds" \
+      -c:a aac -b:a 128k -f adts "$out/bench.$n.aac.part"
+    mv "$out/bench.$n.aac.part" "$out/bench.$n.aac"
+  fi
+done
+
+if [ ! -s "$out/bench.pmp" ]; then
+  echo "making bench.pmp"
+  "$build/bin/pmp-make" -o "$out/bench.pmp.part" "$out/bench.264" "$out/bench.0.aac" "$out/bench.1.aac"
+  mv "$out/bench.pmp.part" "$out/bench.pmp"
+fi

@@ -1,0 +1,414 @@
+// ConvertFile, DeleteWorkFiles and RunBatch against the fake tools.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "ConvJob.h"
+#include "Terminate.h"
+#include "fake_tools.h"
+#include "test_support.h"
+
+using namespace engine_test;
+
+namespace {
+
+const std::string SPLIT = "处理：分离视频和音频数据";
+const std::string COMPRESS = "处理：压缩音频数据";
+const std::string MUX = "处理：合成MP4";
+
+class TRecordingJob : public TConvJob {
+public:
+    using TConvJob::TConvJob;
+    std::vector<std::string> Progress;  // ProgressText at each show
+    std::vector<std::string> Steps;     // StepText at each show
+    std::vector<std::string> Commands;  // text form of each command run
+    std::function<void(TRecordingJob&)> OnShow;
+
+protected:
+    void ShowTexts() override {
+        Progress.push_back(ProgressText);
+        Steps.push_back(StepText);
+        if (OnShow) OnShow(*this);
+    }
+    void CommandStarted(const std::string& text) override { Commands.push_back(text); }
+};
+
+class PipelineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake_tools::Install(app_);
+        fs::create_directories(work_);
+        env_.Set("FAKE_LOG", log_.string());
+    }
+    void TearDown() override { tovrane::ClearTerminate(); }
+
+    // A dropped file of that name in the work folder; returns its path.
+    std::string Input(const std::string& name) {
+        const fs::path path = work_ / name;
+        WriteText(path, "pmp input\n");
+        files_.push_back(path.string());
+        return path.string();
+    }
+    TRecordingJob& Job(const std::string& frameRate = "23.976", int32_t bitrate = 128000) {
+        job_ = std::make_unique<TRecordingJob>(files_, frameRate, bitrate);
+        job_->AppDir = app_.string() + "/";
+        return *job_;
+    }
+    std::vector<fake_tools::Call> Calls() const { return fake_tools::ReadLog(log_); }
+    std::set<std::string> WorkListing() const { return Listing(work_); }
+
+    TempDir temp_;
+    const fs::path app_ = temp_.path() / "app";
+    const fs::path work_ = temp_.path() / "work";
+    const fs::path log_ = temp_.path() / "calls.log";
+    ScopedEnv env_;
+    std::vector<std::string> files_;
+    std::unique_ptr<TRecordingJob> job_;
+};
+
+std::vector<fake_tools::Call> WithPath(const std::vector<fake_tools::Call>& calls, const std::string& P) {
+    std::vector<fake_tools::Call> filled = calls;
+    for (auto& call : filled)
+        for (auto& argument : call) argument = engine_test::WithPath(argument, P);
+    return filled;
+}
+
+std::vector<std::string> WithPath(const std::vector<std::string>& texts, const std::string& P) {
+    std::vector<std::string> filled;
+    for (const auto& text : texts) filled.push_back(engine_test::WithPath(text, P));
+    return filled;
+}
+
+// --- the commands of every stage ----------------------------------------------
+
+struct ConversionCase {
+    const char* name;
+    const char* quorvilOutput;
+    const char* frameRate;
+    int32_t bitrate;
+    std::vector<fake_tools::Call> calls;
+    std::vector<std::string> texts;  // empty: not compared
+    std::vector<std::string> steps;  // after the batch's own "处理："
+    const char* outContent;          // what the fake multiplexer put in, in order
+};
+
+void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
+
+const ConversionCase CONVERSIONS[] = {
+    {"Aac1Stream", ".264 .0.aac", "23.976", 128000,
+     {{"Quorvil", "{P}"},
+      {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "{P}.mux.mp4"},
+      {"MP4Box", "-fps", "23.976", "-add", "{P}.0.aac", "{P}.mux.mp4"}},
+     {R"(Quorvil "{P}")",
+      R"(MP4Box -fps 23.976 -add "{P}.264" "{P}.mux.mp4")",
+      R"(MP4Box -fps 23.976 -add "{P}.0.aac" "{P}.mux.mp4")"},
+     {SPLIT, MUX}, "{P}.264\n{P}.0.aac\n"},
+    {"Aac2Streams", ".264 .0.aac .1.aac", "25.000", 192000,
+     {{"Quorvil", "{P}"},
+      {"MP4Box", "-fps", "25.000", "-add", "{P}.264", "{P}.mux.mp4"},
+      {"MP4Box", "-fps", "25.000", "-add", "{P}.0.aac", "{P}.mux.mp4"},
+      {"MP4Box", "-fps", "25.000", "-add", "{P}.1.aac", "{P}.mux.mp4"}},
+     {R"(Quorvil "{P}")",
+      R"(MP4Box -fps 25.000 -add "{P}.264" "{P}.mux.mp4")",
+      R"(MP4Box -fps 25.000 -add "{P}.0.aac" "{P}.mux.mp4")",
+      R"(MP4Box -fps 25.000 -add "{P}.1.aac" "{P}.mux.mp4")"},
+     {SPLIT, MUX}, "{P}.264\n{P}.0.aac\n{P}.1.aac\n"},
+    {"Mp3OneStream", ".264 .0.mp3", "29.970", 192000,
+     {{"Quorvil", "{P}"},
+      {"lame", "--decode", "{P}.0.mp3", "{P}.0.wav"},
+      {"neroAacEnc_SSE2", "-br", "192000", "-if", "{P}.0.wav", "-of", "{P}.0.m4a"},
+      {"MP4Box", "-fps", "29.970", "-add", "{P}.264", "{P}.mux.mp4"},
+      {"MP4Box", "-fps", "29.970", "-add", "{P}.0.m4a", "{P}.mux.mp4"}},
+     {R"(Quorvil "{P}")",
+      R"(lame --decode "{P}.0.mp3" "{P}.0.wav")",
+      R"(neroAacEnc_SSE2 -br 192000 -if "{P}.0.wav" -of "{P}.0.m4a")",
+      R"(MP4Box -fps 29.970 -add "{P}.264" "{P}.mux.mp4")",
+      R"(MP4Box -fps 29.970 -add "{P}.0.m4a" "{P}.mux.mp4")"},
+     {SPLIT, COMPRESS, MUX}, "{P}.264\n{P}.0.m4a\n"},
+    {"Mp3TwoStreams", ".264 .0.mp3 .1.mp3", "23.976", 256000,
+     {{"Quorvil", "{P}"},
+      {"lame", "--decode", "{P}.0.mp3", "{P}.0.wav"},
+      {"neroAacEnc_SSE2", "-br", "256000", "-if", "{P}.0.wav", "-of", "{P}.0.m4a"},
+      {"lame", "--decode", "{P}.1.mp3", "{P}.1.wav"},
+      {"neroAacEnc_SSE2", "-br", "256000", "-if", "{P}.1.wav", "-of", "{P}.1.m4a"},
+      {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "{P}.mux.mp4"},
+      {"MP4Box", "-fps", "23.976", "-add", "{P}.0.m4a", "{P}.mux.mp4"},
+      {"MP4Box", "-fps", "23.976", "-add", "{P}.1.m4a", "{P}.mux.mp4"}},
+     {R"(Quorvil "{P}")",
+      R"(lame --decode "{P}.0.mp3" "{P}.0.wav")",
+      R"(neroAacEnc_SSE2 -br 256000 -if "{P}.0.wav" -of "{P}.0.m4a")",
+      R"(lame --decode "{P}.1.mp3" "{P}.1.wav")",
+      R"(neroAacEnc_SSE2 -br 256000 -if "{P}.1.wav" -of "{P}.1.m4a")",
+      R"(MP4Box -fps 23.976 -add "{P}.264" "{P}.mux.mp4")",
+      R"(MP4Box -fps 23.976 -add "{P}.0.m4a" "{P}.mux.mp4")",
+      R"(MP4Box -fps 23.976 -add "{P}.1.m4a" "{P}.mux.mp4")"},
+     {SPLIT, COMPRESS, MUX}, "{P}.264\n{P}.0.m4a\n{P}.1.m4a\n"},
+    // Stream counting: an empty first stream means none, still compressed for mp3.
+    {"EmptyFirstMp3", ".264 .0.mp3=empty", "23.976", 128000,
+     {{"Quorvil", "{P}"}, {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "{P}.mux.mp4"}},
+     {}, {SPLIT, COMPRESS, MUX}, "{P}.264\n"},
+    {"EmptyAacBeatsFullMp3", ".264 .0.aac=empty .0.mp3", "23.976", 128000,
+     {{"Quorvil", "{P}"}, {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "{P}.mux.mp4"}},
+     {}, {SPLIT, MUX}, "{P}.264\n"},
+    {"GapAtStream1", ".264 .0.aac .1.aac=empty .2.aac", "23.976", 128000,
+     {{"Quorvil", "{P}"},
+      {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "{P}.mux.mp4"},
+      {"MP4Box", "-fps", "23.976", "-add", "{P}.0.aac", "{P}.mux.mp4"}},
+     {}, {SPLIT, MUX}, "{P}.264\n{P}.0.aac\n"},
+    {"MissingStream1Mp3", ".264 .0.mp3 .2.mp3", "23.976", 128000,
+     {{"Quorvil", "{P}"},
+      {"lame", "--decode", "{P}.0.mp3", "{P}.0.wav"},
+      {"neroAacEnc_SSE2", "-br", "128000", "-if", "{P}.0.wav", "-of", "{P}.0.m4a"},
+      {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "{P}.mux.mp4"},
+      {"MP4Box", "-fps", "23.976", "-add", "{P}.0.m4a", "{P}.mux.mp4"}},
+     {}, {SPLIT, COMPRESS, MUX}, "{P}.264\n{P}.0.m4a\n"},
+};
+
+class ConversionTest : public PipelineTest, public ::testing::WithParamInterface<ConversionCase> {};
+
+TEST_P(ConversionTest, RunsEveryStageAndLeavesOnlyTheOutput) {
+    const ConversionCase& c = GetParam();
+    env_.Set("FAKE_QUORVIL_OUTPUT", c.quorvilOutput);
+    const std::string P = Input("clip.pmp");
+    TRecordingJob& job = Job(c.frameRate, c.bitrate);
+    job.RunBatch();
+
+    EXPECT_EQ(job.ErrorCount, 0);
+    EXPECT_EQ(job.ErrorLog, "");
+    EXPECT_EQ(Calls(), WithPath(c.calls, P));
+    if (!c.texts.empty()) {
+        EXPECT_EQ(job.Commands, WithPath(c.texts, P));
+    }
+    std::vector<std::string> steps = {"处理："};
+    steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+    EXPECT_EQ(job.Steps, steps);
+    EXPECT_EQ(job.Progress, std::vector<std::string>(steps.size(), "进度：clip.pmp (1/1)"));
+    EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.mp4"}));
+    EXPECT_EQ(ReadText(work_ / "clip.mp4"), engine_test::WithPath(c.outContent, P));
+}
+
+INSTANTIATE_TEST_SUITE_P(, ConversionTest, ::testing::ValuesIn(CONVERSIONS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- names ------------------------------------------------------------------
+
+struct NameCase {
+    const char* test;
+    const char* input;
+    const char* output;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.test; }
+
+const NameCase NAMES[] = {
+    {"Spaces", "my clip  2.pmp", "my clip  2.mp4"},
+    {"Quotes", "say \"hi\" 'now'.pmp", "say \"hi\" 'now'.mp4"},
+    {"LeadingDash", "-fps clip.pmp", "-fps clip.mp4"},
+    {"Utf8", "视频 ü.pmp", "视频 ü.mp4"},
+    {"ShellCharacters", "$HOME `id` ;|&.pmp", "$HOME `id` ;|&.mp4"},
+    {"NoExtension", "clip", "clip.mp4"},
+    {"UpperMp4KeepsInput", "clip.MP4", "clip.MP4.mp4"},
+    {"Mp4KeepsInput", "clip.mp4", "clip.mp4.mp4"},
+};
+
+class NameTest : public PipelineTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(NameTest, PassesTheNameAsOneArgument) {
+    const NameCase& c = GetParam();
+    const std::string P = Input(c.input);
+    TRecordingJob& job = Job();
+    job.RunBatch();
+
+    EXPECT_EQ(job.ErrorCount, 0) << job.ErrorLog;
+    const auto calls = Calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0], (fake_tools::Call{"Quorvil", P}));
+    EXPECT_EQ(calls[2], (fake_tools::Call{"MP4Box", "-fps", "23.976", "-add", P + ".0.aac", P + ".mux.mp4"}));
+    EXPECT_EQ(job.Commands[0], "Quorvil \"" + P + "\"");
+    EXPECT_EQ(job.Progress[0], std::string("进度：") + c.input + " (1/1)");
+    EXPECT_EQ(WorkListing(), (std::set<std::string>{c.input, c.output}));
+    EXPECT_EQ(ReadText(P), "pmp input\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(, NameTest, ::testing::ValuesIn(NAMES),
+                         [](const auto& info) { return std::string(info.param.test); });
+
+// --- failures ----------------------------------------------------------------
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> env;
+    const char* removedTool;  // nullptr: all present
+    const char* message;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+const FailureCase FAILURES[] = {
+    {"SplitterMissing", {}, "Quorvil", "分离视频和音频数据失败..."},
+    {"NoVideo", {{"FAKE_QUORVIL_OUTPUT", ""}}, nullptr, "导出视频数据失败..."},
+    {"EmptyVideo", {{"FAKE_QUORVIL_OUTPUT", ".264=empty .0.aac"}}, nullptr, "导出视频数据失败..."},
+    {"NoAudio", {{"FAKE_QUORVIL_OUTPUT", ".264"}}, nullptr, "导出音频数据失败..."},
+    {"DecoderMissing", {{"FAKE_QUORVIL_OUTPUT", ".264 .0.mp3"}}, "lame", "压缩音频数据失败..."},
+    {"EncoderMissing", {{"FAKE_QUORVIL_OUTPUT", ".264 .0.mp3"}}, "neroAacEnc_SSE2", "压缩音频数据失败..."},
+    {"DecoderWritesNothing", {{"FAKE_QUORVIL_OUTPUT", ".264 .0.mp3"}, {"FAKE_LAME", "fail"}}, nullptr,
+     "压缩音频数据失败..."},
+    {"EncoderWritesEmpty", {{"FAKE_QUORVIL_OUTPUT", ".264 .0.mp3"}, {"FAKE_NERO", "empty"}}, nullptr,
+     "压缩音频数据失败..."},
+    {"SecondEncodeFails",
+     {{"FAKE_QUORVIL_OUTPUT", ".264 .0.mp3 .1.mp3"}, {"FAKE_NERO", "fail"}, {"FAKE_NERO_ON", ".1.wav"}},
+     nullptr, "压缩音频数据失败..."},
+    {"MultiplexerMissing", {}, "MP4Box", "合成MP4失败..."},
+    {"VideoMuxFails", {{"FAKE_MP4BOX", "fail"}}, nullptr, "合成MP4失败..."},
+    {"AudioMuxEmpty",
+     {{"FAKE_QUORVIL_OUTPUT", ".264 .0.aac .1.aac"}, {"FAKE_MP4BOX", "empty"}, {"FAKE_MP4BOX_ON", ".1.aac"}},
+     nullptr, "合成MP4失败..."},
+};
+
+class FailureTest : public PipelineTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureTest, LogsTheStageAndRemovesEveryWorkFile) {
+    const FailureCase& c = GetParam();
+    for (const auto& [name, value] : c.env) env_.Set(name, value);
+    if (c.removedTool) fs::remove(app_ / c.removedTool);
+    const std::string P = Input("clip.pmp");
+    TRecordingJob& job = Job();
+    job.ConvertFile(P);
+
+    EXPECT_EQ(job.ErrorCount, 1);
+    EXPECT_EQ(job.ErrorLog, "[" + P + "]\r" + c.message + "\r");
+    EXPECT_EQ(WorkListing(), std::set<std::string>{"clip.pmp"});
+}
+
+INSTANTIATE_TEST_SUITE_P(, FailureTest, ::testing::ValuesIn(FAILURES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PipelineTest, NonExecutableSplitterCannotStart) {
+    fs::permissions(app_ / "Quorvil", fs::perms::owner_read | fs::perms::owner_write);
+    const std::string P = Input("clip.pmp");
+    TRecordingJob& job = Job();
+    job.ConvertFile(P);
+    EXPECT_EQ(job.ErrorLog, "[" + P + "]\r分离视频和音频数据失败...\r");
+}
+
+TEST_F(PipelineTest, ErrorLogKeepsTheOrderOfFailedFiles) {
+    // a fails at the split (its folder does not exist), c converts, b fails at the mux.
+    const std::string a = (work_ / "gone" / "a.pmp").string();
+    files_.push_back(a);
+    const std::string c = Input("c.pmp");
+    const std::string b = Input("b.pmp");
+    env_.Set("FAKE_MP4BOX", "fail");
+    env_.Set("FAKE_MP4BOX_ON", "/b.pmp.264");
+    TRecordingJob& job = Job();
+    job.RunBatch();
+
+    EXPECT_EQ(job.ErrorCount, 2);
+    EXPECT_EQ(job.ErrorLog, "[" + a + "]\r导出视频数据失败...\r[" + b + "]\r合成MP4失败...\r");
+    EXPECT_EQ(job.FilesStarted, 3);
+    const std::vector<std::string> firstLines = {job.Progress.front(), job.Progress[2], job.Progress.back()};
+    EXPECT_EQ(firstLines, (std::vector<std::string>{"进度：a.pmp (1/3)", "进度：c.pmp (2/3)", "进度：b.pmp (3/3)"}));
+    EXPECT_EQ(WorkListing(), (std::set<std::string>{"b.pmp", "c.pmp", "c.mp4"}));
+}
+
+TEST_F(PipelineTest, EarlierOutputNeitherPassesNorGrows) {
+    const std::string P = Input("clip.pmp");
+    WriteText(work_ / "clip.mp4", "earlier\n");
+    env_.Set("FAKE_MP4BOX", "fail");
+    Job().ConvertFile(P);
+    EXPECT_EQ(job_->ErrorCount, 1);
+    EXPECT_EQ(ReadText(work_ / "clip.mp4"), "earlier\n");
+
+    env_.Set("FAKE_MP4BOX", "ok");
+    WriteText(P + ".mux.mp4", "stale work file\n");
+    Job().ConvertFile(P);
+    EXPECT_EQ(job_->ErrorCount, 0);
+    EXPECT_EQ(ReadText(work_ / "clip.mp4"), P + ".264\n" + P + ".0.aac\n");
+    EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.mp4"}));
+}
+
+TEST_F(PipelineTest, OutputThatIsAFolderFailsAtTheMux) {
+    const std::string P = Input("clip.pmp");
+    fs::create_directory(work_ / "clip.mp4");
+    Job().ConvertFile(P);
+    EXPECT_EQ(job_->ErrorLog, "[" + P + "]\r合成MP4失败...\r");
+    EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.mp4"}));
+    EXPECT_TRUE(fs::is_directory(work_ / "clip.mp4"));
+}
+
+TEST_F(PipelineTest, DeleteWorkFilesRemovesEveryWorkFileAndNothingElse) {
+    const std::string P = Input("clip.pmp");
+    std::vector<std::string> work = {P + ".264", P + ".mux.mp4"};
+    for (int n = 0; n < 10; ++n)
+        for (const char* extension : {".mp3", ".aac", ".m4a", ".wav"}) work.push_back(P + "." + std::to_string(n) + extension);
+    for (const auto& name : work) WriteText(name, "x");
+    WriteText(work_ / "clip.mp4", "out");
+    WriteText(P + ".10.aac", "not a work file");
+    fs::create_directory(P + ".0.wav.d");
+
+    Job().DeleteWorkFiles(P);
+    EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.mp4", "clip.pmp.10.aac", "clip.pmp.0.wav.d"}));
+}
+
+// --- exceptions and termination --------------------------------------------------
+
+struct ThrowCase {
+    const char* name;
+    const char* quorvilOutput;
+    std::string throwAt;
+    const char* message;
+};
+
+void PrintTo(const ThrowCase& c, std::ostream* os) { *os << c.name; }
+
+const ThrowCase THROWS[] = {
+    {"AtSplit", ".264 .0.aac", SPLIT, "分离视频和音频数据失败..."},
+    {"AtCompress", ".264 .0.mp3", COMPRESS, "压缩音频数据失败..."},
+    {"AtMux", ".264 .0.aac", MUX, "合成MP4失败..."},
+};
+
+class ThrowTest : public PipelineTest, public ::testing::WithParamInterface<ThrowCase> {};
+
+TEST_P(ThrowTest, FailsThatFileAtItsStageAndTheBatchGoesOn) {
+    const ThrowCase& c = GetParam();
+    env_.Set("FAKE_QUORVIL_OUTPUT", c.quorvilOutput);
+    const std::string first = Input("one.pmp");
+    Input("two.pmp");
+    TRecordingJob& job = Job();
+    job.OnShow = [&c](TRecordingJob& j) {
+        if (j.StepText == c.throwAt && j.ProgressText.ends_with("(1/2)")) throw std::runtime_error("shown nowhere");
+    };
+    job.RunBatch();
+
+    EXPECT_EQ(job.ErrorCount, 1);
+    EXPECT_EQ(job.ErrorLog, "[" + first + "]\r" + c.message + "\r");
+    EXPECT_EQ(WorkListing(), (std::set<std::string>{"one.pmp", "two.pmp", "two.mp4"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(, ThrowTest, ::testing::ValuesIn(THROWS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PipelineTest, TerminatingStopsBeforeTheNextToolAndTheNextFile) {
+    const std::string first = Input("one.pmp");
+    Input("two.pmp");
+    TRecordingJob& job = Job();
+    job.OnShow = [](TRecordingJob& j) {
+        if (j.StepText == MUX) tovrane::RequestTerminate();
+    };
+    job.RunBatch();
+
+    EXPECT_EQ(Calls(), (std::vector<fake_tools::Call>{{"Quorvil", first}}));
+    EXPECT_EQ(job.FilesStarted, 1);
+    EXPECT_EQ(job.ErrorLog, "[" + first + "]\r合成MP4失败...\r");
+    EXPECT_EQ(WorkListing(), (std::set<std::string>{"one.pmp", "two.pmp"}));
+}
+
+TEST_F(PipelineTest, EmptyListShowsNothing) {
+    TRecordingJob& job = Job();
+    job.RunBatch();
+    EXPECT_TRUE(job.Steps.empty());
+    EXPECT_EQ(job.FilesStarted, 0);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// RunAndWait: starting, the argument vector, the wait slices and giving up.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+
+#include "RunAndWait.h"
+#include "Terminate.h"
+#include "test_support.h"
+
+using namespace engine_test;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+bool RunShell(const std::string& script, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> arguments = {"-c", script, "sh"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return tovrane::RunAndWait("/bin/sh", arguments);
+}
+
+TEST(RunAndWait, ProgramsThatCannotStartGiveFalseAtOnce) {
+    TempDir temp;
+    WriteText(temp.path() / "not-executable", "#!/bin/sh\n");
+    WriteText(temp.path() / "no-interpreter-line", "true\n");
+    fs::permissions(temp.path() / "no-interpreter-line", fs::perms::owner_all);
+    fs::create_directory(temp.path() / "folder");
+    for (const char* name : {"missing", "not-executable", "no-interpreter-line", "folder"}) {
+        const auto start = Clock::now();
+        EXPECT_FALSE(tovrane::RunAndWait((temp.path() / name).string(), {})) << name;
+        EXPECT_LT(SecondsSince(start), 0.5) << name;
+    }
+}
+
+TEST(RunAndWait, ExitStatusIsIgnored) {
+    EXPECT_TRUE(RunShell("exit 3"));
+    EXPECT_TRUE(RunShell("kill -KILL $$"));
+}
+
+TEST(RunAndWait, QuickChildReturnsWithinOneSliceAndIsReaped) {
+    const auto start = Clock::now();
+    EXPECT_TRUE(tovrane::RunAndWait("/bin/true", {}));
+    EXPECT_LT(SecondsSince(start), 0.1 + 0.4);  // one slice, plus room for a busy machine
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(RunAndWait, WaitsForTheChildToEnd) {
+    TempDir temp;
+    const auto start = Clock::now();
+    EXPECT_TRUE(RunShell("sleep 0.3; echo done > \"$1\"", {(temp.path() / "done").string()}));
+    EXPECT_GE(SecondsSince(start), 0.3);
+    EXPECT_EQ(ReadText(temp.path() / "done"), "done\n");
+}
+
+TEST(RunAndWait, ArgumentsArriveAsGivenWithNullStdioInTheCurrentFolder) {
+    TempDir temp;
+    const fs::path out = temp.path() / "out";
+    const std::vector<std::string> odd = {"a b", "\"q\" 'x'", "-fps", "$HOME;`id`", "视频", ""};
+    std::vector<std::string> extra = {out.string()};
+    extra.insert(extra.end(), odd.begin(), odd.end());
+    ASSERT_TRUE(RunShell(
+        "f=$1; shift; fds=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); echo \"$fds\" > \"$f\";"
+        " for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done >> \"$f\"; pwd >> \"$f\"",
+        extra));
+
+    std::string expected = "/dev/null\n/dev/null\n/dev/null\n";
+    for (const auto& argument : odd) expected += "[" + argument + "]\n";
+    expected += fs::current_path().string() + "\n";
+    EXPECT_EQ(ReadText(out), expected);
+}
+
+class RunAndWaitTerminate : public ::testing::Test {
+protected:
+    void TearDown() override { tovrane::ClearTerminate(); }
+};
+
+TEST_F(RunAndWaitTerminate, EndsTheWaitWithinASliceAndLeavesTheChildRunning) {
+    TempDir temp;
+    const fs::path pidFile = temp.path() / "pid";
+    // The flag is set by an event of this thread, so this also shows that
+    // the thread's events are handled between the slices.
+    Clock::time_point requested;
+    QTimer::singleShot(300, [&requested] {
+        requested = Clock::now();
+        tovrane::RequestTerminate();
+    });
+    const auto start = Clock::now();
+    EXPECT_TRUE(RunShell("echo $$ > \"$1\"; exec sleep 20", {pidFile.string()}));
+    const double waited = SecondsSince(start);
+
+    ASSERT_NE(requested, Clock::time_point{}) << "the timer event was not handled";
+    EXPECT_LT(SecondsSince(requested), 0.1 + 0.4);
+    EXPECT_LT(waited, 5.0);
+    const pid_t child = std::stoi(ReadText(pidFile));
+    EXPECT_EQ(kill(child, 0), 0) << "child no longer running";
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
+TEST_F(RunAndWaitTerminate, SignalSetsTheFlag) {
+    tovrane::InstallTerminateHandlers(*QCoreApplication::instance());
+    EXPECT_FALSE(tovrane::Terminating());
+    raise(SIGHUP);
+    EXPECT_TRUE(tovrane::Terminating());
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// MP4Box stand-in: MP4Box -fps RATE -add INPUT OUT
+//
+// Adds the track of INPUT (raw H.264 ".264", ADTS AAC ".aac", or the tracks
+// of an ".m4a" or ".mp4") to OUT, creating OUT if it is missing. OUT's
+// earlier tracks are copied unchanged; the file is rebuilt beside OUT and
+// replaces it only when complete.
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "adts_source.h"
+#include "command_line.h"
+#include "frame_rate.h"
+#include "h264_source.h"
+#include "interleave.h"
+#include "mp4_output.h"
+#include "mp4_source.h"
+#include "temp_output.h"
+#include "tool_error.h"
+
+namespace outside {
+namespace {
+
+const char USAGE[] = "MP4Box -fps RATE -add INPUT OUT";
+
+std::string lower_extension(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "";
+    std::string extension = path.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+enum class InputKind { H264, Adts, Mp4 };
+
+InputKind input_kind(const std::string& path) {
+    const std::string extension = lower_extension(path);
+    if (extension == ".264")
+        return InputKind::H264;
+    if (extension == ".aac")
+        return InputKind::Adts;
+    if (extension == ".m4a" || extension == ".mp4")
+        return InputKind::Mp4;
+    throw ToolError("cannot import " + quoted(path) + ": unknown file type (expected .264, .aac, .m4a or .mp4)");
+}
+
+std::unique_ptr<TrackSource> open_source(InputKind kind, const std::string& path, AVRational rate,
+                                         Mp4Output& output) {
+    switch (kind) {
+    case InputKind::H264:
+        return std::make_unique<H264Source>(path, rate, output);
+    case InputKind::Adts:
+        return std::make_unique<AdtsSource>(path, output);
+    case InputKind::Mp4:
+        break;
+    }
+    return std::make_unique<Mp4Source>(path, output);
+}
+
+void add_track(int argc, const char* const* argv) {
+    const CommandLine line = read_command_line(argc, argv, {"-fps", "-add"}, 1, USAGE);
+    const std::string& rate_text = line.options.at("-fps");
+    const std::string& input = line.options.at("-add");
+    const std::string& out = line.values[0];
+    const std::optional<AVRational> rate = parse_frame_rate(rate_text);
+    if (!rate)
+        throw ToolError("invalid frame rate " + quoted(rate_text));
+    const InputKind kind = input_kind(input);
+
+    TempOutput temp(out);
+    Mp4Output output(temp.path(), "mp4");
+    std::vector<std::unique_ptr<TrackSource>> sources;
+    std::error_code ignored;
+    if (std::filesystem::exists(out, ignored))
+        sources.push_back(std::make_unique<Mp4Source>(out, output));
+    sources.push_back(open_source(kind, input, *rate, output));
+    output.write_header();
+    write_interleaved(sources, output);
+    output.finish();
+    temp.commit();
+}
+
+}  // namespace
+}  // namespace outside
+
+int main(int argc, char** argv) {
+    return outside::run_tool("MP4Box", [&] { outside::add_track(argc, argv); });
+}

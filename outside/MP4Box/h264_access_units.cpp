@@ -1,0 +1,122 @@
+#include "h264_access_units.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "h264_nal.h"
+#include "tool_error.h"
+
+namespace outside {
+namespace {
+
+constexpr size_t READ_SIZE = 1 << 20;
+constexpr uint8_t START_CODE[] = {0, 0, 0, 1};
+
+void append(std::vector<uint8_t>& bytes, const uint8_t* data, size_t size) {
+    bytes.insert(bytes.end(), data, data + size);
+}
+
+void copy_into(AVPacket* packet, const std::vector<uint8_t>& bytes) {
+    check_av(av_new_packet(packet, static_cast<int>(bytes.size())), "out of memory");
+    std::memcpy(packet->data, bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+AccessUnitReader::AccessUnitReader(const std::string& path)
+    : path_(path), buffer_(READ_SIZE + AV_INPUT_BUFFER_PADDING_SIZE) {
+    file_ = std::fopen(path.c_str(), "rb");
+    if (!file_)
+        throw ToolError("cannot open " + quoted(path) + ": " + std::strerror(errno));
+    parser_.reset(av_parser_init(AV_CODEC_ID_H264));
+    parser_context_.reset(avcodec_alloc_context3(nullptr));
+    if (!parser_ || !parser_context_)
+        throw std::bad_alloc();
+}
+
+AccessUnitReader::~AccessUnitReader() {
+    std::fclose(file_);
+}
+
+void AccessUnitReader::refill() {
+    buffer_filled_ = std::fread(buffer_.data(), 1, READ_SIZE, file_);
+    buffer_used_ = 0;
+    if (std::ferror(file_))
+        throw ToolError("cannot read " + quoted(path_) + ": " + std::strerror(errno));
+    if (buffer_filled_ == 0)
+        file_ended_ = true;
+    std::memset(buffer_.data() + buffer_filled_, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+}
+
+bool AccessUnitReader::next_parsed(const uint8_t*& data, int& size) {
+    for (;;) {
+        if (buffer_used_ == buffer_filled_ && !file_ended_)
+            refill();
+        // At the end of the file an empty input flushes the last access unit.
+        const uint8_t* input = file_ended_ ? nullptr : buffer_.data() + buffer_used_;
+        const int input_size = file_ended_ ? 0 : static_cast<int>(buffer_filled_ - buffer_used_);
+        uint8_t* output = nullptr;
+        int output_size = 0;
+        const int used = av_parser_parse2(parser_.get(), parser_context_.get(), &output, &output_size,
+                                          input, input_size, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+        buffer_used_ += static_cast<size_t>(used);
+        if (output_size > 0) {
+            data = output;
+            size = output_size;
+            return true;
+        }
+        if (file_ended_)
+            return false;
+    }
+}
+
+bool AccessUnitReader::is_configured_set(const uint8_t* nal, size_t size) const {
+    for (const std::vector<uint8_t>& set : configured_sets_)
+        if (set.size() == size && std::memcmp(set.data(), nal, size) == 0)
+            return true;
+    return false;
+}
+
+bool AccessUnitReader::next(AccessUnit& unit) {
+    const uint8_t* data = nullptr;
+    int size = 0;
+    std::vector<uint8_t> sample;
+    for (;;) {
+        if (!next_parsed(data, size))
+            return false;
+        bool has_slice = false;
+        unit.idr = false;
+        sample.clear();
+        for_each_nal(data, static_cast<size_t>(size), [&](int type, const uint8_t* nal, size_t nal_size) {
+            has_slice = has_slice || is_slice(type);
+            unit.idr = unit.idr || type == NAL_IDR_SLICE;
+            if (first_unit_ && (type == NAL_SPS || type == NAL_PPS)) {
+                configured_sets_.emplace_back(nal, nal + nal_size);
+                (type == NAL_SPS ? has_sps_ : has_pps_) = true;
+                append(parameter_sets_, START_CODE, sizeof START_CODE);
+                append(parameter_sets_, nal, nal_size);
+            }
+            if (type == NAL_AUD || ((type == NAL_SPS || type == NAL_PPS) && is_configured_set(nal, nal_size)))
+                return;
+            append(sample, START_CODE, sizeof START_CODE);
+            append(sample, nal, nal_size);
+        });
+        // Units without a picture (stray bytes, a lone end of stream) are no samples.
+        if (has_slice)
+            break;
+    }
+    if (first_unit_) {
+        if (!has_sps_ || !has_pps_)
+            throw ToolError(quoted(path_) + " is not an H.264 stream with SPS and PPS at its start");
+        first_unit_bytes_.assign(data, data + size);
+        first_unit_ = false;
+    }
+
+    unit.picture_order = parser_->output_picture_number;
+    unit.sample = make_packet();
+    copy_into(unit.sample.get(), sample);
+    return true;
+}
+
+}  // namespace outside

@@ -1,0 +1,57 @@
+#pragma once
+// Access units of a raw H.264 stream, in decode order, cut by libavcodec's
+// H.264 parser. The parameter sets of the first access unit become the
+// track's configuration; copies of them are left out of the samples, as are
+// access unit delimiters.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "av_handles.h"
+
+namespace outside {
+
+struct AccessUnit {
+    Packet sample;            // Annex B, without the configuration's parameter sets
+    bool idr = false;
+    int picture_order = 0;    // restarts at every IDR picture
+};
+
+class AccessUnitReader {
+public:
+    // Throws ToolError if PATH cannot be opened.
+    explicit AccessUnitReader(const std::string& path);
+    ~AccessUnitReader();
+    AccessUnitReader(const AccessUnitReader&) = delete;
+    AccessUnitReader& operator=(const AccessUnitReader&) = delete;
+
+    // The next access unit that holds a picture; false at the end.
+    bool next(AccessUnit& unit);
+    // The configuration: each SPS and PPS of the first access unit, as Annex B.
+    const std::vector<uint8_t>& parameter_sets() const { return parameter_sets_; }
+    // The first access unit with a picture, as it stands in the stream.
+    const std::vector<uint8_t>& first_unit() const { return first_unit_bytes_; }
+
+private:
+    bool next_parsed(const uint8_t*& data, int& size);
+    void refill();
+    bool is_configured_set(const uint8_t* nal, size_t size) const;
+
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    std::vector<uint8_t> buffer_;
+    size_t buffer_used_ = 0;
+    size_t buffer_filled_ = 0;
+    bool file_ended_ = false;
+    bool first_unit_ = true;
+    Parser parser_;
+    CodecContext parser_context_;
+    std::vector<uint8_t> parameter_sets_;
+    std::vector<std::vector<uint8_t>> configured_sets_;
+    bool has_sps_ = false;
+    bool has_pps_ = false;
+    std::vector<uint8_t> first_unit_bytes_;
+};
+
+}  // namespace outside

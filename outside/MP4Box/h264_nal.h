@@ -1,0 +1,27 @@
+#pragma once
+// NAL units of an H.264 Annex B byte stream.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace outside {
+
+enum NalType : int {
+    NAL_SLICE = 1,
+    NAL_IDR_SLICE = 5,
+    NAL_SPS = 7,
+    NAL_PPS = 8,
+    NAL_AUD = 9,
+};
+
+// Calls VISIT for each NAL unit of DATA with its type and its bytes from the
+// header byte on, without the start code and without trailing zero bytes.
+void for_each_nal(const uint8_t* data, size_t size,
+                  const std::function<void(int type, const uint8_t* nal, size_t nal_size)>& visit);
+
+inline bool is_slice(int type) {
+    return type >= NAL_SLICE && type <= NAL_IDR_SLICE;
+}
+
+}  // namespace outside

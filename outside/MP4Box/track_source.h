@@ -1,0 +1,17 @@
+#pragma once
+// One input of the multiplexer: adds its tracks to the output, then hands out
+// their packets in decode order.
+
+#include "av_handles.h"
+
+namespace outside {
+
+class TrackSource {
+public:
+    virtual ~TrackSource() = default;
+    // Fills PACKET (stream_index of the output, timestamps in
+    // packet->time_base); false at the end of the input.
+    virtual bool next(AVPacket* packet) = 0;
+};
+
+}  // namespace outside

@@ -1,0 +1,32 @@
+#pragma once
+// An MP4 file being written with libavformat's MP4 muxer.
+
+#include <string>
+
+#include "av_handles.h"
+
+namespace outside {
+
+class Mp4Output {
+public:
+    // FORMAT is the muxer ("mp4", or "ipod" for an M4A audio file).
+    Mp4Output(const std::string& path, const char* format);
+    ~Mp4Output();
+    Mp4Output(const Mp4Output&) = delete;
+    Mp4Output& operator=(const Mp4Output&) = delete;
+
+    AVStream* add_stream();
+    void write_header();
+    // Writes PACKET (timestamps in packet->time_base) and takes its data.
+    void write(AVPacket* packet);
+    // Finishes and closes the file; throws ToolError on any write error.
+    void finish();
+
+    AVFormatContext* context() { return context_; }
+
+private:
+    std::string path_;
+    AVFormatContext* context_ = nullptr;
+};
+
+}  // namespace outside

@@ -1,0 +1,30 @@
+#pragma once
+// Failure reporting shared by the stand-in tools: a failure is one exception
+// carrying a one-line English message, printed once by run_tool.
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace outside {
+
+class ToolError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws ToolError "WHAT: REASON" when an FFmpeg call returned an error code.
+int check_av(int result, const std::string& what);
+
+// The text of an FFmpeg error code.
+std::string av_error_text(int code);
+
+// "\"PATH\"" for messages.
+std::string quoted(const std::string& path);
+
+// Runs a tool's body. A failure prints "TOOL: MESSAGE" as one line on stderr
+// and gives exit status 1; success gives 0. FFmpeg's own log is silenced so
+// that this line is the only output.
+int run_tool(const char* tool, const std::function<void()>& body);
+
+}  // namespace outside

@@ -1,0 +1,106 @@
+// MP4Box with raw H.264: the MP4's video decodes to the stream's frames in
+// the stream's order, at the rate given, with IDR pictures as sync samples.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "media.h"
+#include "temp_dir.h"
+#include "tools.h"
+
+namespace outside_test {
+namespace {
+
+struct PacketTimes {
+    std::vector<long long> pts;
+    std::vector<bool> key;  // in decode order
+};
+
+PacketTimes video_packets(const std::string& path) {
+    std::istringstream lines(output_of({FFPROBE, "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                        "packet=pts,flags", "-of", "csv=print_section=0", path}));
+    PacketTimes times;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos)
+            continue;
+        if (line.compare(0, comma, "N/A") != 0)  // a raw stream has no times
+            times.pts.push_back(std::stoll(line.substr(0, comma)));
+        times.key.push_back(line[comma + 1] == 'K');
+    }
+    return times;
+}
+
+TEST(MP4BoxVideo, DecodesToTheStreamsFramesInDisplayOrder) {
+    testproc::TempDir dir;
+    const std::string stream = (dir / "v.264").string();
+    const std::string mp4 = (dir / "v.mp4").string();
+    make_h264(stream, 2.0, 20);
+    ASSERT_GT(probe_number(stream, "v:0", "has_b_frames"), 0) << "the fixture needs B-frames";
+
+    const ToolRun result = run_tool({MP4BOX, "-fps", "29.970", "-add", stream, mp4});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+
+    const std::vector<std::string> expected = decoded_frames(stream, "0:v:0");
+    ASSERT_EQ(expected.size(), 60u);
+    EXPECT_EQ(decoded_frames(mp4, "0:v:0"), expected);
+
+    // Display times: every frame once, one frame apart from 0; sync samples
+    // exactly where the stream has its IDR pictures.
+    const PacketTimes written = video_packets(mp4);
+    const PacketTimes source = video_packets(stream);
+    std::vector<long long> sorted = written.pts;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(sorted.size(), expected.size());
+    const long long frame = sorted[1] - sorted[0];
+    EXPECT_GT(frame, 0);
+    for (size_t i = 0; i < sorted.size(); ++i)
+        EXPECT_EQ(sorted[i], static_cast<long long>(i) * frame) << "frame " << i;
+    EXPECT_EQ(written.key, source.key);
+    EXPECT_EQ(std::count(written.key.begin(), written.key.end(), true), 3);
+}
+
+struct RateCase {
+    const char* text;
+    const char* rate;  // as ffprobe writes it
+    double frames_per_second;
+};
+
+void PrintTo(const RateCase& rate, std::ostream* out) {
+    *out << rate.text;
+}
+
+class MP4BoxRate : public testing::TestWithParam<RateCase> {};
+
+TEST_P(MP4BoxRate, SetsTheRateAndTheDuration) {
+    const RateCase& rate = GetParam();
+    testproc::TempDir dir;
+    const std::string stream = (dir / "v.264").string();
+    const std::string mp4 = (dir / "v.mp4").string();
+    make_h264(stream, 1.0);
+    const ToolRun result = run_tool({MP4BOX, "-fps", rate.text, "-add", stream, mp4});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+
+    const auto values = probe(mp4, "v:0", "stream=r_frame_rate,avg_frame_rate,nb_frames,duration");
+    EXPECT_EQ(values.at("r_frame_rate"), rate.rate);
+    EXPECT_EQ(values.at("avg_frame_rate"), rate.rate);
+    const double frames = std::stod(values.at("nb_frames"));
+    EXPECT_EQ(frames, 30);
+    EXPECT_NEAR(std::stod(values.at("duration")), frames / rate.frames_per_second, 0.0005);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, MP4BoxRate,
+                         testing::Values(RateCase{"25.000", "25/1", 25.0},
+                                         RateCase{"23.976", "24000/1001", 24000.0 / 1001},
+                                         RateCase{"29.970", "30000/1001", 30000.0 / 1001}),
+                         [](const testing::TestParamInfo<RateCase>& info) {
+                             std::string name = info.param.text;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return "fps_" + name;
+                         });
+
+}  // namespace
+}  // namespace outside_test

@@ -1,0 +1,41 @@
+#pragma once
+// Test media made with ffmpeg, x264 and lame, and checks made with ffprobe
+// and ffmpeg.
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace outside_test {
+
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const std::string& folder);
+
+// H.264 Annex B from x264: 480x272 at 30000/1001, three B-frames as a
+// pyramid, an IDR picture every KEYINT frames.
+void make_h264(const std::string& path, double seconds, int keyint = 24);
+// ADTS AAC-LC with a tone.
+void make_adts(const std::string& path, double seconds, int rate, int channels);
+// An M4A file with one AAC-LC track, as ffmpeg writes it.
+void make_m4a(const std::string& path, double seconds);
+// A WAV as lame --decode writes it, from an MP3 of music-like noise.
+void make_lame_wav(const std::string& path, double seconds, int rate, int channels);
+// A WAV of noise written by ffmpeg in CODEC (pcm_u8, pcm_s16le, ...).
+void make_wav(const std::string& path, double seconds, int rate, int channels, const std::string& codec);
+
+// ffprobe's "key=value" entries of the streams selected by STREAM
+// ("v:0", "a:1", "0", ...); ENTRIES as for -show_entries, e.g.
+// "stream=duration,nb_frames".
+std::map<std::string, std::string> probe(const std::string& path, const std::string& stream,
+                                         const std::string& entries);
+double probe_number(const std::string& path, const std::string& stream, const std::string& entry);
+
+// One "size, md5" per decoded frame of the stream MAP ("0:v:0"), in output order.
+std::vector<std::string> decoded_frames(const std::string& path, const std::string& map);
+// The framemd5 of the packets of stream MAP, copied: timestamps, sizes and data.
+std::string packet_checksums(const std::string& path, const std::string& map);
+
+std::string file_bytes(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+
+}  // namespace outside_test

@@ -1,0 +1,119 @@
+// Start-up: the tool check refuses to run with one error box and no main window.
+
+#include "BoxCatcher.h"
+#include "MainForm.h"
+#include "StartUp.h"
+#include "engine/Terminate.h"
+#include "fake_tools.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Counts the times a main window is shown.
+class TMainWindowShows : public QObject {
+public:
+    TMainWindowShows() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TMainWindowShows() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<Tm_MainForm*>(receiver))
+            ++Count;
+        return false;
+    }
+};
+
+}  // namespace
+
+class TestStartUp : public QObject {
+    Q_OBJECT
+private slots:
+    void missingTool_data();
+    void missingTool();
+    void allToolsPresent();
+};
+
+void TestStartUp::missingTool_data()
+{
+    QTest::addColumn<QStringList>("removed");     // tools taken out of AppDir
+    QTest::addColumn<QStringList>("folders");     // ... and put back as folders
+    QTest::addColumn<QStringList>("unexecutable");
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("lame") << QStringList{"lame"} << QStringList() << QStringList() << "lame";
+    QTest::newRow("Quorvil and MP4Box: the first only")
+        << QStringList{"MP4Box", "Quorvil"} << QStringList() << QStringList() << "Quorvil";
+    QTest::newRow("MP4Box and neroAacEnc_SSE2")
+        << QStringList{"neroAacEnc_SSE2", "MP4Box"} << QStringList() << QStringList() << "MP4Box";
+    QTest::newRow("a folder named lame") << QStringList{"lame"} << QStringList{"lame"} << QStringList() << "lame";
+    QTest::newRow("neroAacEnc_SSE2 not executable")
+        << QStringList() << QStringList() << QStringList{"neroAacEnc_SSE2"} << "neroAacEnc_SSE2";
+}
+
+void TestStartUp::missingTool()
+{
+    QFETCH(QStringList, removed);
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, unexecutable);
+    QFETCH(QString, named);
+
+    QTemporaryDir appDir;
+    const fs::path app = appDir.path().toStdString();
+    fake_tools::Install(app);
+    for (const QString& name : removed)
+        fs::remove(app / name.toStdString());
+    for (const QString& name : folders)
+        fs::create_directory(app / name.toStdString());
+    for (const QString& name : unexecutable)
+        fs::permissions(app / name.toStdString(), fs::perms::owner_read | fs::perms::owner_write);
+
+    TMainWindowShows shows;
+    TBoxCatcher boxes;
+    const int status = RunTovrane(*qApp, app.string() + "/");
+
+    QVERIFY(status != 0);
+    QCOMPARE(shows.Count, 0);
+    QCOMPARE(boxes.Boxes.size(), 1);
+    const TCaughtBox& box = boxes.Boxes[0];
+    QCOMPARE(box.title, QStringLiteral("Error"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box.text, QStringLiteral("缺少 \"%1/%2\"").arg(appDir.path(), named));
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Tovrane"));
+    const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
+    for (int size : {16, 32, 48, 128})
+        QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+}
+
+// Last: its event loop ends the way the program's does, and that marks the application as terminating.
+void TestStartUp::allToolsPresent()
+{
+    QTemporaryDir appDir;
+    fake_tools::Install(appDir.path().toStdString());
+
+    TMainWindowShows shows;
+    TBoxCatcher boxes;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [] {
+        if (m_MainForm && m_MainForm->isVisible())
+            m_MainForm->close();
+    });
+    closer.start(20);
+    const int status = RunTovrane(*qApp, appDir.path().toStdString() + "/");
+
+    QCOMPARE(status, 0);
+    QCOMPARE(shows.Count, 1);
+    QCOMPARE(boxes.Boxes.size(), 0);
+    tovrane::ClearTerminate();
+}
+
+QTEST_MAIN(TestStartUp)
+#include "tst_startup.moc"

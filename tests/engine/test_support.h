@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the engine tests: a temporary folder, scoped environment
-// variables, and reading a folder or a file.
+// Shared pieces of the engine tests: scoped environment variables, reading a
+// folder or a file, and running a program.
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,27 +10,16 @@
 #include <string>
 #include <vector>
 
+#include <QProcess>
+#include <QStringList>
+
+#include "temp_dir.h"
+
 namespace engine_test {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temporary folder, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "tovrane-engine-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using testproc::TempDir;
 
 // Sets environment variables for one test; unsets them again afterwards.
 class ScopedEnv {
@@ -69,6 +58,43 @@ inline std::string WithPath(std::string text, const std::string& P) {
     for (size_t at = text.find("{P}"); at != std::string::npos; at = text.find("{P}", at + P.size()))
         text.replace(at, 3, P);
     return text;
+}
+
+struct ProgramResult {
+    int exitCode = -1;  // -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Starts a program (argument vector, stdin closed); onStarted runs once it is
+// up, with its pid. Waits up to timeoutMs for the end.
+template <typename OnStarted>
+ProgramResult RunProgram(const std::vector<std::string>& argv, const fs::path& folder, OnStarted onStarted,
+                         int timeoutMs = 60000) {
+    QProcess process;
+    QStringList arguments;
+    for (size_t i = 1; i < argv.size(); ++i) arguments << QString::fromStdString(argv[i]);
+    process.setProgram(QString::fromStdString(argv[0]));
+    process.setArguments(arguments);
+    if (!folder.empty()) process.setWorkingDirectory(QString::fromStdString(folder.string()));
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+    ProgramResult result;
+    if (!process.waitForStarted()) return result;
+    onStarted(static_cast<pid_t>(process.processId()));
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    if (process.exitStatus() == QProcess::NormalExit) result.exitCode = process.exitCode();
+    result.out = process.readAllStandardOutput().toStdString();
+    result.err = process.readAllStandardError().toStdString();
+    return result;
+}
+
+inline ProgramResult RunProgram(const std::vector<std::string>& argv, const fs::path& folder = {}) {
+    return RunProgram(argv, folder, [](pid_t) {});
 }
 
 }  // namespace engine_test

@@ -21,6 +21,8 @@ public:
     void RunBatch();
 
     // Converts one file; the outcome shows only in ErrorCount, ErrorLog and on disk.
+    // Once the application is terminating no further tool starts and the file
+    // fails at the stage it was in; so does an exception inside.
     void ConvertFile(const std::string& P);
     // Removes the work files of P.
     void DeleteWorkFiles(const std::string& P);

@@ -26,6 +26,8 @@ QIcon ApplicationIcon()
 int RunTovrane(QApplication& app, const std::string& appDir)
 {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tovrane"));
+    // Lets the desktop match the window to its menu entry (tovrane.desktop) and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tovrane"));
     QApplication::setWindowIcon(ApplicationIcon());
     tovrane::InstallTerminateHandlers(app);
     // The session ends (log-off, shut-down): the same as a terminate request.

@@ -75,7 +75,7 @@ void add_track(int argc, const char* const* argv) {
     const InputKind kind = input_kind(input);
 
     TempOutput temp(out);
-    Mp4Output output(temp.path(), "mp4");
+    Mp4Output output(temp.path(), out, "mp4");
     std::vector<std::unique_ptr<TrackSource>> sources;
     std::error_code ignored;
     if (std::filesystem::exists(out, ignored))

@@ -9,8 +9,9 @@ namespace outside {
 
 class Mp4Output {
 public:
-    // FORMAT is the muxer ("mp4", or "ipod" for an M4A audio file).
-    Mp4Output(const std::string& path, const char* format);
+    // Writes PATH with the muxer FORMAT ("mp4", or "ipod" for an M4A audio
+    // file); messages call the file NAME.
+    Mp4Output(const std::string& path, const std::string& name, const char* format);
     ~Mp4Output();
     Mp4Output(const Mp4Output&) = delete;
     Mp4Output& operator=(const Mp4Output&) = delete;
@@ -25,7 +26,7 @@ public:
     AVFormatContext* context() { return context_; }
 
 private:
-    std::string path_;
+    std::string name_;
     AVFormatContext* context_ = nullptr;
 };
 

@@ -45,7 +45,7 @@ void make_h264(const std::string& path, double seconds, int keyint) {
     const std::string y4m = path + ".y4m";
     output_of(ffmpeg_args({"-f", "lavfi", "-i", "testsrc2=size=480x272:rate=30000/1001", "-t",
                            seconds_text(seconds), "-pix_fmt", "yuv420p", "-f", "yuv4mpegpipe", y4m}));
-    output_of({X264, "--quiet", "--no-progress", "--threads", "1", "--preset", "veryfast", "--demuxer", "y4m",
+    output_of({X264, "--quiet", "--log-level", "none", "--no-progress", "--threads", "1", "--preset", "veryfast", "--demuxer", "y4m",
                "--bframes", "3", "--b-pyramid", "normal", "--b-adapt", "0", "--keyint", std::to_string(keyint),
                "--min-keyint", std::to_string(keyint), "--no-scenecut", "-o", path, y4m});
     std::filesystem::remove(y4m);

@@ -1,0 +1,63 @@
+// neroAacEnc_SSE2: AAC-LC at the bit rate asked for, as long as the WAV.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "media.h"
+#include "temp_dir.h"
+#include "tools.h"
+
+namespace outside_test {
+namespace {
+
+struct EncodeCase {
+    const char* what;
+    int rate;
+    int channels;
+    const char* codec;  // empty: the WAV comes from lame --decode
+    int bit_rate;
+};
+
+void PrintTo(const EncodeCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class NeroAacEnc : public testing::TestWithParam<EncodeCase> {};
+
+TEST_P(NeroAacEnc, EncodesAacLcAtTheRateForTheWavsDuration) {
+    const EncodeCase& c = GetParam();
+    testproc::TempDir dir;
+    const std::string wav = (dir / "in.wav").string();
+    const std::string m4a = (dir / "out.m4a").string();
+    const double seconds = 3.0;
+    if (*c.codec)
+        make_wav(wav, seconds, c.rate, c.channels, c.codec);
+    else
+        make_lame_wav(wav, seconds, c.rate, c.channels);
+
+    const ToolRun result = run_tool({NERO_AAC_ENC, "-br", std::to_string(c.bit_rate), "-if", wav, "-of", m4a});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+
+    const auto values = probe(m4a, "a:0", "stream=codec_name,profile,sample_rate,channels,duration,bit_rate");
+    EXPECT_EQ(values.at("codec_name"), "aac");
+    EXPECT_EQ(values.at("profile"), "LC");
+    EXPECT_EQ(std::stoi(values.at("sample_rate")), c.rate);
+    EXPECT_EQ(std::stoi(values.at("channels")), c.channels);
+    EXPECT_NEAR(std::stod(values.at("duration")), probe_number(wav, "a:0", "duration"), 0.050);
+    EXPECT_NEAR(std::stod(values.at("bit_rate")), c.bit_rate, 0.15 * c.bit_rate);
+    EXPECT_EQ(names_in(dir.path().string()), (std::vector<std::string>{"in.wav", "out.m4a"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, NeroAacEnc,
+                         testing::Values(EncodeCase{"stereo_128000", 44100, 2, "", 128000},
+                                         EncodeCase{"stereo_192000", 44100, 2, "", 192000},
+                                         EncodeCase{"stereo_256000", 44100, 2, "", 256000},
+                                         EncodeCase{"mono", 44100, 1, "", 128000},
+                                         EncodeCase{"48kHz", 48000, 2, "", 192000},
+                                         EncodeCase{"8bit_22kHz_mono", 22050, 1, "pcm_u8", 64000}),
+                         [](const testing::TestParamInfo<EncodeCase>& info) { return info.param.what; });
+
+}  // namespace
+}  // namespace outside_test

@@ -1,0 +1,125 @@
+// Every failure of a stand-in: a non-zero exit, one line on stderr, OUT as
+// it was before (or still missing) and no file left behind.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "media.h"
+#include "temp_dir.h"
+#include "tools.h"
+
+namespace outside_test {
+namespace {
+
+struct FailureCase {
+    const char* what;
+    std::vector<std::string> args;  // "OUT" stands for the output, other names lie in the folder
+    enum Out { MissingOrPresent, MissingOnly, PresentOnly } out = MissingOrPresent;
+    std::optional<uint64_t> file_size_limit = {};
+};
+
+// The folder of a failure check: inputs of every kind, and OUT.
+class Failures : public testing::Test {
+protected:
+    void SetUp() override {
+        make_h264(path("good.264"), 0.5);
+        make_adts(path("good.aac"), 0.5, 44100, 2);
+        make_lame_wav(path("good.wav"), 0.5, 44100, 2);
+        const std::string noise(5000, 'x');
+        for (const char* name : {"noise.264", "noise.aac", "noise.m4a", "noise.mp4", "noise.wav"})
+            write_file(path(name), noise);
+        const std::string adts = file_bytes(path("good.aac"));
+        write_file(path("cut.aac"), adts.substr(0, adts.size() - 100));
+        output_of({FFMPEG, "-nostdin", "-loglevel", "error", "-i", path("good.wav"), "-c:a", "pcm_alaw",
+                   path("alaw.wav")});
+        output_of({FFMPEG, "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", "anullsrc=r=44100", "-t", "0",
+                   "-c:a", "pcm_s16le", path("empty.wav")});
+    }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    // Runs TOOL for each case, once with OUT missing and once with OUT holding
+    // EARLIER, and checks that nothing changed.
+    void check(const std::string& tool, const char* tool_name, const std::string& out_name,
+               const std::string& earlier, const std::vector<FailureCase>& cases) {
+        for (const FailureCase& failure : cases) {
+            for (bool out_exists : {false, true}) {
+                if ((out_exists && failure.out == FailureCase::MissingOnly) ||
+                    (!out_exists && failure.out == FailureCase::PresentOnly))
+                    continue;
+                SCOPED_TRACE(std::string(failure.what) + (out_exists ? ", OUT present" : ", OUT missing"));
+                const std::string out = path(out_name);
+                std::filesystem::remove(out);
+                if (out_exists)
+                    write_file(out, earlier);
+                const std::vector<std::string> before = names_in(dir_.path().string());
+
+                std::vector<std::string> argv = {tool};
+                for (const std::string& arg : failure.args)
+                    argv.push_back(arg == "OUT" ? out : arg.find('.') != std::string::npos ? path(arg) : arg);
+                const ToolRun result = run_tool(argv, failure.file_size_limit);
+
+                EXPECT_NE(result.exit_status, 0);
+                EXPECT_TRUE(result.err.starts_with(std::string(tool_name) + ": ")) << result.err;
+                EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "not one line: " << result.err;
+                EXPECT_EQ(names_in(dir_.path().string()), before);
+                if (out_exists) {
+                    EXPECT_TRUE(file_bytes(out) == earlier) << "OUT changed";
+                }
+            }
+        }
+    }
+
+    testproc::TempDir dir_;
+};
+
+TEST_F(Failures, MP4BoxLeavesOutAsItWas) {
+    const ToolRun made = run_tool({MP4BOX, "-fps", "25", "-add", path("good.264"), path("earlier.mp4")});
+    ASSERT_EQ(made.exit_status, 0) << made.err;
+    const std::string earlier = file_bytes(path("earlier.mp4"));
+    std::filesystem::remove(path("earlier.mp4"));
+
+    check(MP4BOX, "MP4Box", "out.mp4", earlier,
+          {
+              {"missing input", {"-fps", "25", "-add", "missing.264", "OUT"}},
+              {"raw H.264 that is none", {"-fps", "25", "-add", "noise.264", "OUT"}},
+              {"ADTS that is none", {"-fps", "25", "-add", "noise.aac", "OUT"}},
+              {"ADTS cut inside a frame", {"-fps", "25", "-add", "cut.aac", "OUT"}},
+              {"M4A that is none", {"-fps", "25", "-add", "noise.m4a", "OUT"}},
+              {"MP4 that is none", {"-fps", "25", "-add", "noise.mp4", "OUT"}},
+              {"unknown extension", {"-fps", "25", "-add", "good.wav", "OUT"}},
+              {"unknown option", {"-fps", "25", "-add", "good.264", "-force", "OUT"}},
+              {"unknown option first", {"-cat", "good.264", "-fps", "25", "-add", "good.264", "OUT"}},
+              {"invalid rate", {"-fps", "fast", "-add", "good.264", "OUT"}},
+              {"zero rate", {"-fps", "0.000", "-add", "good.264", "OUT"}},
+              {"no OUT", {"-fps", "25", "-add", "good.264"}},
+              {"no -fps", {"-add", "good.264", "OUT"}},
+              {"folder of OUT missing", {"-fps", "25", "-add", "good.264", "missing/out.mp4"}, FailureCase::MissingOnly},
+              {"write error", {"-fps", "25", "-add", "good.264", "OUT"}, FailureCase::MissingOrPresent, 4096},
+              {"write error adding audio", {"-fps", "25", "-add", "good.aac", "OUT"}, FailureCase::MissingOrPresent, 4096},
+          });
+}
+
+TEST_F(Failures, MP4BoxLeavesABrokenOutAsItWas) {
+    check(MP4BOX, "MP4Box", "out.mp4", std::string(3000, 'y'),
+          {{"OUT is no MP4", {"-fps", "25", "-add", "good.aac", "OUT"}, FailureCase::PresentOnly}});
+}
+
+TEST_F(Failures, NeroAacEncLeavesOutAsItWas) {
+    check(NERO_AAC_ENC, "neroAacEnc_SSE2", "out.m4a", std::string(3000, 'z'),
+          {
+              {"missing input", {"-br", "128000", "-if", "missing.wav", "-of", "OUT"}},
+              {"WAV that is none", {"-br", "128000", "-if", "noise.wav", "-of", "OUT"}},
+              {"WAV that is no PCM", {"-br", "128000", "-if", "alaw.wav", "-of", "OUT"}},
+              {"WAV without samples", {"-br", "128000", "-if", "empty.wav", "-of", "OUT"}},
+              {"unknown option", {"-br", "128000", "-lc", "-if", "good.wav", "-of", "OUT"}},
+              {"invalid bit rate", {"-br", "128k", "-if", "good.wav", "-of", "OUT"}},
+              {"no -of", {"-br", "128000", "-if", "good.wav"}},
+              {"folder of OUT missing", {"-br", "128000", "-if", "good.wav", "-of", "missing/out.m4a"}, FailureCase::MissingOnly},
+              {"write error", {"-br", "128000", "-if", "good.wav", "-of", "OUT"}, FailureCase::MissingOrPresent, 4096},
+          });
+}
+
+}  // namespace
+}  // namespace outside_test

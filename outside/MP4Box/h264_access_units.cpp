@@ -91,7 +91,7 @@ bool AccessUnitReader::next(AccessUnit& unit) {
         for_each_nal(data, static_cast<size_t>(size), [&](int type, const uint8_t* nal, size_t nal_size) {
             has_slice = has_slice || is_slice(type);
             unit.idr = unit.idr || type == NAL_IDR_SLICE;
-            if (first_unit_ && (type == NAL_SPS || type == NAL_PPS)) {
+            if (first_unit_ && (type == NAL_SPS || type == NAL_PPS) && !is_configured_set(nal, nal_size)) {
                 configured_sets_.emplace_back(nal, nal + nal_size);
                 (type == NAL_SPS ? has_sps_ : has_pps_) = true;
                 append(parameter_sets_, START_CODE, sizeof START_CODE);

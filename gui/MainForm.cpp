@@ -90,11 +90,17 @@ void Tm_MainForm::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    BatchRunning = true;
     event->acceptProposedAction();
+    OpenFiles(DroppedPaths(event->mimeData()->urls()));
+}
+
+void Tm_MainForm::OpenFiles(std::vector<std::string> files)
+{
+    if (BatchRunning)
+        return;
+    BatchRunning = true;
     QMetaObject::invokeMethod(
-        this, [this, paths = DroppedPaths(event->mimeData()->urls())] { WMDropFiles(paths); },
-        Qt::QueuedConnection);
+        this, [this, files = std::move(files)] { WMDropFiles(files); }, Qt::QueuedConnection);
 }
 
 int32_t Tm_MainForm::AudioBitrate() const

@@ -15,6 +15,10 @@ public:
     // appDir: the folder the tools are looked up in, ending in "/".
     explicit Tm_MainForm(std::string appDir);
 
+    // Converts the files as one drop of them, once the event loop runs; nothing
+    // while a batch is running.
+    void OpenFiles(std::vector<std::string> files);
+
     TRadioGroup* AudioBitrateRadio;
     QLabel* Image1;
     TRadioGroup* VideoRateRadio;

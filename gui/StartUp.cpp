@@ -23,7 +23,7 @@ QIcon ApplicationIcon()
 
 }  // namespace
 
-int RunTovrane(QApplication& app, const std::string& appDir)
+int RunTovrane(QApplication& app, const std::string& appDir, std::vector<std::string> files)
 {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tovrane"));
     // Lets the desktop match the window to its menu entry (tovrane.desktop) and icon.
@@ -43,6 +43,8 @@ int RunTovrane(QApplication& app, const std::string& appDir)
     int status = EXIT_FAILURE;
     if (tovrane::CheckTools(appDir, message)) {
         form.show();
+        if (!files.empty())
+            form.OpenFiles(std::move(files));
         status = app.exec();
     } else {
         ShowReport(TReportKind::Error, ShownText(message));

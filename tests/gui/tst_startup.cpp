@@ -1,5 +1,6 @@
 // Start-up: the tool check refuses to run with one error box and no main window.
 
+#include "BatchWatcher.h"
 #include "BoxCatcher.h"
 #include "MainForm.h"
 #include "StartUp.h"
@@ -38,6 +39,7 @@ class TestStartUp : public QObject {
 private slots:
     void missingTool_data();
     void missingTool();
+    void openWithFiles();
     void allToolsPresent();
 };
 
@@ -91,6 +93,44 @@ void TestStartUp::missingTool()
     const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
     for (int size : {16, 32, 48, 128})
         QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+}
+
+// Files named at the start are converted as one drop once the main window is up.
+void TestStartUp::openWithFiles()
+{
+    QTemporaryDir work;
+    const fs::path dir = work.path().toStdString();
+    fs::create_directories(dir / "app");
+    fake_tools::Install(dir / "app");
+    qputenv("FAKE_LOG", (dir / "calls.log").c_str());
+    std::vector<std::string> files;
+    for (const char* name : {"a.pmp", "b c.pmp"}) {
+        files.push_back((dir / name).string());
+        QFile input(QString::fromStdString(files.back()));
+        QVERIFY(input.open(QIODevice::WriteOnly));
+    }
+
+    TMainWindowShows shows;
+    TBoxCatcher boxes;
+    TBatchWatcher watcher;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        if (!boxes.Boxes.isEmpty() && !QApplication::activeModalWidget() && m_MainForm)
+            m_MainForm->close();
+    });
+    closer.start(20);
+    const int status = RunTovrane(*qApp, (dir / "app").string() + "/", files);
+
+    QCOMPARE(status, 0);
+    QCOMPARE(shows.Count, 1);
+    QCOMPARE(watcher.CountTexts,
+             QStringList({"进度：", "进度：a.pmp (1/2)", "进度：b c.pmp (2/2)"}));
+    QCOMPARE(boxes.Boxes.size(), 1);
+    QCOMPARE(boxes.Boxes[0].title, QStringLiteral("Information"));
+    QCOMPARE(boxes.Boxes[0].text, QStringLiteral("恭喜你，成功转换了 2 个文件"));
+    for (const std::string& file : files)
+        QVERIFY2(fs::exists(fs::path(file).replace_extension(".mp4")), file.c_str());
+    tovrane::ClearTerminate();
 }
 
 // Last: its event loop ends the way the program's does, and that marks the application as terminating.

@@ -36,7 +36,7 @@ rm -f bench.pmp.264 bench.pmp.0.aac bench.pmp.1.aac
 SCRIPT
 
 results=$work/times.csv
-hyperfine --style basic --warmup 1 --runs 5 --prepare 'rm -f bench.mp4' --export-csv "$results" \
+hyperfine --style basic --warmup 1 --runs 10 --prepare 'rm -f bench.mp4' --export-csv "$results" \
   -n tovrane-cli "'$bin/tovrane-cli' bench.pmp 2>/dev/null" \
   -n by-hand "sh by-hand.sh"
 [ "$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 bench.mp4 | tr '\n' ' ')" = "video audio audio " ] ||
@@ -46,11 +46,12 @@ ffmpeg_results=$work/ffmpeg.csv
 hyperfine --style basic --runs 1 --prepare 'rm -f out.mp4' --export-csv "$ffmpeg_results" \
   -n ffmpeg "ffmpeg -nostdin -loglevel error -i bench.pmp -map 0:v -map 0:a -c:a copy -c:v libx264 out.mp4"
 
-# CSV columns: command,mean,stddev,median,user,system,min,max
+# CSV columns: command,mean,stddev,median,user,system,min,max; medians,
+# as a shared machine's load spikes move means most.
 cat "$results" "$ffmpeg_results" | awk -F, '
-  $1 == "tovrane-cli" { t = $2 } $1 == "by-hand" { b = $2 } $1 == "ffmpeg" { f = $2 }
+  $1 == "tovrane-cli" { t = $4 } $1 == "by-hand" { b = $4 } $1 == "ffmpeg" { f = $4 }
   END {
-    printf "tovrane-cli %.3f s, by hand %.3f s, ratio %.3f (goal <= 1.05)\n", t, b, t / b
+    printf "median: tovrane-cli %.3f s, by hand %.3f s, ratio %.3f (goal <= 1.05)\n", t, b, t / b
     printf "ffmpeg %.3f s, tovrane-cli takes 1/%.1f of it (goal >= 20)\n", f, f / t
     if (t / b > 1.05 || f / t < 20) { print "goal missed"; exit 1 }
     print "goal met"

@@ -7,17 +7,11 @@
 #   convert.sh BUILD_DIR
 set -eu
 
-[ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
-build=$(cd "$1" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
+. "$(dirname "$0")/setup.sh"
 bin=$build/bin
-for tool in tovrane-cli Quorvil MP4Box neroAacEnc_SSE2 lame; do
-  [ -x "$bin/$tool" ] || { echo "convert: $bin/$tool is not built, benchmark skipped"; exit 0; }
-done
-sh "$here/media.sh" "$build"
 
 # A folder of its own with a link to the media: every output lands beside it.
-work=$build/bench-media/convert
+work=$media/convert
 rm -rf "$work"
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT

@@ -7,12 +7,7 @@
 #   mp4box.sh BUILD_DIR
 set -eu
 
-[ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
-build=$(cd "$1" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-sh "$here/media.sh" "$build"
-
-media=$build/bench-media
+. "$(dirname "$0")/setup.sh"
 mp4box=$build/bin/MP4Box
 results=$media/mp4box-times.csv
 cd "$media"

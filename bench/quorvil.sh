@@ -6,12 +6,7 @@
 #   quorvil.sh BUILD_DIR
 set -eu
 
-[ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
-build=$(cd "$1" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-sh "$here/media.sh" "$build"
-
-media=$build/bench-media
+. "$(dirname "$0")/setup.sh"
 quorvil=$build/bin/Quorvil
 results=$media/quorvil-times.csv
 cd "$media"

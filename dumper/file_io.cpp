@@ -7,8 +7,8 @@
 namespace quorvil {
 
 namespace {
-constexpr size_t STREAM_BUFFER = 256 * 1024;
-constexpr size_t READ_AHEAD = 1024 * 1024;
+constexpr size_t STREAM_BUFFER = 128 * 1024;
+constexpr size_t READ_AHEAD = 512 * 1024;
 }  // namespace
 
 FileSource::FileSource(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {

@@ -26,6 +26,29 @@ uint8_t adts_rate_index(uint32_t rate) {
     return ADTS_DEFAULT_INDEX;
 }
 
+bool is_code_end(const uint8_t* buf, uint32_t q) { return buf[q] == 1 && buf[q - 1] == 0 && buf[q - 2] == 0; }
+
+// The first q in [q, last] where 00 00 01 ends (buf[q - 2] must be readable),
+// or last + 1. Looks at 32 bytes a step: in coded video such places are rare.
+uint32_t find_code_end(const uint8_t* buf, uint32_t q, uint32_t last) {
+    using Bytes = uint8_t __attribute__((vector_size(16)));
+    const auto load = [buf](uint32_t at) {
+        Bytes v;
+        std::memcpy(&v, buf + at, sizeof v);
+        return v;
+    };
+    const auto ends = [&](uint32_t at) { return ((load(at - 2) | load(at - 1)) == 0) & (load(at) == 1); };
+    for (; last >= 31 && q <= last - 31; q += 32) {
+        const auto hits = ends(q) | ends(q + 16);
+        uint64_t words[2];
+        std::memcpy(words, &hits, sizeof words);
+        if (words[0] | words[1]) break;
+    }
+    for (; q <= last; ++q)
+        if (is_code_end(buf, q)) return q;
+    return last + 1;
+}
+
 }  // namespace
 
 NalHit find_nal(const uint8_t* buf, uint32_t size, uint32_t from) {
@@ -33,19 +56,11 @@ NalHit find_nal(const uint8_t* buf, uint32_t size, uint32_t from) {
     // A start code needs its 01 byte at q with two zeros before it (not before
     // `from`) and a header byte after it.
     if (size < 4 || from > size - 4) return none;
-    uint32_t q = from + 2;
     const uint32_t last = size - 2;  // last place for the 01 byte
-    while (q <= last) {
-        const void* hit = std::memchr(buf + q, 0x01, last - q + 1);
-        if (!hit) return none;
-        q = static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - buf);
-        if (buf[q - 1] == 0 && buf[q - 2] == 0) {
-            if (q - 2 > from && buf[q - 3] == 0) return {q - 3, 5, buf[q + 1]};
-            return {q - 2, 4, buf[q + 1]};
-        }
-        ++q;
-    }
-    return none;
+    const uint32_t q = find_code_end(buf, from + 2, last);
+    if (q > last) return none;
+    if (q - 2 > from && buf[q - 3] == 0) return {q - 3, 5, buf[q + 1]};
+    return {q - 2, 4, buf[q + 1]};
 }
 
 bool dumpavc(Sink& out, const uint8_t* frame, uint32_t size) {

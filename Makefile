@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build deps configure test run bench fuzz package screenshots clean
+.PHONY: all build deps configure test test-tsan run bench fuzz package screenshots clean
 
 all: build
 
@@ -18,6 +18,13 @@ build: configure
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The windows and the worker thread under ThreadSanitizer.
+TSAN_TESTS = tst_layout tst_drop tst_startup tst_session_end Tovrane
+test-tsan: deps
+	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVRANE_TSAN=ON >/dev/null
+	@cmake --build $(BUILD)-tsan -j $(JOBS) --target $(TSAN_TESTS)
+	@cd $(BUILD)-tsan && ctest --output-on-failure -R '^gui\.'
 
 run: build
 	@sh scripts/run.sh $(BUILD)
@@ -38,4 +45,4 @@ screenshots: build
 	@sh scripts/screenshots.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-fuzz $(BUILD)-asan
+	rm -rf $(BUILD) $(BUILD)-fuzz $(BUILD)-asan $(BUILD)-tsan

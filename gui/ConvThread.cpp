@@ -1,5 +1,6 @@
 #include "ConvThread.h"
 
+#include "HandOver.h"
 #include "Texts.h"
 #include "WaitingDialog.h"
 #include "engine/Terminate.h"
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <exception>
 #include <thread>
+#include <utility>
 
 TConvThread::TConvThread(const std::vector<std::string>& fileList, std::string frameRate,
                          int32_t audioBitrate, std::string appDir)
@@ -20,11 +22,13 @@ TConvThread::TConvThread(const std::vector<std::string>& fileList, std::string f
 TConvThread::~TConvThread()
 {
     wait();
+    HandOverAcquire(this);
 }
 
 void TConvThread::run()
 {
     Execute();
+    HandOverRelease(this);
 }
 
 void TConvThread::Execute()
@@ -58,26 +62,30 @@ void TConvThread::ShowTexts()
     Synchronize([this] { UpdateLabels(); });
 }
 
-template <class Callback>
-void TConvThread::Synchronize(Callback callback)
+void TConvThread::Synchronize(std::function<void()> callback)
 {
     if (tovrane::Terminating())
         return;
-    std::exception_ptr error;
     // This object lives on the main thread, so the call runs there; the main thread keeps
     // serving such calls until the worker has finished, even after the window is gone.
-    QMetaObject::invokeMethod(
-        this,
-        [&] {
-            try {
-                callback();
-            } catch (...) {
-                error = std::current_exception();
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    if (error)
-        std::rethrow_exception(error);
+    Synchronized = std::move(callback);
+    HandOverRelease(this);
+    QMetaObject::invokeMethod(this, "RunSynchronized", Qt::BlockingQueuedConnection);
+    HandOverAcquire(this);
+    Synchronized = nullptr;
+    if (SynchronizedError)
+        std::rethrow_exception(std::exchange(SynchronizedError, nullptr));
+}
+
+void TConvThread::RunSynchronized()
+{
+    HandOverAcquire(this);
+    try {
+        Synchronized();
+    } catch (...) {
+        SynchronizedError = std::current_exception();
+    }
+    HandOverRelease(this);
 }
 
 void TConvThread::UpdateLabels()

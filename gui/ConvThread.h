@@ -4,10 +4,13 @@
 #include "engine/ConvJob.h"
 
 #include <QThread>
+#include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
 class TConvThread final : public QThread, public TConvJob {
+    Q_OBJECT
 public:
     // Stores the fields and starts the thread at once.
     TConvThread(const std::vector<std::string>& fileList, std::string frameRate, int32_t audioBitrate,
@@ -30,6 +33,11 @@ private:
 
     // Runs callback on the main thread and waits for it; an exception thrown there is thrown
     // again here. Once the application is terminating nothing is run: the window may be gone.
-    template <class Callback>
-    void Synchronize(Callback callback);
+    void Synchronize(std::function<void()> callback);
+    // The main thread's side of Synchronize. Invoked by name, so that everything Qt
+    // allocates for the call stays inside Qt.
+    Q_INVOKABLE void RunSynchronized();
+
+    std::function<void()> Synchronized;
+    std::exception_ptr SynchronizedError;
 };

@@ -120,7 +120,7 @@ void TestSessionEnd::terminateDuringBatch()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QVERIFY2(program.exitCode() == 0, errors.constData());
     QVERIFY2(!errors.contains("Sanitizer"), errors.constData());
-    QVERIFY2(elapsed < 1000, qPrintable(QString("ended after %1 ms").arg(elapsed)));
+    QVERIFY2(elapsed < EXIT_BOUND_MS, qPrintable(QString("ended after %1 ms").arg(elapsed)));
 
     const auto calls = fake_tools::ReadLog(log.toStdString());
     QCOMPARE(calls.size(), size_t(1));  // no further file, no further stage

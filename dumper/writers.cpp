@@ -29,7 +29,8 @@ uint8_t adts_rate_index(uint32_t rate) {
 bool is_code_end(const uint8_t* buf, uint32_t q) { return buf[q] == 1 && buf[q - 1] == 0 && buf[q - 2] == 0; }
 
 // The first q in [q, last] where 00 00 01 ends (buf[q - 2] must be readable),
-// or last + 1. Looks at 32 bytes a step: in coded video such places are rare.
+// or last + 1. Looks at 32 bytes a step for two zeros in a row: in coded video
+// they stand only in start codes and emulation prevention (00 00 03).
 uint32_t find_code_end(const uint8_t* buf, uint32_t q, uint32_t last) {
     using Bytes = uint8_t __attribute__((vector_size(16)));
     const auto load = [buf](uint32_t at) {
@@ -37,12 +38,14 @@ uint32_t find_code_end(const uint8_t* buf, uint32_t q, uint32_t last) {
         std::memcpy(&v, buf + at, sizeof v);
         return v;
     };
-    const auto ends = [&](uint32_t at) { return ((load(at - 2) | load(at - 1)) == 0) & (load(at) == 1); };
-    for (; last >= 31 && q <= last - 31; q += 32) {
-        const auto hits = ends(q) | ends(q + 16);
+    constexpr uint32_t STEP = 32;
+    for (; last >= STEP - 1 && q <= last - (STEP - 1); q += STEP) {
+        const auto pairs = ((load(q - 2) | load(q - 1)) == 0) | ((load(q + 14) | load(q + 15)) == 0);
         uint64_t words[2];
-        std::memcpy(words, &hits, sizeof words);
-        if (words[0] | words[1]) break;
+        std::memcpy(words, &pairs, sizeof words);
+        if (words[0] | words[1])
+            for (uint32_t at = q; at < q + STEP; ++at)
+                if (is_code_end(buf, at)) return at;
     }
     for (; q <= last; ++q)
         if (is_code_end(buf, q)) return q;

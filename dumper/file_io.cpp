@@ -36,8 +36,10 @@ bool FileSource::read(void* data, size_t size) {
 }
 
 bool FileSource::reserve(size_t size) {
+    // Room to read ahead, but never more than the file holds.
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(size + READ_AHEAD, std::max<uint64_t>(size, size_)));
     try {
-        if (buffer_.size() < size + READ_AHEAD) buffer_.resize(size + READ_AHEAD);
+        if (buffer_.size() < wanted) buffer_.resize(wanted);
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "decoded_frames.h"
 #include "media_frames.h"
 #include "pmp_writer.h"
 #include "run_process.h"
@@ -18,35 +19,13 @@
 
 namespace {
 
-std::string on_path(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::filesystem::path candidate = std::filesystem::path(dir) / program;
-        if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    }
-    return {};
-}
-
-// The decoded frames' checksums, in order ("0:v" video, "0:a" audio).
-std::vector<std::string> decoded_md5s(const std::string& ffmpeg, const std::string& file, const char* map) {
-    const testproc::Result r =
-        testproc::run({ffmpeg, "-nostdin", "-v", "error", "-i", file, "-map", map, "-f", "framemd5", "-"});
-    EXPECT_EQ(r.exit_status, 0) << file;
-    std::vector<std::string> md5s;
-    std::stringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && line[0] != '#') md5s.push_back(line.substr(line.rfind(',') + 1));
-    return md5s;
-}
-
 size_t count_of(const std::vector<uint8_t>& headers, uint8_t header) {
     return static_cast<size_t>(std::count(headers.begin(), headers.end(), header));
 }
 
 TEST(QuorvilRoundTrip, StreamsDecodeLikeTheirSources) {
-    const std::string ffmpeg = on_path("ffmpeg");
-    if (ffmpeg.empty() || on_path("x264").empty() || on_path("lame").empty())
+    const std::string ffmpeg = testproc::on_path("ffmpeg");
+    if (ffmpeg.empty() || testproc::on_path("x264").empty() || testproc::on_path("lame").empty())
         GTEST_SKIP() << "needs ffmpeg, x264 and lame";
 
     testproc::TempDir dir;
@@ -84,9 +63,9 @@ TEST(QuorvilRoundTrip, StreamsDecodeLikeTheirSources) {
     };
     for (const Pair& p : pairs) {
         SCOPED_TRACE(p.split);
-        const std::vector<std::string> want = decoded_md5s(ffmpeg, media + "/" + p.source, p.map);
+        const std::vector<std::string> want = testproc::decoded_frame_md5s(ffmpeg, media + "/" + p.source, p.map);
         EXPECT_GT(want.size(), 10u);
-        EXPECT_EQ(decoded_md5s(ffmpeg, media + "/" + p.split, p.map), want);
+        EXPECT_EQ(testproc::decoded_frame_md5s(ffmpeg, media + "/" + p.split, p.map), want);
     }
     EXPECT_FALSE(std::filesystem::exists(media + "/aac2.pmp.2.aac"));
 }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "ToolCheck.h"
+#include "decoded_frames.h"
 #include "test_support.h"
 
 using namespace engine_test;
@@ -16,15 +17,7 @@ const fs::path MEDIA = TOVRANE_E2E_MEDIA;
 
 // The MD5 of every decoded video frame, in output order.
 std::vector<std::string> FrameHashes(const fs::path& file) {
-    const ProgramResult result = RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", file.string(), "-map", "0:v:0",
-                                             "-fps_mode", "passthrough", "-f", "framemd5", "-"});
-    std::vector<std::string> hashes;
-    std::istringstream lines(result.out);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        hashes.push_back(line.substr(line.rfind(',') + 2));
-    }
-    return hashes;
+    return testproc::decoded_frame_md5s(testproc::on_path("ffmpeg"), file.string(), "0:v:0");
 }
 
 // One line per stream: its type and rate, e.g. "video 30000/1001", "audio 44100".

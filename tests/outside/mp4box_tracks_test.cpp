@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "decoded_frames.h"
 #include "media.h"
 #include "temp_dir.h"
 #include "tools.h"
@@ -50,7 +51,7 @@ TEST(MP4BoxTracks, AddsTwoAdtsStreamsAndAnM4aAfterTheVideo) {
         int rate;
     } adts_tracks[] = {{adts0, "0:1", 44100}, {adts1, "0:2", 48000}};
     for (const auto& track : adts_tracks) {
-        EXPECT_EQ(decoded_frames(out, track.map), decoded_frames(track.adts, "0:a:0")) << track.adts;
+        EXPECT_EQ(testproc::decoded_frame_md5s(FFMPEG, out, track.map), testproc::decoded_frame_md5s(FFMPEG, track.adts, "0:a:0")) << track.adts;
         const double frame = 1024.0 / track.rate;
         const double frames = probe_number(track.adts, "a:0", "nb_read_packets");
         EXPECT_NEAR(probe_number(out, track.map + 2, "duration"), frames * frame, frame) << track.adts;
@@ -69,7 +70,7 @@ TEST(MP4BoxTracks, StartsAnAudioOnlyFileFromAdts) {
     EXPECT_EQ(output_of({FFPROBE, "-v", "error", "-show_entries", "stream=codec_type,profile,sample_rate,channels",
                          "-of", "csv=p=0", out}),
               "LC,audio,22050,2\n");
-    EXPECT_EQ(decoded_frames(out, "0:a:0"), decoded_frames(adts, "0:a:0"));
+    EXPECT_EQ(testproc::decoded_frame_md5s(FFMPEG, out, "0:a:0"), testproc::decoded_frame_md5s(FFMPEG, adts, "0:a:0"));
 }
 
 }  // namespace

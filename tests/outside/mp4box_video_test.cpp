@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "decoded_frames.h"
 #include "media.h"
 #include "temp_dir.h"
 #include "tools.h"
@@ -44,9 +45,9 @@ TEST(MP4BoxVideo, DecodesToTheStreamsFramesInDisplayOrder) {
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(result.err, "");
 
-    const std::vector<std::string> expected = decoded_frames(stream, "0:v:0");
+    const std::vector<std::string> expected = testproc::decoded_frame_md5s(FFMPEG, stream, "0:v:0");
     ASSERT_EQ(expected.size(), 60u);
-    EXPECT_EQ(decoded_frames(mp4, "0:v:0"), expected);
+    EXPECT_EQ(testproc::decoded_frame_md5s(FFMPEG, mp4, "0:v:0"), expected);
 
     // Display times: every frame once, one frame apart from 0; sync samples
     // exactly where the stream has its IDR pictures.

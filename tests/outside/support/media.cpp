@@ -101,23 +101,6 @@ double probe_number(const std::string& path, const std::string& stream, const st
     return std::stod(found->second);
 }
 
-std::vector<std::string> decoded_frames(const std::string& path, const std::string& map) {
-    std::istringstream lines(output_of(ffmpeg_args({"-i", path, "-map", map, "-fps_mode", "passthrough", "-f",
-                                                    "framemd5", "-"})));
-    std::vector<std::string> frames;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        // stream, dts, pts, duration, size, hash: keep size and hash.
-        size_t field = 0;
-        for (int commas = 0; commas < 4 && field != std::string::npos; ++commas)
-            field = line.find(',', field + 1);
-        if (field != std::string::npos)
-            frames.push_back(line.substr(field + 1));
-    }
-    return frames;
-}
-
 std::string packet_checksums(const std::string& path, const std::string& map) {
     return output_of(ffmpeg_args({"-i", path, "-map", map, "-c", "copy", "-f", "framemd5", "-"}));
 }

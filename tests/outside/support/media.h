@@ -30,8 +30,6 @@ std::map<std::string, std::string> probe(const std::string& path, const std::str
                                          const std::string& entries);
 double probe_number(const std::string& path, const std::string& stream, const std::string& entry);
 
-// One "size, md5" per decoded frame of the stream MAP ("0:v:0"), in output order.
-std::vector<std::string> decoded_frames(const std::string& path, const std::string& map);
 // The framemd5 of the packets of stream MAP, copied: timestamps, sizes and data.
 std::string packet_checksums(const std::string& path, const std::string& map);
 

@@ -1,0 +1,18 @@
+#pragma once
+// What ffmpeg decodes from a media file, for frame-by-frame comparisons.
+
+#include <string>
+#include <vector>
+
+namespace testproc {
+
+// The full path of `program` on PATH, or empty.
+std::string on_path(const std::string& program);
+
+// The MD5 of every frame that `ffmpeg` decodes from stream `map` ("0:v:0",
+// "0:a") of `file`, in output order; frames are passed through as they come.
+// Throws when ffmpeg fails.
+std::vector<std::string> decoded_frame_md5s(const std::string& ffmpeg, const std::string& file,
+                                            const std::string& map);
+
+}  // namespace testproc

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 TCliJob::TCliJob(const std::vector<std::string>& fileList, std::string frameRate, int32_t audioBitrate)
-    : TConvJob(fileList, std::move(frameRate), audioBitrate), onTerminal_(isatty(STDERR_FILENO) == 1) {}
+    : TConvJob(fileList, std::move(frameRate), audioBitrate), onTerminal_(isatty(STDERR_FILENO) == 1) {
+    // Nothing is left running, or beside the input, after an interrupt.
+    ToolsOnTerminate = tovrane::TOnTerminate::EndChild;
+}
 
 void TCliJob::ShowTexts() {
     const std::string line = ProgressText + " " + StepText;
@@ -22,4 +25,10 @@ void TCliJob::FinishProgress() {
     if (!lineOpen_) return;
     std::fputs("\n", stderr);
     lineOpen_ = false;
+}
+
+void TCliJob::ConvertedElsewhere(const std::string& P) {
+    FinishProgress();
+    std::fprintf(stderr, "tovrane-cli: %s is being converted by another run\n", P.c_str());
+    std::fflush(stderr);
 }

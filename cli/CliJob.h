@@ -11,6 +11,7 @@ public:
 
 protected:
     void ShowTexts() override;
+    void ConvertedElsewhere(const std::string& P) override;
 
 private:
     const bool onTerminal_;

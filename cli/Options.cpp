@@ -1,14 +1,16 @@
 #include "Options.h"
 
+#include <climits>
 #include <filesystem>
 
 const char* const USAGE =
     "usage: tovrane-cli [--fps RATE] [--bitrate RATE] FILE...\n"
     "Converts PMP files into MP4 files beside them.\n"
-    "  --fps RATE      video frame rate, a positive decimal such as 23.976, 25.000\n"
-    "                  or 29.970 (default 23.976)\n"
+    "  --fps RATE      video frame rate, above 0 and at most 1000: a decimal such\n"
+    "                  as 23.976, 25.000 or 29.970, or a fraction such as\n"
+    "                  30000/1001 (default 23.976)\n"
     "  --bitrate RATE  AAC bitrate for MP3 sources: 128K, 192K, 256K or a whole\n"
-    "                  number of bit/s (default 128K)\n"
+    "                  number of bit/s from 8000 to 1000000 (default 128K)\n"
     "  --help          show this text\n";
 
 namespace {
@@ -17,12 +19,29 @@ bool AllDigits(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// Digits, optionally a dot and more digits, not zero.
+constexpr long long HIGHEST_FRAME_RATE = 1000;
+// The bit rates the AAC encoder takes.
+constexpr long long LOWEST_BITRATE = 8000;
+constexpr long long HIGHEST_BITRATE = 1000000;
+
+// A frame rate the multiplexer takes: a decimal of at most 4 + 9 digits
+// (23.976, 25) or a fraction N/D (30000/1001), above 0 and at most 1000.
 bool IsFrameRate(const std::string& text) {
+    const size_t slash = text.find('/');
+    if (slash != std::string::npos) {
+        const std::string num = text.substr(0, slash), den = text.substr(slash + 1);
+        if (!AllDigits(num) || !AllDigits(den) || num.size() > 10 || den.size() > 10) return false;
+        const long long n = std::stoll(num), d = std::stoll(den);
+        return n > 0 && d > 0 && n <= INT32_MAX && d <= INT32_MAX && n <= HIGHEST_FRAME_RATE * d;
+    }
     const size_t dot = text.find('.');
     const std::string whole = text.substr(0, dot);
     const std::string fraction = dot == std::string::npos ? "0" : text.substr(dot + 1);
-    return AllDigits(whole) && AllDigits(fraction) && text.find_first_of("123456789") != std::string::npos;
+    if (!AllDigits(whole) || !AllDigits(fraction) || whole.size() > 4 || fraction.size() > 9) return false;
+    long long scale = 1;
+    for (size_t i = 0; i < fraction.size(); ++i) scale *= 10;
+    const long long scaled = std::stoll(whole) * scale + std::stoll(fraction);
+    return scaled > 0 && scaled <= HIGHEST_FRAME_RATE * scale;
 }
 
 bool ParseBitrate(const std::string& text, int32_t& bitrate) {
@@ -36,7 +55,7 @@ bool ParseBitrate(const std::string& text, int32_t& bitrate) {
     }
     if (!AllDigits(text) || text.size() > 10) return false;
     const long long value = std::stoll(text);
-    if (value < 1 || value > INT32_MAX) return false;
+    if (value < LOWEST_BITRATE || value > HIGHEST_BITRATE) return false;
     bitrate = static_cast<int32_t>(value);
     return true;
 }

@@ -1,13 +1,16 @@
 #include "ConvThread.h"
 
+#include "ThreadStart.h"
+
 #include "HandOver.h"
 #include "Texts.h"
 #include "WaitingDialog.h"
-#include "engine/Terminate.h"
+#include "Terminate.h"
 
 #include <QLabel>
 #include <chrono>
 #include <exception>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -16,7 +19,9 @@ TConvThread::TConvThread(const std::vector<std::string>& fileList, std::string f
     : TConvJob(fileList, std::move(frameRate), audioBitrate)
 {
     AppDir = std::move(appDir);
-    start();
+    std::string reason;
+    if (!StartThread(*this, reason))
+        throw std::runtime_error("Thread creation error: " + reason);
 }
 
 TConvThread::~TConvThread()
@@ -40,6 +45,8 @@ void TConvThread::Execute()
         // The batch still ends normally, so the window closes and the report shows the failure.
         ErrorCount += 1;
         ErrorLog += std::string(error.what()) + '\r';
+    } catch (...) {
+        ErrorCount += 1;
     }
     Synchronize([this] { AllowClose(); });
     Synchronize([this] { CloseDialog(); });

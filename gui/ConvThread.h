@@ -1,7 +1,7 @@
 #pragma once
 // The worker that converts one dropped batch while the progress window is shown.
 
-#include "engine/ConvJob.h"
+#include "ConvJob.h"
 
 #include <QThread>
 #include <exception>
@@ -12,7 +12,8 @@
 class TConvThread final : public QThread, public TConvJob {
     Q_OBJECT
 public:
-    // Stores the fields and starts the thread at once.
+    // Stores the fields and starts the thread at once; throws std::runtime_error
+    // "Thread creation error: REASON" when the thread cannot be started.
     TConvThread(const std::vector<std::string>& fileList, std::string frameRate, int32_t audioBitrate,
                 std::string appDir);
     // The creator lets the thread finish first (see Tm_MainForm); this only makes sure of it.

@@ -6,8 +6,8 @@
 #include "ReportBox.h"
 #include "Texts.h"
 #include "WaitingDialog.h"
-#include "engine/Report.h"
-#include "engine/Terminate.h"
+#include "Report.h"
+#include "Terminate.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -118,8 +118,17 @@ int32_t Tm_MainForm::AudioBitrate() const
 void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
 {
     m_WaitingDialog = new Tm_WaitingDialog(this);
-    auto worker = std::make_unique<TConvThread>(FileList, VideoRateRadio->SelectedText().toStdString(),
-                                                AudioBitrate(), AppDir);
+    std::unique_ptr<TConvThread> worker;
+    try {
+        worker = std::make_unique<TConvThread>(FileList, VideoRateRadio->SelectedText().toStdString(),
+                                               AudioBitrate(), AppDir);
+    } catch (const std::exception& error) {
+        // Without a worker nobody would close the progress window: it is never shown.
+        delete m_WaitingDialog;
+        ShowReport(TReportKind::Error, ShownText(error.what()));
+        BatchRunning = false;
+        return;
+    }
     // Ends when the worker closes the window, or at once when the application terminates.
     m_WaitingDialog->exec();
 

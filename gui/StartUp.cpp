@@ -3,8 +3,8 @@
 #include "MainForm.h"
 #include "ReportBox.h"
 #include "Texts.h"
-#include "engine/Terminate.h"
-#include "engine/ToolCheck.h"
+#include "Terminate.h"
+#include "ToolCheck.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -25,7 +25,9 @@ QIcon ApplicationIcon()
 
 int RunTovrane(QApplication& app, const std::string& appDir, std::vector<std::string> files)
 {
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tovrane"));
+    // No display name: Qt would append it to every window title, and the boxes are titled
+    // exactly "Error" and "Information".
+    QCoreApplication::setApplicationName(QStringLiteral("Tovrane"));
     // Lets the desktop match the window to its menu entry (tovrane.desktop) and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tovrane"));
     QApplication::setWindowIcon(ApplicationIcon());

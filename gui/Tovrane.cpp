@@ -2,7 +2,7 @@
 // Files named on the command line (Open With) are converted as one drop.
 
 #include "StartUp.h"
-#include "engine/ToolCheck.h"
+#include "ToolCheck.h"
 
 #include <QApplication>
 #include <filesystem>

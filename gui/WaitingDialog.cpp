@@ -1,7 +1,7 @@
 #include "WaitingDialog.h"
 
 #include "FormFont.h"
-#include "engine/Terminate.h"
+#include "Terminate.h"
 
 #include <QCloseEvent>
 #include <QFrame>

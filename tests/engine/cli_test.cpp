@@ -60,6 +60,16 @@ TEST_F(CliTest, BadUsageExitsWith2) {
         {"--bitrate", "0", "a.pmp"},
         {"--bitrate", "99999999999", "a.pmp"},
         {"--bitrate=", "a.pmp"},
+        // What the multiplexer or the encoder would refuse.
+        {"--fps", "1000.001", "a.pmp"},
+        {"--fps", "12345", "a.pmp"},
+        {"--fps", "25.0000000001", "a.pmp"},
+        {"--fps", "0/1", "a.pmp"},
+        {"--fps", "25/0", "a.pmp"},
+        {"--fps", "2001/2", "a.pmp"},
+        {"--fps", "1/2/3", "a.pmp"},
+        {"--bitrate", "7999", "a.pmp"},
+        {"--bitrate", "1000001", "a.pmp"},
     };
     for (const auto& arguments : CASES) {
         const ProgramResult result = Cli(arguments);
@@ -89,6 +99,9 @@ TEST_F(CliTest, RatesReachTheTools) {
         {{"--bitrate", "192K", "--fps", "29.970"}, "192000", "29.970"},
         {{"--bitrate=256K", "--fps=25.000"}, "256000", "25.000"},
         {{"--bitrate", "96000", "--fps", "30"}, "96000", "30"},
+        {{"--bitrate", "8000", "--fps", "30000/1001"}, "8000", "30000/1001"},
+        {{"--bitrate", "1000000", "--fps", "1000"}, "1000000", "1000"},
+        {{"--fps", "0.001"}, "128000", "0.001"},
     };
     env_.Set("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3");
     const std::string P = Input("clip.pmp");
@@ -149,16 +162,19 @@ TEST_F(CliTest, RelativeNamesBecomeFullPaths) {
     EXPECT_TRUE(fs::exists(work_ / "-fps.mp4"));
 }
 
-TEST_F(CliTest, SignalEndsTheWaitStartsNoNewFileAndExits130) {
+TEST_F(CliTest, SignalEndsTheRunningToolAndLeavesNothingBehind) {
     for (const int signal : {SIGINT, SIGTERM}) {
         fs::remove(log_);
-        env_.Set("FAKE_QUORVIL_SLEEP", "2");
+        // A time no other process sleeps, to find the tool's own child.
+        const std::string pause = "7.3" + std::to_string(signal);
+        env_.Set("FAKE_MP4BOX_SLEEP", pause);
         const std::string first = Input("one.pmp");
         Input("two.pmp");
         std::chrono::steady_clock::time_point sent;
         const ProgramResult result = RunProgram(Command({"one.pmp", "two.pmp"}), work_, [&](pid_t pid) {
-            // Signal once the splitter is running.
-            for (int i = 0; i < 500 && Calls().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            // Signal once the multiplexer is running on the video.
+            for (int i = 0; i < 500 && Calls().size() < 2; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             sent = std::chrono::steady_clock::now();
             kill(pid, signal);
         });
@@ -166,9 +182,41 @@ TEST_F(CliTest, SignalEndsTheWaitStartsNoNewFileAndExits130) {
 
         EXPECT_EQ(result.exitCode, 130) << signal;
         EXPECT_LT(seconds, 1.5) << signal;
-        EXPECT_EQ(Calls(), (std::vector<fake_tools::Call>{{"Quorvil", first}})) << signal;
-        EXPECT_EQ(result.out, FAILED + "[" + first + "]\n分离视频和音频数据失败...\n") << signal;
+        EXPECT_EQ(Calls().size(), 2u) << signal;
+        EXPECT_EQ(result.out, FAILED + "[" + first + "]\n合成MP4失败...\n") << signal;
+        EXPECT_EQ(Listing(work_), (std::set<std::string>{"one.pmp", "two.pmp"})) << signal;
+        EXPECT_TRUE(ProcessesWith(pause).empty()) << signal;
     }
+}
+
+TEST_F(CliTest, ConversionOfTheSameFileElsewhereFailsAtOnce) {
+    const std::string P = Input("clip.pmp");
+    env_.Set("FAKE_MP4BOX_SLEEP", "3");
+    ProgramResult second;
+    const ProgramResult first = RunProgram(Command({"clip.pmp"}), work_, [&](pid_t) {
+        for (int i = 0; i < 500 && Calls().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto start = std::chrono::steady_clock::now();
+        second = Cli({"clip.pmp"});
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    });
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(second.out, FAILED + "[" + P + "]\n分离视频和音频数据失败...\n");
+    EXPECT_NE(second.err.find(P + " is being converted by another run"), std::string::npos) << second.err;
+    EXPECT_EQ(first.exitCode, 0) << first.out;
+    EXPECT_EQ(Calls().size(), 3u);
+    EXPECT_EQ(ReadText(work_ / "clip.mp4"), P + ".264\n" + P + ".0.aac\n");
+    EXPECT_EQ(Listing(work_), (std::set<std::string>{"clip.pmp", "clip.mp4"}));
+}
+
+TEST_F(CliTest, NamesThatShareAnOutputGetOneEach) {
+    Input("clip.pmp");
+    Input("clip.PMP");
+    const ProgramResult result = Cli({"clip.pmp", "clip.PMP"});
+    EXPECT_EQ(result.exitCode, 0) << result.out;
+    EXPECT_EQ(result.out, "恭喜你，成功转换了 2 个文件\n");
+    EXPECT_EQ(Listing(work_), (std::set<std::string>{"clip.pmp", "clip.PMP", "clip.mp4", "clip.PMP.mp4"}));
+    EXPECT_EQ(ReadText(work_ / "clip.PMP.mp4"), (work_ / "clip.PMP.264").string() + "\n" +
+                                                   (work_ / "clip.PMP.0.aac").string() + "\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 #include "ConvJob.h"
 #include "Terminate.h"
@@ -262,10 +263,51 @@ const FailureCase FAILURES[] = {
      nullptr, "压缩音频数据失败..."},
     {"MultiplexerMissing", {}, "MP4Box", "合成MP4失败..."},
     {"VideoMuxFails", {{"FAKE_MP4BOX", "fail"}}, nullptr, "合成MP4失败..."},
-    {"AudioMuxEmpty",
-     {{"FAKE_QUORVIL_OUTPUT", ".264 .0.aac .1.aac"}, {"FAKE_MP4BOX", "empty"}, {"FAKE_MP4BOX_ON", ".1.aac"}},
-     nullptr, "合成MP4失败..."},
 };
+
+// Each stage's tool failing the way real tools fail: an exit status of 1 with
+// its output untouched, half an output and status 1 (a full disk), half an
+// output and death by SIGKILL, or the whole output and status 1.
+const std::pair<const char*, const char*> REAL_FAILURES[] = {
+    {"Fails", "fail"}, {"WritesHalfAndFails", "partial"}, {"KilledAfterHalf", "killed"}};
+
+struct StageCase {
+    const char* stage;
+    const char* quorvilOutput;
+    const char* key;  // FAKE_<key>
+    const char* on;   // FAKE_<key>_ON
+    const char* message;
+};
+
+const StageCase STAGES[] = {
+    {"Decode1", ".264 .0.mp3 .1.mp3", "LAME", ".1.mp3", "压缩音频数据失败..."},
+    {"Encode0", ".264 .0.mp3", "NERO", ".0.wav", "压缩音频数据失败..."},
+    {"MuxVideo", ".264 .0.aac", "MP4BOX", ".264", "合成MP4失败..."},
+    {"MuxAudio1", ".264 .0.aac .1.aac", "MP4BOX", ".1.aac", "合成MP4失败..."},
+    {"MuxM4a0", ".264 .0.mp3", "MP4BOX", ".0.m4a", "合成MP4失败..."},
+};
+
+std::vector<FailureCase> ToolFailures() {
+    static std::vector<std::string> names;  // FailureCase holds plain pointers
+    std::vector<FailureCase> cases;
+    names.reserve(std::size(STAGES) * (std::size(REAL_FAILURES) + 1));
+    for (const StageCase& stage : STAGES) {
+        const std::string key = std::string("FAKE_") + stage.key;
+        for (const auto& [how, mode] : REAL_FAILURES) {
+            names.push_back(std::string(stage.stage) + how);
+            cases.push_back({names.back().c_str(),
+                             {{"FAKE_QUORVIL_OUTPUT", stage.quorvilOutput}, {key, mode}, {key + "_ON", stage.on}},
+                             nullptr, stage.message});
+        }
+        // The whole output, but an exit status that says it is not to be trusted.
+        names.push_back(std::string(stage.stage) + "WritesAllAndFails");
+        cases.push_back({names.back().c_str(),
+                         {{"FAKE_QUORVIL_OUTPUT", stage.quorvilOutput}, {key + "_EXIT", "1"}},
+                         nullptr, stage.message});
+    }
+    cases.push_back({"SplitterKilledAfterHalf", {{"FAKE_QUORVIL", "killed"}}, nullptr, "分离视频和音频数据失败..."});
+    return cases;
+}
 
 class FailureTest : public PipelineTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -284,6 +326,38 @@ TEST_P(FailureTest, LogsTheStageAndRemovesEveryWorkFile) {
 
 INSTANTIATE_TEST_SUITE_P(, FailureTest, ::testing::ValuesIn(FAILURES),
                          [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(RealTools, FailureTest, ::testing::ValuesIn(ToolFailures()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PipelineTest, SplitterExitStatusIsNoFailure) {
+    env_.Set("FAKE_QUORVIL_EXIT", "1");
+    const std::string P = Input("clip.pmp");
+    Job().ConvertFile(P);
+    EXPECT_EQ(job_->ErrorLog, "");
+    EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.mp4"}));
+}
+
+TEST_F(PipelineTest, StaleWorkFilesOfAnEarlierRunNeverPass) {
+    // An interrupted run left a complete encoder output; this run's encoder fails.
+    env_.Set("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3");
+    env_.Set("FAKE_NERO", "fail");
+    const std::string P = Input("clip.pmp");
+    for (const char* stale : {".0.m4a", ".0.wav", ".mux.mp4", ".mux.mp4.part", ".0.m4a.part"}) WriteText(P + stale, "stale\n");
+    Job().ConvertFile(P);
+    EXPECT_EQ(job_->ErrorLog, "[" + P + "]\r压缩音频数据失败...\r");
+    EXPECT_EQ(WorkListing(), std::set<std::string>{"clip.pmp"});
+}
+
+TEST_F(PipelineTest, DecoderOutputNameHeldByAFifoFailsWithoutRunningIt) {
+    env_.Set("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3");
+    const std::string P = Input("clip.pmp");
+    ASSERT_EQ(mkfifo((P + ".0.wav").c_str(), 0600), 0);
+    Job().ConvertFile(P);
+    EXPECT_EQ(job_->ErrorLog, "[" + P + "]\r压缩音频数据失败...\r");
+    EXPECT_EQ(Calls().size(), 1u);
+    // The cleanup removes only files and links: the FIFO is not ours.
+    EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.pmp.0.wav"}));
+}
 
 TEST_F(PipelineTest, NonExecutableSplitterCannotStart) {
     fs::permissions(app_ / "Quorvil", fs::perms::owner_read | fs::perms::owner_write);
@@ -339,16 +413,26 @@ TEST_F(PipelineTest, OutputThatIsAFolderFailsAtTheMux) {
 
 TEST_F(PipelineTest, DeleteWorkFilesRemovesEveryWorkFileAndNothingElse) {
     const std::string P = Input("clip.pmp");
-    std::vector<std::string> work = {P + ".264", P + ".mux.mp4"};
+    std::vector<std::string> work = {P + ".264", P + ".mux.mp4", P + ".mux.mp4.part"};
     for (int n = 0; n < 10; ++n)
-        for (const char* extension : {".mp3", ".aac", ".m4a", ".wav"}) work.push_back(P + "." + std::to_string(n) + extension);
+        for (const char* extension : {".mp3", ".aac", ".m4a", ".wav", ".m4a.part"})
+            work.push_back(P + "." + std::to_string(n) + extension);
     for (const auto& name : work) WriteText(name, "x");
     WriteText(work_ / "clip.mp4", "out");
     WriteText(P + ".10.aac", "not a work file");
     fs::create_directory(P + ".0.wav.d");
+    // A link goes, what it points to stays; what is neither file nor link is not ours.
+    fs::remove(P + ".3.wav");
+    fs::create_symlink(work_ / "clip.mp4", P + ".3.wav");
+    fs::remove(P + ".4.aac");
+    fs::create_directory(P + ".4.aac");
+    fs::remove(P + ".5.wav");
+    ASSERT_EQ(mkfifo((P + ".5.wav").c_str(), 0600), 0);
 
     Job().DeleteWorkFiles(P);
-    EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.mp4", "clip.pmp.10.aac", "clip.pmp.0.wav.d"}));
+    EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.mp4", "clip.pmp.10.aac", "clip.pmp.0.wav.d",
+                                                    "clip.pmp.4.aac", "clip.pmp.5.wav"}));
+    EXPECT_EQ(ReadText(work_ / "clip.mp4"), "out");
 }
 
 // --- exceptions and termination --------------------------------------------------

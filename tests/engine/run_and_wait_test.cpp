@@ -16,6 +16,7 @@
 
 using namespace engine_test;
 using Clock = std::chrono::steady_clock;
+using Kind = tovrane::TToolEnd::TKind;
 
 namespace {
 
@@ -42,9 +43,23 @@ TEST(RunAndWait, ProgramsThatCannotStartGiveFalseAtOnce) {
     }
 }
 
-TEST(RunAndWait, ExitStatusIsIgnored) {
-    EXPECT_TRUE(RunShell("exit 3"));
-    EXPECT_TRUE(RunShell("kill -KILL $$"));
+TEST(RunAndWait, TellsHowTheProgramEnded) {
+    const struct {
+        const char* script;
+        Kind kind;
+        int code;
+    } CASES[] = {
+        {"exit 0", Kind::Exited, 0},
+        {"exit 3", Kind::Exited, 3},
+        {"echo partial > /dev/null; kill -KILL $$", Kind::Signalled, SIGKILL},
+        {"kill -SEGV $$", Kind::Signalled, SIGSEGV},
+    };
+    for (const auto& c : CASES) {
+        tovrane::TToolEnd end;
+        EXPECT_TRUE(tovrane::RunAndWait("/bin/sh", {"-c", c.script}, end)) << c.script;
+        EXPECT_EQ(end.Kind, c.kind) << c.script;
+        EXPECT_EQ(end.Code, c.code) << c.script;
+    }
 }
 
 TEST(RunAndWait, QuickChildReturnsWithinOneSliceAndIsReaped) {
@@ -106,6 +121,32 @@ TEST_F(RunAndWaitTerminate, EndsTheWaitWithinASliceAndLeavesTheChildRunning) {
     EXPECT_EQ(kill(child, 0), 0) << "child no longer running";
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
+}
+
+TEST_F(RunAndWaitTerminate, EndChildEndsTheToolAndWhatItStartedWithinASecond) {
+    const struct {
+        const char* name;
+        const char* script;  // $1: a time no other process sleeps
+        Kind kind;
+    } CASES[] = {
+        {"EndsOnSigterm", "sleep \"$1\" & wait", Kind::Signalled},
+        {"IgnoresSigterm", "trap '' TERM; sleep \"$1\" & wait; wait", Kind::Signalled},
+    };
+    for (const auto& c : CASES) {
+        const std::string marker = "29.4" + std::to_string(getpid() % 1000);
+        QTimer::singleShot(300, [] { tovrane::RequestTerminate(); });
+        tovrane::TToolEnd end;
+        const auto start = Clock::now();
+        EXPECT_TRUE(tovrane::RunAndWait("/bin/sh", {"-c", c.script, "sh", marker}, end,
+                                        tovrane::TOnTerminate::EndChild));
+        EXPECT_LT(SecondsSince(start), 0.3 + 0.1 + 1.0 + 0.5) << c.name;
+        EXPECT_EQ(end.Kind, c.kind) << c.name;
+        // The group is gone; the kernel may take a moment to reap the orphaned sleep.
+        for (int i = 0; i < 100 && !ProcessesWith(marker).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(ProcessesWith(marker).empty()) << c.name;
+        tovrane::ClearTerminate();
+    }
 }
 
 TEST_F(RunAndWaitTerminate, SignalSetsTheFlag) {

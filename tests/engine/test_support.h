@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <QProcess>
 #include <QStringList>
 
@@ -58,6 +60,20 @@ inline std::string WithPath(std::string text, const std::string& P) {
     for (size_t at = text.find("{P}"); at != std::string::npos; at = text.find("{P}", at + P.size()))
         text.replace(at, 3, P);
     return text;
+}
+
+// Processes whose command line holds this argument.
+inline std::vector<pid_t> ProcessesWith(const std::string& argument) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string line = ReadText(entry.path() / "cmdline");
+        size_t start = 0;
+        for (size_t end; (end = line.find('\0', start)) != std::string::npos; start = end + 1)
+            if (line.compare(start, end - start, argument) == 0) found.push_back(std::stoi(name));
+    }
+    return found;
 }
 
 struct ProgramResult {

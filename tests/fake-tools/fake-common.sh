@@ -21,8 +21,8 @@ fake_log() {
   }' "$@" >>"$FAKE_LOG"
 }
 
-# fake_mode KEY INPUT: prints the mode (ok, fail, empty) of this call; a mode
-# limited by FAKE_<KEY>_ON applies only when INPUT ends with that text.
+# fake_mode KEY INPUT: prints the mode of this call (ok, fail, empty, partial,
+# killed); a mode limited by FAKE_<KEY>_ON applies only when INPUT ends with that text.
 fake_mode() {
   eval "mode=\${FAKE_$1:-ok} on=\${FAKE_$1_ON:-}"
   if [ -n "$on" ]; then
@@ -31,13 +31,28 @@ fake_mode() {
   echo "$mode"
 }
 
+# fake_fail MODE FILE TEXT: the failures real tools show. fail exits 1 with
+# FILE untouched; partial writes the first half of TEXT to FILE and exits 1
+# (a full disk); killed writes the same and dies by SIGKILL. Other modes return.
+fake_fail() {
+  case "$1" in
+    fail) exit 1 ;;
+    partial|killed)
+      half=$(printf '%s' "$3" | cut -c1-$(( (${#3} + 1) / 2 )))
+      printf '%s' "$half" >>"$2"
+      [ "$1" = partial ] && exit 1
+      kill -KILL $$ ;;
+  esac
+}
+
 # fake_write KEY INPUT OUTPUT TEXT: writes OUTPUT as the mode says (ok writes
-# TEXT, empty leaves a zero-length file, fail writes nothing), then exits.
+# TEXT, empty leaves a zero-length file, the failures as fake_fail says).
 fake_write() {
-  case "$(fake_mode "$1" "$2")" in
+  mode=$(fake_mode "$1" "$2")
+  fake_fail "$mode" "$3" "$4"
+  case "$mode" in
     ok) printf '%s\n' "$4" >"$3" ;;
     empty) : >"$3" ;;
-    fail) exit 1 ;;
   esac
 }
 

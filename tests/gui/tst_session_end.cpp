@@ -63,6 +63,7 @@ private slots:
     void initTestCase();
     void terminateDuringBatch_data();
     void terminateDuringBatch();
+    void reportBoxTitledExactly();
 };
 
 void TestSessionEnd::initTestCase()
@@ -128,6 +129,27 @@ void TestSessionEnd::terminateDuringBatch()
     // The tool itself is left running.
     QVERIFY(!OwnChildren().empty());
     EndLeftoverTools();
+}
+
+// The window system sees the box's own title, with no application name appended.
+void TestSessionEnd::reportBoxTitledExactly()
+{
+    QTemporaryDir work;
+    const fs::path app = fs::path(work.path().toStdString()) / "app";
+    fake_tools::Install(app);
+    fs::copy_file(TOVRANE_PROGRAM, app / "Tovrane");
+    const QString input = work.filePath("clip.pmp");
+    std::ofstream(input.toStdString()) << "PMP input";
+
+    QProcess program;
+    program.start(QString::fromStdString((app / "Tovrane").string()), {input});
+    QVERIFY(program.waitForStarted());
+    QProcess find;
+    find.start(XDND_DROP, {"geometry", "Information"});
+    QVERIFY(find.waitForFinished(15000));
+    QVERIFY2(find.exitCode() == 0, find.readAllStandardError().constData());
+    program.kill();
+    program.waitForFinished();
 }
 
 QTEST_MAIN(TestSessionEnd)

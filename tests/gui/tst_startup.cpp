@@ -4,7 +4,7 @@
 #include "BoxCatcher.h"
 #include "MainForm.h"
 #include "StartUp.h"
-#include "engine/Terminate.h"
+#include "Terminate.h"
 #include "fake_tools.h"
 
 #include <QDir>

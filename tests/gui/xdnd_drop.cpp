@@ -1,6 +1,6 @@
 // xdnd-drop: a minimal X drag-and-drop source for tests of the real program.
 //   xdnd-drop drop TITLE URI...   drops the URIs (text/uri-list) onto the centre of
-//                                 the window whose title starts with TITLE
+//                                 the window titled TITLE
 //   xdnd-drop geometry TITLE      prints that window's WxH+X+Y in root coordinates
 // Waits up to 10 s for the window. Exit status 0 when the target accepted the drop.
 
@@ -52,7 +52,7 @@ bool Viewable(Window window)
 }
 
 // Depth-first, so that a window framed by a window manager is found too.
-std::optional<Window> FindWindow(Window parent, const std::string& prefix)
+std::optional<Window> FindWindow(Window parent, const std::string& title)
 {
     Window root, parentOut, *children = nullptr;
     unsigned count = 0;
@@ -60,21 +60,21 @@ std::optional<Window> FindWindow(Window parent, const std::string& prefix)
         return std::nullopt;
     std::optional<Window> found;
     for (unsigned i = count; i-- > 0 && !found;) {
-        if (Viewable(children[i]) && WindowTitle(children[i]).rfind(prefix, 0) == 0)
+        if (Viewable(children[i]) && WindowTitle(children[i]) == title)
             found = children[i];
         else
-            found = FindWindow(children[i], prefix);
+            found = FindWindow(children[i], title);
     }
     if (children)
         XFree(children);
     return found;
 }
 
-std::optional<Window> WaitForWindow(const std::string& prefix)
+std::optional<Window> WaitForWindow(const std::string& title)
 {
     const auto deadline = std::chrono::steady_clock::now() + TIMEOUT;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (auto window = FindWindow(DefaultRootWindow(display), prefix))
+        if (auto window = FindWindow(DefaultRootWindow(display), title))
             return window;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -195,7 +195,7 @@ int main(int argc, char** argv)
     }
     const auto target = WaitForWindow(argv[2]);
     if (!target) {
-        std::fprintf(stderr, "xdnd-drop: no window titled \"%s...\"\n", argv[2]);
+        std::fprintf(stderr, "xdnd-drop: no window titled \"%s\"\n", argv[2]);
         return 1;
     }
     if (mode == "geometry") {

@@ -2,6 +2,7 @@
 // Names derived from an input path P. "/" is the only separator.
 
 #include <string>
+#include <vector>
 
 namespace tovrane {
 
@@ -22,5 +23,16 @@ std::string VideoPath(const std::string& P);
 
 // P + ".mux.mp4", where the MP4 is built before it is moved onto the output.
 std::string MuxPath(const std::string& P);
+
+// path + ".part", where a tool writes path before it renames it.
+std::string PartPath(const std::string& path);
+
+// P + ".lock", held while P is converted.
+std::string LockPath(const std::string& P);
+
+// The output of each file of a batch: OutputPath(P), or P + ".mp4" when an
+// earlier file of the list already has that output (clip.pmp and clip.PMP),
+// so that no result of the batch replaces another.
+std::vector<std::string> PlanOutputs(const std::vector<std::string>& files);
 
 }  // namespace tovrane

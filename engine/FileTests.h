@@ -8,11 +8,16 @@ namespace tovrane {
 // A regular file (or a link to one) of that name exists; a folder does not count.
 bool FileExists(const std::string& path);
 
-// The file opens for reading and its size is not 0; one that cannot be
-// opened counts as empty.
+// The name opens for reading without blocking, is a regular file and its size
+// is not 0; anything else (a FIFO, a device, a name that cannot be opened)
+// counts as empty.
 bool FileNonEmpty(const std::string& path);
 
-// Removes a file; folders are left alone and failures ignored.
+// Nothing at all, not even a dangling link, has that name.
+bool NameFree(const std::string& path);
+
+// Removes a regular file or a link (never what it points to); folders, FIFOs,
+// devices and the like are left alone, and failures ignored.
 void RemoveFile(const std::string& path);
 
 // Moves from onto to, replacing a file named to; false when that fails.

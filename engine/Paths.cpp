@@ -1,5 +1,7 @@
 #include "Paths.h"
 
+#include <set>
+
 namespace tovrane {
 namespace {
 
@@ -36,5 +38,23 @@ std::string StreamPath(const std::string& P, int n, const std::string& extension
 std::string VideoPath(const std::string& P) { return P + ".264"; }
 
 std::string MuxPath(const std::string& P) { return P + ".mux.mp4"; }
+
+std::string PartPath(const std::string& path) { return path + ".part"; }
+
+std::string LockPath(const std::string& P) { return P + ".lock"; }
+
+std::vector<std::string> PlanOutputs(const std::vector<std::string>& files) {
+    std::vector<std::string> outputs;
+    std::set<std::string> taken;
+    for (const std::string& P : files) {
+        std::string out = OutputPath(P);
+        if (taken.contains(out)) out = P + ".mp4";
+        // P + ".mp4" taken as well: only a list made to collide gets here.
+        for (int n = 2; taken.contains(out); ++n) out = P + "." + std::to_string(n) + ".mp4";
+        taken.insert(out);
+        outputs.push_back(out);
+    }
+    return outputs;
+}
 
 }  // namespace tovrane

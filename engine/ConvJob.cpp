@@ -1,6 +1,7 @@
 #include "ConvJob.h"
 
 #include "Commands.h"
+#include "FileLock.h"
 #include "FileTests.h"
 #include "Paths.h"
 #include "RunAndWait.h"
@@ -34,6 +35,7 @@ TConvJob::TConvJob(const std::vector<std::string>& fileList, std::string frameRa
 
 void TConvJob::RunBatch() {
     const size_t count = FileList.size();
+    const std::vector<std::string> outputs = PlanOutputs(FileList);
     for (size_t i = 0; i < count && !Terminating(); ++i) {
         const std::string& P = FileList[i];
         ProgressText = "进度：" + FileNamePart(P) + " (" + std::to_string(i + 1) + "/" +
@@ -46,14 +48,24 @@ void TConvJob::RunBatch() {
         }
         if (Terminating()) break;
         ++FilesStarted;
-        ConvertFile(P);
+        ConvertFile(P, outputs[i]);
     }
 }
 
-void TConvJob::ConvertFile(const std::string& P) {
+void TConvJob::ConvertFile(const std::string& P) { ConvertFile(P, OutputPath(P)); }
+
+void TConvJob::ConvertFile(const std::string& P, const std::string& out) {
     TStage stage = TStage::Split;
+    // Held until the work files are gone.
+    const TFileLock lock(LockPath(P));
+    if (lock.State() == TFileLock::TState::Busy) {
+        // Another run's files: nothing of them is touched.
+        RecordFailure(P, stage);
+        ConvertedElsewhere(P);
+        return;
+    }
     try {
-        if (ConvertStages(P, stage)) {
+        if (ConvertStages(P, out, stage)) {
             DeleteWorkFiles(P);
             return;
         }
@@ -61,12 +73,16 @@ void TConvJob::ConvertFile(const std::string& P) {
         // Fails this file at the stage it was in; the batch goes on.
     }
     RecordFailure(P, stage);
+    DeleteWorkFiles(P);
 }
 
-bool TConvJob::ConvertStages(const std::string& P, TStage& stage) {
+bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStage& stage) {
     stage = TStage::Split;
+    // Nothing an earlier run left can pass a check of this one.
+    DeleteWorkFiles(P);
     Show(SPLIT_TEXT);
-    if (!Run(SplitCommand(P))) return false;
+    // The splitter always exits with 0: only a failed start or a signal tells.
+    if (!Run(SplitCommand(P), false)) return false;
 
     stage = TStage::Video;
     if (!Ready(VideoPath(P))) return false;
@@ -81,6 +97,8 @@ bool TConvJob::ConvertStages(const std::string& P, TStage& stage) {
         stage = TStage::Compress;
         Show(COMPRESS_TEXT);
         for (int n = 0; n < streams; ++n) {
+            // Whatever the clearing left there (a FIFO, a folder) the decoder would write into or hang on.
+            if (!NameFree(StreamPath(P, n, "wav"))) return false;
             if (!Run(DecodeCommand(P, n))) return false;
             if (!Run(EncodeCommand(AudioBitrate, P, n))) return false;
             if (!Ready(StreamPath(P, n, "m4a"))) return false;
@@ -92,21 +110,22 @@ bool TConvJob::ConvertStages(const std::string& P, TStage& stage) {
     // The MP4 grows in a work file, so an earlier output neither passes the
     // checks nor receives these tracks, and a failure leaves no half-built MP4.
     const std::string mux = MuxPath(P);
-    RemoveFile(mux);
     if (!Run(MuxCommand(FrameRate, VideoPath(P), mux)) || !Ready(mux)) return false;
     const std::string audioKind = hasAac ? "aac" : "m4a";
     for (int n = 0; n < streams; ++n) {
         if (!Run(MuxCommand(FrameRate, StreamPath(P, n, audioKind), mux)) || !Ready(mux)) return false;
     }
-    return MoveFile(mux, OutputPath(P));
+    return MoveFile(mux, out);
 }
 
 void TConvJob::DeleteWorkFiles(const std::string& P) {
     RemoveFile(VideoPath(P));
     for (int n = 0; n < MAX_STREAMS; ++n) {
         for (const char* extension : {"mp3", "aac", "m4a", "wav"}) RemoveFile(StreamPath(P, n, extension));
+        RemoveFile(PartPath(StreamPath(P, n, "m4a")));
     }
     RemoveFile(MuxPath(P));
+    RemoveFile(PartPath(MuxPath(P)));
 }
 
 const char* TConvJob::FailureMessage(TStage stage) {
@@ -125,15 +144,16 @@ void TConvJob::Show(const char* stepText) {
     ShowTexts();
 }
 
-bool TConvJob::Run(const TCommand& command) {
+bool TConvJob::Run(const TCommand& command, bool exitStatusCounts) {
     if (Terminating()) return false;
     CommandStarted(command.Text);
-    const bool started = RunAndWait(AppDir + command.Program, command.Arguments);
-    return started && !Terminating();
+    TToolEnd end;
+    if (!RunAndWait(AppDir + command.Program, command.Arguments, end, ToolsOnTerminate) || Terminating())
+        return false;
+    return end.Kind == TToolEnd::TKind::Exited && (end.Code == 0 || !exitStatusCounts);
 }
 
 void TConvJob::RecordFailure(const std::string& P, TStage stage) {
     ++ErrorCount;
     ErrorLog += "[" + P + "]\r" + FailureMessage(stage) + "\r";
-    DeleteWorkFiles(P);
 }

@@ -21,6 +21,8 @@ namespace tovrane {
 namespace {
 
 constexpr int SLICE_MS = 100;
+// How long a child asked to end may take before it is killed.
+constexpr int END_GRACE_MS = 1000;
 
 // A descriptor that turns readable when the child ends; -1 where the kernel has none.
 int OpenPidfd(pid_t pid) {
@@ -32,7 +34,8 @@ int OpenPidfd(pid_t pid) {
 #endif
 }
 
-// posix_spawn attributes for a child that starts with the default signal state.
+// posix_spawn attributes for a child that starts with the default signal
+// state, in a process group of its own (so it and its children can be ended together).
 class SpawnAttributes {
 public:
     SpawnAttributes() {
@@ -43,7 +46,8 @@ public:
         for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) sigaddset(&defaults, signal);
         posix_spawnattr_setsigmask(&attr_, &none);
         posix_spawnattr_setsigdefault(&attr_, &defaults);
-        posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        posix_spawnattr_setpgroup(&attr_, 0);
+        posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     }
     ~SpawnAttributes() { posix_spawnattr_destroy(&attr_); }
     const posix_spawnattr_t* get() const { return &attr_; }
@@ -84,43 +88,68 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
     return pid;
 }
 
-// Waits up to one slice for the child; true when it has ended (and is reaped).
-class ChildWait {
+TToolEnd EndFromStatus(int status) {
+    TToolEnd end;
+    if (WIFEXITED(status)) {
+        end.Kind = TToolEnd::TKind::Exited;
+        end.Code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        end.Kind = TToolEnd::TKind::Signalled;
+        end.Code = WTERMSIG(status);
+    }
+    return end;
+}
+
+// A started child, waited for in slices; reaped once it has ended.
+class Child {
 public:
-    explicit ChildWait(pid_t pid) : pid_(pid), pidfd_(OpenPidfd(pid)) {}
-    ~ChildWait() {
+    explicit Child(pid_t pid) : pid_(pid), pidfd_(OpenPidfd(pid)) {}
+    ~Child() {
         if (pidfd_ >= 0) close(pidfd_);
     }
 
-    bool EndedWithinSlice() {
+    // Waits up to ms for the end; true when waiting is over: the child has
+    // ended (end tells how), or the wait itself failed (end says still running).
+    bool WaitFor(int ms, TToolEnd& end) {
         if (pidfd_ >= 0) {
             pollfd entry{pidfd_, POLLIN, 0};
-            const int ready = poll(&entry, 1, SLICE_MS);
-            if (ready > 0) return ReapBlocking();
+            const int ready = poll(&entry, 1, ms);
+            if (ready > 0) return ReapBlocking(end);
             if (ready == 0) return false;
-            // A signal cut the slice short: let the caller look at the flag now.
-            if (errno == EINTR) return Reaped();
-            return true;  // the wait itself failed: stop waiting
+            // A signal cut the wait short: let the caller look at the flag now.
+            if (errno == EINTR) return Reaped(end);
+            return true;
         }
-        // Kernel without pidfd: look often within the slice.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(SLICE_MS);
-        while (std::chrono::steady_clock::now() < end) {
-            if (Reaped()) return true;
+        // Kernel without pidfd: look often within the time.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Reaped(end)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        return Reaped();
+        return Reaped(end);
+    }
+
+    // Asks the child's process group to end, and kills what is left of it a second later.
+    void End(TToolEnd& end) {
+        kill(-pid_, SIGTERM);
+        const bool ended = WaitFor(END_GRACE_MS, end);
+        kill(-pid_, SIGKILL);
+        if (!ended) ReapBlocking(end);
     }
 
 private:
-    bool Reaped() {
+    bool Reaped(TToolEnd& end) {
         int status = 0;
         const pid_t result = waitpid(pid_, &status, WNOHANG);
+        if (result == pid_) end = EndFromStatus(status);
         return result == pid_ || (result < 0 && errno != EINTR);
     }
-    bool ReapBlocking() {
+    bool ReapBlocking(TToolEnd& end) {
         int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        pid_t result;
+        while ((result = waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
         }
+        if (result == pid_) end = EndFromStatus(status);
         return true;
     }
 
@@ -130,15 +159,24 @@ private:
 
 }  // namespace
 
-bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments) {
+bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments, TToolEnd& end,
+                TOnTerminate onTerminate) {
+    end = TToolEnd{};
     const pid_t pid = Spawn(program, arguments);
     if (pid < 0) return false;
-    ChildWait child(pid);
-    while (!child.EndedWithinSlice()) {
+    Child child(pid);
+    while (!child.WaitFor(SLICE_MS, end)) {
         QCoreApplication::processEvents();
-        if (Terminating()) break;
+        if (!Terminating()) continue;
+        if (onTerminate == TOnTerminate::EndChild) child.End(end);
+        break;
     }
     return true;
+}
+
+bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments) {
+    TToolEnd end;
+    return RunAndWait(program, arguments, end);
 }
 
 }  // namespace tovrane

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "RunAndWait.h"
+
 namespace tovrane {
 struct TCommand;
 }
@@ -17,13 +19,17 @@ public:
     virtual ~TConvJob() = default;
 
     // The batch: for each file the progress and step texts, ShowTexts(),
-    // then ConvertFile(). Starts no new file once the application is terminating.
+    // then ConvertFile() with the output the batch plans for it (no two files
+    // of one batch share an output). Starts no new file once the application
+    // is terminating.
     void RunBatch();
 
-    // Converts one file; the outcome shows only in ErrorCount, ErrorLog and on disk.
-    // Once the application is terminating no further tool starts and the file
-    // fails at the stage it was in; so does an exception inside.
+    // Converts one file into out (by default OutputPath(P)); the outcome shows
+    // only in ErrorCount, ErrorLog and on disk. Once the application is
+    // terminating no further tool starts and the file fails at the stage it
+    // was in; so does an exception inside.
     void ConvertFile(const std::string& P);
+    void ConvertFile(const std::string& P, const std::string& out);
     // Removes the work files of P.
     void DeleteWorkFiles(const std::string& P);
 
@@ -37,6 +43,8 @@ public:
 
     // Folder the tools are looked up in, ending in "/"; the running program's folder by default.
     std::string AppDir;
+    // What becomes of a tool still running when the application terminates.
+    tovrane::TOnTerminate ToolsOnTerminate = tovrane::TOnTerminate::LeaveRunning;
 
     // Files RunBatch has begun to convert (fewer than FileList when it stopped early).
     int32_t FilesStarted = 0;
@@ -46,16 +54,20 @@ protected:
     virtual void ShowTexts() = 0;
     // Told the text form of each command just before it runs.
     virtual void CommandStarted(const std::string& /*text*/) {}
+    // Told that P failed because another process is converting it.
+    virtual void ConvertedElsewhere(const std::string& /*P*/) {}
 
 private:
     enum class TStage { Split, Video, Audio, Compress, Mux };
     static const char* FailureMessage(TStage stage);
 
     // The stages of one file; false at the first failed check, stage telling which.
-    bool ConvertStages(const std::string& P, TStage& stage);
+    bool ConvertStages(const std::string& P, const std::string& out, TStage& stage);
     void Show(const char* stepText);
-    // Runs a stage's command; false when it cannot be started or the
-    // application is terminating (the stage then counts as failed).
-    bool Run(const tovrane::TCommand& command);
+    // Runs a stage's command; true when it started and exited with status 0
+    // (any status when exitStatusCounts is false), and the application is not
+    // terminating.
+    bool Run(const tovrane::TCommand& command, bool exitStatusCounts = true);
+    // Counts the failure and adds its entry to the log.
     void RecordFailure(const std::string& P, TStage stage);
 };

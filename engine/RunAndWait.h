@@ -1,0 +1,39 @@
+#pragma once
+// Starts one tool and waits for it to end.
+
+#include <string>
+#include <vector>
+
+namespace tovrane {
+
+// How a tool run ended.
+struct TToolEnd {
+    enum class TKind { Exited, Signalled, StillRunning };
+    TKind Kind = TKind::StillRunning;
+    int Code = 0;  // the exit status, or the number of the signal
+
+    // Exited with status 0.
+    bool Succeeded() const { return Kind == TKind::Exited && Code == 0; }
+    // Ended by a signal, or exited with a status other than 0.
+    bool Failed() const { return Kind == TKind::Signalled || (Kind == TKind::Exited && Code != 0); }
+};
+
+// What becomes of a child that is still running when the application terminates.
+enum class TOnTerminate {
+    LeaveRunning,  // stop waiting, leave it running
+    EndChild,      // SIGTERM to its process group, SIGKILL a second later, then reap it
+};
+
+// Starts program with arguments (an argument vector, no shell) in a process
+// group of its own, stdin from /dev/null and output discarded, in the current
+// folder, and waits for it in 100 ms slices; between slices the calling
+// thread's own events are handled, and once the application is terminating
+// the wait is given up and the child treated as onTerminate says. end tells
+// how the run ended. False only when the program cannot be started.
+bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments, TToolEnd& end,
+                TOnTerminate onTerminate = TOnTerminate::LeaveRunning);
+
+// The same, for a caller that needs only to know whether it started.
+bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments);
+
+}  // namespace tovrane

@@ -11,6 +11,7 @@ PACKAGES="
   ffmpeg x264 lame hyperfine time
   xvfb xauth imagemagick fonts-wqy-microhei
   desktop-file-utils shared-mime-info dpkg-dev file
+  lintian appstream man-db groff-base
 "
 
 missing=""

@@ -11,7 +11,8 @@ const char* const USAGE =
     "                  30000/1001 (default 23.976)\n"
     "  --bitrate RATE  AAC bitrate for MP3 sources: 128K, 192K, 256K or a whole\n"
     "                  number of bit/s from 8000 to 1000000 (default 128K)\n"
-    "  --help          show this text\n";
+    "  --help          show this text\n"
+    "  --version       show the version\n";
 
 namespace {
 
@@ -80,6 +81,7 @@ TParseResult ParseOptions(const std::vector<std::string>& arguments, TCliOptions
             continue;
         }
         if (argument == "--help") return TParseResult::Help;
+        if (argument == "--version") return TParseResult::Version;
 
         std::string name = argument, value;
         const size_t equals = argument.find('=');

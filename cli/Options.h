@@ -11,7 +11,7 @@ struct TCliOptions {
     std::vector<std::string> Files;
 };
 
-enum class TParseResult { Run, Help, Bad };
+enum class TParseResult { Run, Help, Version, Bad };
 
 extern const char* const USAGE;
 

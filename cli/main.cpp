@@ -38,6 +38,9 @@ int main(int argc, char** argv) {
         case TParseResult::Help:
             std::fputs(USAGE, stdout);
             return 0;
+        case TParseResult::Version:
+            std::puts("tovrane-cli " TOVRANE_VERSION);
+            return 0;
         case TParseResult::Bad:
             std::fprintf(stderr, "tovrane-cli: %s\n%s", error.c_str(), USAGE);
             return EXIT_USAGE;

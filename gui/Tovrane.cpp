@@ -5,16 +5,65 @@
 #include "ToolCheck.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+namespace {
+
+const char USAGE[] =
+    "usage: Tovrane [FILE...]\n"
+    "Converts PMP video files into MP4 files beside them: drop them onto the\n"
+    "window, or name them here (as a file manager's Open With does).\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n"
+    "Tovrane needs a graphical display; tovrane-cli does the same without one.\n";
+
+bool HasDisplay()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--help") {
+            std::fputs(USAGE, stdout);
+            return EXIT_SUCCESS;
+        }
+        if (argument == "--version") {
+            std::puts("Tovrane " TOVRANE_VERSION);
+            return EXIT_SUCCESS;
+        }
+    }
+    // Qt would abort with advice to reinstall; what is missing is a desktop.
+    if (!HasDisplay()) {
+        std::fputs("Tovrane needs a graphical display (DISPLAY or WAYLAND_DISPLAY is not set); "
+                   "tovrane-cli converts without one\n",
+                   stderr);
+        return EXIT_FAILURE;
+    }
+
     QApplication app(argc, argv);
     // QApplication has taken its own options out of argv; the rest are paths, as bytes.
     std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i)
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!optionsEnded && std::string(argv[i]) == "--") {
+            optionsEnded = true;
+            continue;
+        }
         files.push_back(std::filesystem::absolute(argv[i]).string());
+    }
     return RunTovrane(app, tovrane::ProgramAppDir(), std::move(files));
 }

@@ -242,15 +242,16 @@ TEST_F(QuorvilTest, PacketsWhoseLayoutOverrunsAreSkipped) {
 
 TEST_F(QuorvilTest, AacFrameTooLongIsSkipped) {
     testpmp::File f = sample_file(1, 3, true);
-    f.packets[1].audio[0] = {Bytes(100, 0x01), Bytes(8185, 0x02), Bytes(8184, 0x03)};
+    // 0x2n: frames that start with a channel pair element.
+    f.packets[1].audio[0] = {Bytes(100, 0x21), Bytes(8185, 0x22), Bytes(8184, 0x23)};
     write("l.pmp", f);
     const testproc::Result r = quorvil({"l.pmp"});
     EXPECT_EQ(r.out, "");
     const Outputs got = outputs({"l.pmp"});
     EXPECT_EQ(got, expected_outputs(f, "l.pmp", all_packets(f)));
     const Bytes& track = got.at("l.pmp.0.aac");
-    EXPECT_EQ(std::count(track.begin(), track.end(), 0x02), 0);
-    const Bytes longest = {0xFF, 0xF9, 0x50, 0x83, 0xFF, 0xFF, 0xFC, 0x03};
+    EXPECT_EQ(std::count(track.begin(), track.end(), 0x22), 0);
+    const Bytes longest = {0xFF, 0xF9, 0x50, 0x83, 0xFF, 0xFF, 0xFC, 0x23};
     EXPECT_NE(std::search(track.begin(), track.end(), longest.begin(), longest.end()), track.end());
 }
 

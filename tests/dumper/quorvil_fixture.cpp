@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "decoded_frames.h"
 #include "writers.h"
 
 namespace {
@@ -89,7 +90,8 @@ testproc::Limits QuorvilTest::default_limits() {
 }
 
 testproc::Result QuorvilTest::quorvil(const std::vector<std::string>& args, testproc::Limits limits) {
-    std::vector<std::string> argv = {QUORVIL_PATH};
+    // A run that hangs is killed, and fails its case instead of the whole suite.
+    std::vector<std::string> argv = {testproc::on_path("timeout"), "-s", "KILL", "30", QUORVIL_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     return testproc::run(argv, dir().path().string(), limits);
 }

@@ -1,5 +1,9 @@
 #include "file_io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -9,18 +13,44 @@ namespace quorvil {
 namespace {
 constexpr size_t STREAM_BUFFER = 128 * 1024;
 constexpr size_t READ_AHEAD = 512 * 1024;
+
+// Opens `path` for reading without blocking on a FIFO or a device, and only
+// when it is a regular file; -1 otherwise.
+int open_regular_file(const std::string& path, uint64_t& size) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    // The size bounds every allocation.
+    size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    return fd;
+}
+
+// Creates `name` anew: whatever stands at the name is unlinked first (a
+// folder stays and makes the creation fail), and the new file is created
+// exclusively, so a link planted at the name is never followed.
+int create_anew(const std::string& name) {
+    ::unlink(name.c_str());
+    return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
 }  // namespace
 
-FileSource::FileSource(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
-    if (!file_) return;
+FileSource::FileSource(const std::string& path) {
+    const int fd = open_regular_file(path, size_);
+    if (fd < 0) return;
+    file_ = ::fdopen(fd, "rb");
+    if (!file_) {
+        ::close(fd);
+        return;
+    }
     // This class buffers itself.
     std::setvbuf(file_, nullptr, _IONBF, 0);
-    // The size bounds every allocation; unknown counts as empty.
-    if (std::fseek(file_, 0, SEEK_END) == 0) {
-        const long end = std::ftell(file_);
-        if (end > 0) size_ = static_cast<uint64_t>(end);
-    }
-    if (std::fseek(file_, 0, SEEK_SET) != 0) size_ = 0;
 }
 
 FileSource::~FileSource() {
@@ -76,8 +106,14 @@ FileOutputs::~FileOutputs() { close_all(); }
 Sink* FileOutputs::open(const std::string& name) {
     auto f = std::make_unique<File>();
     f->name = name;
-    f->file = std::fopen(name.c_str(), "wb");
-    if (!f->file) return nullptr;
+    const int fd = create_anew(name);
+    if (fd < 0) return nullptr;
+    f->file = ::fdopen(fd, "wb");
+    if (!f->file) {
+        ::close(fd);
+        ::unlink(name.c_str());
+        return nullptr;
+    }
     f->buffer.reset(new char[STREAM_BUFFER]);
     std::setvbuf(f->file, f->buffer.get(), _IOFBF, STREAM_BUFFER);
     files_.push_back(std::move(f));

@@ -12,7 +12,8 @@ namespace quorvil {
 
 class FileSource : public Source {
 public:
-    // Check ok() after construction.
+    // Only a regular file is opened (never waiting on a FIFO or a device);
+    // check ok() after construction.
     explicit FileSource(const std::string& path);
     ~FileSource() override;
     bool ok() const { return file_ != nullptr; }
@@ -30,6 +31,8 @@ private:
     size_t end_ = 0;
 };
 
+// Each output is created anew: what stood at its name is removed first, and
+// a link planted there is never written through.
 class FileOutputs : public Outputs {
 public:
     ~FileOutputs() override;

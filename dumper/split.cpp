@@ -14,13 +14,14 @@ namespace {
 struct Tracks {
     Sink* video = nullptr;
     Sink* audio[pmp::MAX_TRACKS] = {};
+    AacTrack aac_tracks[pmp::MAX_TRACKS];
     bool aac = false;
     uint32_t rate = 0;
 };
 
 // Writes one packet's frames; false when a write failed. A packet whose own
 // layout does not fit in it is skipped whole.
-bool write_packet(const uint8_t* pkt, uint64_t size, uint64_t streams, const Tracks& t) {
+bool write_packet(const uint8_t* pkt, uint64_t size, uint64_t streams, Tracks& t) {
     if (size < pmp::PKT_AUDIO_SIZES) return true;
     const uint64_t frames = pkt[pmp::PKT_AUDIO_FRAMES];
     const uint64_t entries = streams * frames;
@@ -39,7 +40,7 @@ bool write_packet(const uint8_t* pkt, uint64_t size, uint64_t streams, const Tra
         for (uint64_t j = 0; j < frames; ++j) {
             const uint32_t len = pmp::rd32(pkt + pmp::PKT_AUDIO_SIZES + 4 * (s * frames + j));
             Sink& out = *t.audio[s];
-            const bool ok = t.aac ? dumpaac(out, pkt + at, len, t.rate) : dumpmp3(out, pkt + at, len);
+            const bool ok = t.aac ? dumpaac(out, pkt + at, len, t.rate, t.aac_tracks[s]) : dumpmp3(out, pkt + at, len);
             if (!ok) return false;
             at += len;
         }
@@ -48,7 +49,7 @@ bool write_packet(const uint8_t* pkt, uint64_t size, uint64_t streams, const Tra
 }
 
 // The index and packets; false when a write failed.
-bool split_packets(Source& in, uint32_t frame_count, uint64_t streams, const Tracks& t, const Printer& print) {
+bool split_packets(Source& in, uint32_t frame_count, uint64_t streams, Tracks& t, const Printer& print) {
     const uint64_t index_bytes = uint64_t(4) * frame_count;
     const uint64_t file_size = in.size();
     if (frame_count == 0 || pmp::HEADER_SIZE + index_bytes > file_size) {

@@ -26,6 +26,32 @@ uint8_t adts_rate_index(uint32_t rate) {
     return ADTS_DEFAULT_INDEX;
 }
 
+// Raw AAC syntax element ids (3 bits each).
+constexpr uint32_t AAC_ID_SCE = 0;
+constexpr uint32_t AAC_ID_DSE = 4;
+constexpr uint32_t AAC_ID_FIL = 6;
+constexpr uint32_t AAC_ID_END = 7;
+
+// Fields of up to 8 bits from a byte buffer, most significant bit first.
+class BitReader {
+public:
+    BitReader(const uint8_t* data, uint32_t size) : data_(data), end_(uint64_t(size) * 8) {}
+    // False when fewer than `bits` bits remain.
+    bool read(unsigned bits, uint32_t& value) {
+        if (pos_ > end_ || end_ - pos_ < bits) return false;
+        value = 0;
+        for (unsigned i = 0; i < bits; ++i, ++pos_) value = value << 1 | ((data_[pos_ >> 3] >> (7 - (pos_ & 7))) & 1u);
+        return true;
+    }
+    void skip(uint64_t bits) { pos_ += bits; }
+    void align() { pos_ = (pos_ + 7) & ~uint64_t(7); }
+
+private:
+    const uint8_t* data_;
+    uint64_t end_;
+    uint64_t pos_ = 0;
+};
+
 bool is_code_end(const uint8_t* buf, uint32_t q) { return buf[q] == 1 && buf[q - 1] == 0 && buf[q - 2] == 0; }
 
 // The first q in [q, last] where 00 00 01 ends (buf[q - 2] must be readable),
@@ -84,9 +110,40 @@ bool dumpavc(Sink& out, const uint8_t* frame, uint32_t size) {
     return size == kept_from || out.write(frame + kept_from, size - kept_from);
 }
 
-void adts_header(uint8_t header[7], uint32_t length, uint32_t rate) {
+uint8_t aac_channel_config(const uint8_t* frame, uint32_t length, uint8_t previous) {
+    BitReader in(frame, length);
+    for (;;) {
+        uint32_t id = 0, count = 0, extra = 0, aligned = 0;
+        if (!in.read(3, id)) return previous;
+        if (id == AAC_ID_FIL) {
+            if (!in.read(4, count)) return previous;
+            if (count == 15) {
+                if (!in.read(8, extra)) return previous;
+                count += extra - 1;
+            }
+        } else if (id == AAC_ID_DSE) {
+            in.skip(4);  // element_instance_tag
+            if (!in.read(1, aligned) || !in.read(8, count)) return previous;
+            if (count == 255) {
+                if (!in.read(8, extra)) return previous;
+                count += extra;
+            }
+            if (aligned) in.align();
+        } else if (id == AAC_ID_END) {
+            return previous;
+        } else {
+            return id == AAC_ID_SCE ? 1 : 2;
+        }
+        in.skip(uint64_t(8) * count);
+    }
+}
+
+void adts_header(uint8_t header[7], uint32_t length, uint32_t rate, uint8_t channel_config) {
     std::memcpy(header, AAC_ADTS, 7);
     header[2] |= static_cast<uint8_t>(adts_rate_index(rate) << 2);
+    // The 3-bit channel configuration: the low bit of byte 2, the top two of byte 3.
+    header[2] = static_cast<uint8_t>((header[2] & 0xFE) | ((channel_config >> 2) & 1));
+    header[3] = static_cast<uint8_t>((header[3] & 0x3F) | ((channel_config & 3) << 6));
     const uint32_t frame_length = length + 7;
     uint32_t w = (uint32_t(header[3]) << 24) | (uint32_t(header[4]) << 16) | (uint32_t(header[5]) << 8) | header[6];
     w |= frame_length << 13;
@@ -95,10 +152,11 @@ void adts_header(uint8_t header[7], uint32_t length, uint32_t rate) {
     header[5] = static_cast<uint8_t>(w >> 8);
 }
 
-bool dumpaac(Sink& out, const uint8_t* frame, uint32_t length, uint32_t rate) {
+bool dumpaac(Sink& out, const uint8_t* frame, uint32_t length, uint32_t rate, AacTrack& track) {
     if (length > ADTS_MAX_PAYLOAD) return true;
+    track.channel_config = aac_channel_config(frame, length, track.channel_config);
     uint8_t header[7];
-    adts_header(header, length, rate);
+    adts_header(header, length, rate, track.channel_config);
     return out.write(header, sizeof header) && (length == 0 || out.write(frame, length));
 }
 

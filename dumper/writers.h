@@ -24,13 +24,24 @@ NalHit find_nal(const uint8_t* buf, uint32_t size, uint32_t from);
 
 // Writes one video frame without its SEI (0x06) and delimiter (0x09) units.
 bool dumpavc(Sink& out, const uint8_t* frame, uint32_t size);
+// What an AAC track's writer keeps from one frame to the next.
+struct AacTrack {
+    uint8_t channel_config = 2;  // of the last frame written
+};
+
 // Writes a 7-byte ADTS header and the raw AAC frame. A frame too long for
 // the header's length field is skipped (nothing written, true returned).
-bool dumpaac(Sink& out, const uint8_t* frame, uint32_t length, uint32_t rate);
+bool dumpaac(Sink& out, const uint8_t* frame, uint32_t length, uint32_t rate, AacTrack& track);
 // Writes one MP3 frame unchanged.
 bool dumpmp3(Sink& out, const uint8_t* frame, uint32_t length);
 
+// ADTS channel configuration of a raw AAC frame: 1 when its first element
+// other than fill (FIL) and data (DSE) elements is a single channel element,
+// 2 when it is any other element but the end, `previous` when the frame ends
+// before such an element.
+uint8_t aac_channel_config(const uint8_t* frame, uint32_t length, uint8_t previous);
+
 // ADTS header bytes for a frame of `length` bytes at `rate` Hz.
-void adts_header(uint8_t header[7], uint32_t length, uint32_t rate);
+void adts_header(uint8_t header[7], uint32_t length, uint32_t rate, uint8_t channel_config = 2);
 
 }  // namespace quorvil

@@ -242,15 +242,16 @@ TEST_F(QuorvilTest, PacketsWhoseLayoutOverrunsAreSkipped) {
 
 TEST_F(QuorvilTest, AacFrameTooLongIsSkipped) {
     testpmp::File f = sample_file(1, 3, true);
-    f.packets[1].audio[0] = {Bytes(100, 0x01), Bytes(8185, 0x02), Bytes(8184, 0x03)};
+    // 0x2n: frames that start with a channel pair element.
+    f.packets[1].audio[0] = {Bytes(100, 0x21), Bytes(8185, 0x22), Bytes(8184, 0x23)};
     write("l.pmp", f);
     const testproc::Result r = quorvil({"l.pmp"});
     EXPECT_EQ(r.out, "");
     const Outputs got = outputs({"l.pmp"});
     EXPECT_EQ(got, expected_outputs(f, "l.pmp", all_packets(f)));
     const Bytes& track = got.at("l.pmp.0.aac");
-    EXPECT_EQ(std::count(track.begin(), track.end(), 0x02), 0);
-    const Bytes longest = {0xFF, 0xF9, 0x50, 0x83, 0xFF, 0xFF, 0xFC, 0x03};
+    EXPECT_EQ(std::count(track.begin(), track.end(), 0x22), 0);
+    const Bytes longest = {0xFF, 0xF9, 0x50, 0x83, 0xFF, 0xFF, 0xFC, 0x23};
     EXPECT_NE(std::search(track.begin(), track.end(), longest.begin(), longest.end()), track.end());
 }
 
@@ -264,6 +265,89 @@ TEST_F(QuorvilTest, SecondRunReplacesOutputs) {
         const testproc::Result r = quorvil({"r.pmp"});
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(outputs({"r.pmp"}), expected_outputs(f, "r.pmp", all_packets(f))) << "run " << run;
+    }
+}
+
+// What stands at an output name before the run.
+enum class Planted { LinkToVictim, LinkToMissing, HardLinkToVictim, Fifo };
+
+struct PlantedCase {
+    const char* name;
+    bool aac;
+    const char* at;  // an output name
+    Planted what;
+};
+
+TEST_F(QuorvilTest, PlantedOutputNamesAreReplaced) {
+    const PlantedCase cases[] = {
+        {"link at the video", true, "in.pmp.264", Planted::LinkToVictim},
+        {"link at an AAC track", true, "in.pmp.0.aac", Planted::LinkToVictim},
+        {"link at an MP3 track", false, "in.pmp.0.mp3", Planted::LinkToVictim},
+        {"link to a missing name", true, "in.pmp.264", Planted::LinkToMissing},
+        {"hard link at an AAC track", true, "in.pmp.1.aac", Planted::HardLinkToVictim},
+        {"FIFO at the video", true, "in.pmp.264", Planted::Fifo},
+    };
+    const mode_t mask = umask(0);
+    umask(mask);
+    const testproc::TempDir elsewhere;
+    const std::filesystem::path victim = elsewhere / "victim";
+    const std::filesystem::path missing = elsewhere / "missing";
+    const Bytes victim_bytes(1000, 0x5C);
+    for (const PlantedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh_dir();
+        ASSERT_TRUE(testpmp::write_file(victim.string(), victim_bytes));
+        const testpmp::File f = sample_file(2, 6, c.aac);
+        write("in.pmp", f);
+        const std::filesystem::path at = dir() / c.at;
+        switch (c.what) {
+            case Planted::LinkToVictim: std::filesystem::create_symlink(victim, at); break;
+            case Planted::LinkToMissing: std::filesystem::create_symlink(missing, at); break;
+            case Planted::HardLinkToVictim: std::filesystem::create_hard_link(victim, at); break;
+            case Planted::Fifo: ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); break;
+        }
+
+        const testproc::Result r = quorvil({"in.pmp"});
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(testpmp::read_file(victim.string()), victim_bytes);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(missing)));
+        const Outputs want = expected_outputs(f, "in.pmp", all_packets(f));
+        EXPECT_EQ(outputs({"in.pmp"}), want);
+        for (const auto& [name, bytes] : want) {
+            struct stat st {};
+            ASSERT_EQ(lstat((dir() / name).c_str(), &st), 0) << name;
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+            EXPECT_EQ(st.st_nlink, 1u) << name;
+            EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << name;
+        }
+    }
+}
+
+// What is given as the input instead of a file.
+enum class NotAFile { Fifo, LinkToDevZero, LinkToDevNull, Folder };
+
+TEST_F(QuorvilTest, InputsThatAreNoFilesAreNotRead) {
+    const std::pair<const char*, NotAFile> cases[] = {
+        {"FIFO", NotAFile::Fifo},
+        {"link to /dev/zero", NotAFile::LinkToDevZero},
+        {"link to /dev/null", NotAFile::LinkToDevNull},
+        {"folder", NotAFile::Folder},
+    };
+    for (const auto& [name, what] : cases) {
+        SCOPED_TRACE(name);
+        fresh_dir();
+        const std::filesystem::path in = dir() / "in.pmp";
+        switch (what) {
+            case NotAFile::Fifo: ASSERT_EQ(mkfifo(in.c_str(), 0644), 0); break;
+            case NotAFile::LinkToDevZero: std::filesystem::create_symlink("/dev/zero", in); break;
+            case NotAFile::LinkToDevNull: std::filesystem::create_symlink("/dev/null", in); break;
+            case NotAFile::Folder: std::filesystem::create_directory(in); break;
+        }
+        const testproc::Result r = quorvil({"in.pmp"});
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(outputs({"in.pmp"}), NONE);
     }
 }
 

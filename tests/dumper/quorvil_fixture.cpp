@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "decoded_frames.h"
 #include "writers.h"
 
 namespace {
@@ -9,6 +10,8 @@ namespace {
 const Bytes VIDEO_PREFIX = {0x00, 0x00, 0x00, 0x01, 0x09, 0xF0,  // delimiter
                             0x00, 0x00, 0x01, 0x06, 0x05, 0x02, 0x11, 0x80};  // SEI
 
+// No stream's frames start with a single channel element, so every ADTS
+// header says stereo.
 Bytes audio_frame(size_t packet, size_t stream, size_t j) {
     const size_t size = 5 + (packet * 7 + stream * 3 + j * 11) % 40;
     return Bytes(size, static_cast<uint8_t>(0x40 + stream * 16 + j));
@@ -87,7 +90,8 @@ testproc::Limits QuorvilTest::default_limits() {
 }
 
 testproc::Result QuorvilTest::quorvil(const std::vector<std::string>& args, testproc::Limits limits) {
-    std::vector<std::string> argv = {QUORVIL_PATH};
+    // A run that hangs is killed, and fails its case instead of the whole suite.
+    std::vector<std::string> argv = {testproc::on_path("timeout"), "-s", "KILL", "30", QUORVIL_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     return testproc::run(argv, dir().path().string(), limits);
 }

@@ -39,7 +39,8 @@ class QuorvilTest : public testing::Test {
 protected:
     // Runs Quorvil in the test's directory with `args`; the address space is
     // limited (when the build allows it) so that an allocation on the word of
-    // a header alone fails visibly.
+    // a header alone fails visibly. A run still going after 30 s is killed
+    // (exit status 137).
     testproc::Result quorvil(const std::vector<std::string>& args, testproc::Limits limits = default_limits());
     static testproc::Limits default_limits();
 

@@ -23,17 +23,63 @@ size_t count_of(const std::vector<uint8_t>& headers, uint8_t header) {
     return static_cast<size_t>(std::count(headers.begin(), headers.end(), header));
 }
 
-TEST(QuorvilRoundTrip, StreamsDecodeLikeTheirSources) {
-    const std::string ffmpeg = testproc::on_path("ffmpeg");
-    if (ffmpeg.empty() || testproc::on_path("x264").empty() || testproc::on_path("lame").empty())
-        GTEST_SKIP() << "needs ffmpeg, x264 and lame";
+// The channel configuration of every ADTS header of `stream`; -1 marks bytes
+// that are no ADTS header where one should start.
+std::vector<int> adts_channel_configs(const std::vector<uint8_t>& stream) {
+    std::vector<int> configs;
+    for (size_t at = 0; at < stream.size();) {
+        const uint8_t* h = stream.data() + at;
+        if (stream.size() - at < 7 || h[0] != 0xFF || (h[1] & 0xF0) != 0xF0) {
+            configs.push_back(-1);
+            break;
+        }
+        configs.push_back((h[2] & 0x01) << 2 | h[3] >> 6);
+        const size_t length = size_t(h[3] & 0x03) << 11 | size_t(h[4]) << 3 | h[5] >> 5;
+        at += std::max<size_t>(length, 7);
+    }
+    return configs;
+}
 
-    testproc::TempDir dir;
-    const std::string media = dir.path().string();
-    const testproc::Result made =
-        testproc::run({"/usr/bin/env", std::string("PMP_MAKE=") + PMP_MAKE_PATH, "sh", MAKE_MEDIA_PATH, media, "2"});
-    ASSERT_EQ(made.exit_status, 0);
+// Short real media made once: make-media.sh's streams and PMP files, plus a
+// mono AAC stream and a PMP holding it beside a stereo one.
+class QuorvilRoundTrip : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ffmpeg_ = testproc::on_path("ffmpeg");
+        if (ffmpeg_.empty() || testproc::on_path("ffprobe").empty() || testproc::on_path("x264").empty() ||
+            testproc::on_path("lame").empty())
+            return;
+        dir_ = new testproc::TempDir;
+        const std::string media = dir_->path().string();
+        made_ = testproc::run({"/usr/bin/env", std::string("PMP_MAKE=") + PMP_MAKE_PATH, "sh", MAKE_MEDIA_PATH,
+                               media, "2"})
+                    .exit_status == 0 &&
+                testproc::run({ffmpeg_, "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                               "sine=frequency=500:sample_rate=44100:duration=2", "-ac", "1", "-c:a", "aac", "-b:a",
+                               "64k", "-f", "adts", media + "/mono.aac"})
+                        .exit_status == 0 &&
+                testproc::run({PMP_MAKE_PATH, "-o", media + "/mono.pmp", media + "/v.264", media + "/mono.aac",
+                               media + "/a0.aac"})
+                        .exit_status == 0;
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    void SetUp() override {
+        if (!dir_) GTEST_SKIP() << "needs ffmpeg, ffprobe, x264 and lame";
+        ASSERT_TRUE(made_) << "making the media failed";
+    }
+    static std::string media() { return dir_->path().string(); }
 
+    static inline std::string ffmpeg_;
+    static inline testproc::TempDir* dir_ = nullptr;
+    static inline bool made_ = false;
+};
+
+TEST_F(QuorvilRoundTrip, StreamsDecodeLikeTheirSources) {
+    const std::string ffmpeg = ffmpeg_;
+    const std::string media = QuorvilRoundTrip::media();
     for (const char* pmp : {"aac2.pmp", "mp3.pmp"}) {
         const testproc::Result r = testproc::run({QUORVIL_PATH, pmp}, media);
         EXPECT_EQ(r.exit_status, 0);
@@ -68,6 +114,37 @@ TEST(QuorvilRoundTrip, StreamsDecodeLikeTheirSources) {
         EXPECT_EQ(testproc::decoded_frame_md5s(ffmpeg, media + "/" + p.split, p.map), want);
     }
     EXPECT_FALSE(std::filesystem::exists(media + "/aac2.pmp.2.aac"));
+}
+
+TEST_F(QuorvilRoundTrip, MonoStaysMonoBesideStereo) {
+    const testproc::Result r = testproc::run({QUORVIL_PATH, "mono.pmp"}, media());
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.out, "");
+
+    struct Track {
+        const char* source;
+        const char* split;
+        int channels;
+    };
+    for (const Track& t : {Track{"mono.aac", "mono.pmp.0.aac", 1}, Track{"a0.aac", "mono.pmp.1.aac", 2}}) {
+        SCOPED_TRACE(t.split);
+        const std::string split = media() + "/" + t.split;
+        const auto bytes = testpmp::read_file(split);
+        ASSERT_TRUE(bytes);
+        const std::vector<int> configs = adts_channel_configs(*bytes);
+        EXPECT_GT(configs.size(), 50u);
+        EXPECT_EQ(std::count(configs.begin(), configs.end(), t.channels), static_cast<long>(configs.size()));
+
+        const testproc::Result probe = testproc::run({testproc::on_path("ffprobe"), "-v", "error", "-select_streams",
+                                                      "a:0", "-show_entries", "stream=channels", "-of", "csv=p=0",
+                                                      split});
+        EXPECT_EQ(probe.exit_status, 0);
+        EXPECT_EQ(probe.out, std::to_string(t.channels) + "\n");
+
+        const std::vector<std::string> want = testproc::decoded_frame_md5s(ffmpeg_, media() + "/" + t.source, "0:a");
+        EXPECT_GT(want.size(), 10u);
+        EXPECT_EQ(testproc::decoded_frame_md5s(ffmpeg_, split, "0:a"), want);
+    }
 }
 
 }  // namespace

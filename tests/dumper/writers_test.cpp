@@ -221,9 +221,11 @@ TEST(DumpAac, HeaderBytes) {
         quorvil::adts_header(header, c.length, c.rate);
         EXPECT_EQ(Bytes(header, header + 7), c.header);
 
+        // 0x5A starts a coupling channel element: a stereo header.
         const Bytes frame(c.length, 0x5A);
         MemorySink sink;
-        EXPECT_TRUE(quorvil::dumpaac(sink, frame.data(), c.length, c.rate));
+        quorvil::AacTrack track;
+        EXPECT_TRUE(quorvil::dumpaac(sink, frame.data(), c.length, c.rate, track));
         EXPECT_EQ(sink.bytes, cat({c.header, frame}));
     }
 }
@@ -232,7 +234,8 @@ TEST(DumpAac, FrameTooLongForTheHeaderIsSkipped) {
     for (uint32_t length : {8185u, 8191u, 100000u}) {
         const Bytes frame(length, 0x11);
         MemorySink sink;
-        EXPECT_TRUE(quorvil::dumpaac(sink, frame.data(), length, 44100)) << length;
+        quorvil::AacTrack track;
+        EXPECT_TRUE(quorvil::dumpaac(sink, frame.data(), length, 44100, track)) << length;
         EXPECT_TRUE(sink.bytes.empty()) << length;
     }
 }
@@ -241,7 +244,130 @@ TEST(DumpAac, ReportsAFailedWrite) {
     MemorySink sink;
     sink.fail = true;
     const Bytes frame(10, 0x11);
-    EXPECT_FALSE(quorvil::dumpaac(sink, frame.data(), 10, 44100));
+    quorvil::AacTrack track;
+    EXPECT_FALSE(quorvil::dumpaac(sink, frame.data(), 10, 44100, track));
+}
+
+// --- The channel configuration of raw AAC frames
+
+// Raw AAC syntax element ids.
+enum : uint32_t { SCE = 0, CPE = 1, CCE = 2, LFE = 3, DSE = 4, PCE = 5, FIL = 6, END = 7 };
+
+// Bytes from (width, value) bit fields, most significant bit first; the last
+// byte is filled up with 1 bits, which can only read as an END element.
+Bytes bits(std::initializer_list<std::pair<unsigned, uint32_t>> fields) {
+    Bytes out;
+    unsigned used = 8;
+    auto put = [&](uint32_t bit) {
+        if (used == 8) out.push_back(0), used = 0;
+        out.back() = static_cast<uint8_t>(out.back() | bit << (7 - used++));
+    };
+    for (const auto& [width, value] : fields)
+        for (unsigned i = width; i-- > 0;) put((value >> i) & 1);
+    while (used != 8) put(1);
+    return out;
+}
+
+constexpr int KEEPS = 0;  // the previous frame's configuration
+
+struct ConfigCase {
+    const char* name;
+    Bytes frame;
+    int config;  // 1, 2 or KEEPS
+};
+
+TEST(AacChannelConfig, FirstChannelElement) {
+    // 0x00 in a payload reads as an SCE and 0x3F as a CPE when it is not skipped.
+    const ConfigCase cases[] = {
+        {"SCE", bits({{3, SCE}, {4, 0}, {8, 0x5A}}), 1},
+        {"CPE", bits({{3, CPE}, {4, 0}, {8, 0x00}}), 2},
+        {"CCE", bits({{3, CCE}, {4, 0}, {8, 0x00}}), 2},
+        {"LFE", bits({{3, LFE}, {4, 0}, {8, 0x00}}), 2},
+        {"PCE", bits({{3, PCE}, {4, 0}, {8, 0x00}}), 2},
+        {"END", bits({{3, END}, {8, 0x00}}), KEEPS},
+        {"empty", {}, KEEPS},
+        {"FIL of 2 bytes, SCE", bits({{3, FIL}, {4, 2}, {8, 0x3F}, {8, 0x3F}, {3, SCE}, {4, 0}}), 1},
+        {"FIL of 1 byte, CPE", bits({{3, FIL}, {4, 1}, {8, 0x00}, {3, CPE}, {4, 0}, {8, 0x00}}), 2},
+        {"FIL of 0 bytes, SCE", bits({{3, FIL}, {4, 0}, {3, SCE}, {8, 0x3F}}), 1},
+        {"two FILs, SCE", bits({{3, FIL}, {4, 0}, {3, FIL}, {4, 1}, {8, 0x3F}, {3, SCE}, {4, 0}}), 1},
+        // Payload from bit 15: 15 + 2 - 1 = 16 bytes; 15 or 17 would land on an SCE.
+        {"FIL with escape count, CPE",
+         cat({bits({{3, FIL}, {4, 15}, {8, 2}, {1, 0}}), Bytes(15, 0x00), bits({{7, 0x00}, {3, CPE}, {6, 0}, {8, 0}})}),
+         2},
+        {"FIL with escape count 0 (14 bytes), SCE",
+         cat({bits({{3, FIL}, {4, 15}, {8, 0}, {1, 0}}), Bytes(13, 0x7F),
+              bits({{7, 0x7F}, {3, SCE}, {6, 0x3F}, {8, 0x3F}})}),
+         1},
+        {"FIL past the end", bits({{3, FIL}, {4, 5}, {8, 0x00}, {8, 0x00}, {1, 0}}), KEEPS},
+        {"FIL escape byte missing", bits({{3, FIL}, {4, 15}, {1, 0}}), KEEPS},
+        {"FIL, then too few bits for an id", bits({{3, FIL}, {4, 0}, {1, 0}}), KEEPS},
+        {"DSE of 2 bytes, SCE", bits({{3, DSE}, {4, 0}, {1, 0}, {8, 2}, {8, 0x3F}, {8, 0x3F}, {3, SCE}, {5, 0}}), 1},
+        {"DSE of 1 byte, CPE", bits({{3, DSE}, {4, 9}, {1, 0}, {8, 1}, {8, 0x00}, {3, CPE}, {5, 0}, {8, 0}}), 2},
+        // 255 + 1 = 256 payload bytes: 255 would land on a CPE, 257 inside the SCE.
+        {"DSE with escape count, SCE",
+         cat({bits({{3, DSE}, {4, 0}, {1, 0}, {8, 255}, {8, 1}}), Bytes(256, 0x3F),
+              bits({{3, SCE}, {5, 0}, {8, 0x3F}})}),
+         1},
+        // Aligned: the payload starts at bit 24, after one padding bit. Read
+        // from bit 23 instead, the next id would be a DSE cut short.
+        {"FIL, aligned DSE, SCE",
+         bits({{3, FIL}, {4, 0}, {3, DSE}, {4, 0}, {1, 1}, {8, 1}, {1, 0}, {8, 0x01}, {3, SCE}, {5, 0}}), 1},
+        {"DSE past the end", bits({{3, DSE}, {4, 0}, {1, 0}, {8, 3}, {8, 0x00}}), KEEPS},
+        {"DSE count missing", bits({{3, DSE}, {4, 0}, {1, 0}}), KEEPS},
+        {"DSE, FIL, CPE", bits({{3, DSE}, {4, 0}, {1, 0}, {8, 0}, {3, FIL}, {4, 0}, {3, CPE}, {4, 0}}), 2},
+    };
+    for (const ConfigCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (uint8_t previous : {1, 2}) {
+            const uint8_t want = c.config == KEEPS ? previous : static_cast<uint8_t>(c.config);
+            EXPECT_EQ(quorvil::aac_channel_config(c.frame.data(), static_cast<uint32_t>(c.frame.size()), previous),
+                      want)
+                << "after a frame with configuration " << int(previous);
+        }
+    }
+}
+
+struct StreamCase {
+    const char* name;
+    std::vector<Bytes> frames;  // written in order to one track
+    Bytes at_44100;             // header of the last frame
+    Bytes at_48000;
+};
+
+TEST(DumpAac, HeaderFollowsTheStream) {
+    const Bytes sce = bits({{3, SCE}, {5, 0x11}, {8, 0x5A}});
+    const Bytes cpe = bits({{3, CPE}, {5, 0x11}, {8, 0x5A}});
+    const Bytes fil_sce = bits({{3, FIL}, {4, 2}, {8, 0x3F}, {8, 0x3F}, {3, SCE}, {6, 0}});
+    const Bytes fil_cpe = bits({{3, FIL}, {4, 2}, {8, 0x00}, {8, 0x00}, {3, CPE}, {6, 0}});
+    const Bytes dse_sce = bits({{3, DSE}, {4, 0}, {1, 0}, {8, 2}, {8, 0x3F}, {8, 0x3F}, {3, SCE}, {5, 0}});
+    // Frame lengths with the header: 9 (2 bytes), 11 (4 bytes), 12 (5 bytes), 7 (empty).
+    const StreamCase cases[] = {
+        {"SCE", {sce}, {0xFF, 0xF9, 0x50, 0x40, 0x01, 0x3F, 0xFC}, {0xFF, 0xF9, 0x4C, 0x40, 0x01, 0x3F, 0xFC}},
+        {"CPE", {cpe}, {0xFF, 0xF9, 0x50, 0x80, 0x01, 0x3F, 0xFC}, {0xFF, 0xF9, 0x4C, 0x80, 0x01, 0x3F, 0xFC}},
+        {"FIL+SCE", {fil_sce}, {0xFF, 0xF9, 0x50, 0x40, 0x01, 0x7F, 0xFC}, {0xFF, 0xF9, 0x4C, 0x40, 0x01, 0x7F, 0xFC}},
+        {"FIL+CPE", {fil_cpe}, {0xFF, 0xF9, 0x50, 0x80, 0x01, 0x7F, 0xFC}, {0xFF, 0xF9, 0x4C, 0x80, 0x01, 0x7F, 0xFC}},
+        {"DSE+SCE", {dse_sce}, {0xFF, 0xF9, 0x50, 0x40, 0x01, 0x9F, 0xFC}, {0xFF, 0xF9, 0x4C, 0x40, 0x01, 0x9F, 0xFC}},
+        {"empty after SCE", {sce, {}}, {0xFF, 0xF9, 0x50, 0x40, 0x00, 0xFF, 0xFC},
+         {0xFF, 0xF9, 0x4C, 0x40, 0x00, 0xFF, 0xFC}},
+        {"empty first", {{}}, {0xFF, 0xF9, 0x50, 0x80, 0x00, 0xFF, 0xFC}, {0xFF, 0xF9, 0x4C, 0x80, 0x00, 0xFF, 0xFC}},
+        {"CPE after SCE", {sce, cpe}, {0xFF, 0xF9, 0x50, 0x80, 0x01, 0x3F, 0xFC},
+         {0xFF, 0xF9, 0x4C, 0x80, 0x01, 0x3F, 0xFC}},
+        {"FIL alone after SCE", {sce, bits({{3, FIL}, {4, 0}, {1, 0}})}, {0xFF, 0xF9, 0x50, 0x40, 0x01, 0x1F, 0xFC},
+         {0xFF, 0xF9, 0x4C, 0x40, 0x01, 0x1F, 0xFC}},
+    };
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [rate, header] : {std::pair{44100u, c.at_44100}, std::pair{48000u, c.at_48000}}) {
+            SCOPED_TRACE(rate);
+            quorvil::AacTrack track;
+            MemorySink sink;
+            for (const Bytes& frame : c.frames) {
+                sink.bytes.clear();
+                ASSERT_TRUE(quorvil::dumpaac(sink, frame.data(), static_cast<uint32_t>(frame.size()), rate, track));
+            }
+            EXPECT_EQ(sink.bytes, cat({header, c.frames.back()}));
+        }
+    }
 }
 
 TEST(DumpMp3, CopiesTheFrame) {

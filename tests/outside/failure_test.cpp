@@ -78,6 +78,9 @@ TEST_F(Failures, MP4BoxLeavesOutAsItWas) {
     const ToolRun made = run_tool({MP4BOX, "-fps", "25", "-add", path("good.264"), path("earlier.mp4")});
     ASSERT_EQ(made.exit_status, 0) << made.err;
     const std::string earlier = file_bytes(path("earlier.mp4"));
+    // The late disk-full case fills the disk after as many bytes as OUT has.
+    ASSERT_LT(earlier.size(), 72 * 512u);
+    ASSERT_GT(earlier.size(), 60 * 512u);
     std::filesystem::remove(path("earlier.mp4"));
 
     check(MP4BOX, "MP4Box", "out.mp4", earlier,
@@ -98,6 +101,7 @@ TEST_F(Failures, MP4BoxLeavesOutAsItWas) {
               {"folder of OUT missing", {"-fps", "25", "-add", "good.264", "missing/out.mp4"}, FailureCase::MissingOnly},
               {"write error", {"-fps", "25", "-add", "good.264", "OUT"}, FailureCase::MissingOrPresent, 4096},
               {"write error adding audio", {"-fps", "25", "-add", "good.aac", "OUT"}, FailureCase::MissingOrPresent, 4096},
+              {"disk full late in adding audio", {"-fps", "25", "-add", "good.aac", "OUT"}, FailureCase::PresentOnly, 72 * 512},
           });
 }
 

@@ -54,7 +54,9 @@ void make_h264(const std::string& path, double seconds, int keyint) {
 void make_adts(const std::string& path, double seconds, int rate, int channels) {
     const std::string tone = "aevalsrc=0.4*sin(440*2*PI*t)" + std::string(channels == 2 ? "|0.4*sin(660*2*PI*t)" : "") +
                              ":s=" + std::to_string(rate) + ":d=" + seconds_text(seconds);
-    output_of(ffmpeg_args({"-f", "lavfi", "-i", tone, "-c:a", "aac", "-b:a", "128k", "-f", "adts", path}));
+    // Without noise substitution, whose random numbers run on from frame to
+    // frame: a frame then decodes the same whatever frames were left out.
+    output_of(ffmpeg_args({"-f", "lavfi", "-i", tone, "-c:a", "aac", "-aac_pns", "0", "-b:a", "128k", "-f", "adts", path}));
 }
 
 void make_m4a(const std::string& path, double seconds) {

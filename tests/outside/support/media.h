@@ -14,7 +14,7 @@ std::vector<std::string> names_in(const std::string& folder);
 // H.264 Annex B from x264: 480x272 at 30000/1001, three B-frames as a
 // pyramid, an IDR picture every KEYINT frames.
 void make_h264(const std::string& path, double seconds, int keyint = 24);
-// ADTS AAC-LC with a tone.
+// ADTS AAC-LC with a tone, without noise substitution.
 void make_adts(const std::string& path, double seconds, int rate, int channels);
 // An M4A file with one AAC-LC track, as ffmpeg writes it.
 void make_m4a(const std::string& path, double seconds);

@@ -96,10 +96,12 @@ TEST_P(MP4BoxRate, SetsTheRateAndTheDuration) {
 INSTANTIATE_TEST_SUITE_P(Rates, MP4BoxRate,
                          testing::Values(RateCase{"25.000", "25/1", 25.0},
                                          RateCase{"23.976", "24000/1001", 24000.0 / 1001},
-                                         RateCase{"29.970", "30000/1001", 30000.0 / 1001}),
+                                         RateCase{"29.970", "30000/1001", 30000.0 / 1001},
+                                         RateCase{"30000/1001", "30000/1001", 30000.0 / 1001}),
                          [](const testing::TestParamInfo<RateCase>& info) {
                              std::string name = info.param.text;
                              std::replace(name.begin(), name.end(), '.', '_');
+                             std::replace(name.begin(), name.end(), '/', '_');
                              return "fps_" + name;
                          });
 

@@ -15,6 +15,7 @@ namespace outside {
 struct AccessUnit {
     Packet sample;            // Annex B, without the configuration's parameter sets
     bool idr = false;
+    bool sync = false;        // IDR, or only I and SI slices
     int picture_order = 0;    // restarts at every IDR picture
 };
 

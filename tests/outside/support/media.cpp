@@ -41,13 +41,17 @@ std::vector<std::string> names_in(const std::string& folder) {
     return names;
 }
 
-void make_h264(const std::string& path, double seconds, int keyint) {
+void make_h264(const std::string& path, double seconds, int keyint, bool open_gop) {
     const std::string y4m = path + ".y4m";
     output_of(ffmpeg_args({"-f", "lavfi", "-i", "testsrc2=size=480x272:rate=30000/1001", "-t",
                            seconds_text(seconds), "-pix_fmt", "yuv420p", "-f", "yuv4mpegpipe", y4m}));
-    output_of({X264, "--quiet", "--log-level", "none", "--no-progress", "--threads", "1", "--preset", "veryfast", "--demuxer", "y4m",
-               "--bframes", "3", "--b-pyramid", "normal", "--b-adapt", "0", "--keyint", std::to_string(keyint),
-               "--min-keyint", std::to_string(keyint), "--no-scenecut", "-o", path, y4m});
+    std::vector<std::string> x264 = {X264, "--quiet", "--log-level", "none", "--no-progress", "--threads", "1",
+                                     "--preset", "veryfast", "--demuxer", "y4m", "--bframes", "3", "--b-pyramid",
+                                     "normal", "--b-adapt", "0", "--keyint", std::to_string(keyint), "--min-keyint",
+                                     std::to_string(keyint), "--no-scenecut", "-o", path, y4m};
+    if (open_gop)
+        x264.insert(x264.end() - 3, "--open-gop");
+    output_of(x264);
     std::filesystem::remove(y4m);
 }
 

@@ -12,6 +12,7 @@ const std::string FFMPEG = OUTSIDE_FFMPEG;
 const std::string FFPROBE = OUTSIDE_FFPROBE;
 const std::string X264 = OUTSIDE_X264;
 const std::string LAME = OUTSIDE_LAME;
+const std::string GST_LAUNCH = OUTSIDE_GST_LAUNCH;
 
 ToolRun run_tool(const std::vector<std::string>& argv, std::optional<uint64_t> file_size_limit) {
     // The shell joins standard error to the captured output and sets the

@@ -15,6 +15,7 @@ extern const std::string FFMPEG;
 extern const std::string FFPROBE;
 extern const std::string X264;
 extern const std::string LAME;
+extern const std::string GST_LAUNCH;
 
 struct ToolRun {
     int exit_status = -1;  // -1 when the program did not exit normally

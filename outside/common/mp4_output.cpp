@@ -32,6 +32,8 @@ Mp4Output::Mp4Output(const PartFile& file, const std::string& name, const char* 
     check_av(avformat_alloc_output_context2(&context_, nullptr, format, file.path().c_str()),
              "cannot start " + quoted(name));
     context_->pb = io_.get();
+    // Whole buffers to the file, not one write for each packet.
+    context_->flush_packets = 0;
     // Moving the index to the front reads the media data back: from the
     // same descriptor, never by name.
     context_->opaque = this;

@@ -27,7 +27,8 @@ public:
     AccessUnitReader(const AccessUnitReader&) = delete;
     AccessUnitReader& operator=(const AccessUnitReader&) = delete;
 
-    // The next access unit that holds a picture; false at the end.
+    // The next access unit that holds a picture; false at the end. Throws
+    // ToolError when a unit holds slices that cannot all be of one picture.
     bool next(AccessUnit& unit);
     // The configuration: each SPS and PPS of the first access unit, as Annex B.
     const std::vector<uint8_t>& parameter_sets() const { return parameter_sets_; }
@@ -53,6 +54,7 @@ private:
     bool has_sps_ = false;
     bool has_pps_ = false;
     std::vector<uint8_t> first_unit_bytes_;
+    int64_t units_ = 0;  // handed out so far
 };
 
 }  // namespace outside

@@ -156,6 +156,52 @@ TEST(MP4BoxVideo, MarksTheIPicturesOfOpenGopsAsSyncSamples) {
     }
 }
 
+struct DamageCase {
+    const char* what;
+    size_t slice;  // which slice NAL unit of the stream, in order
+    char fill;     // what the bytes after its NAL header become
+};
+
+void PrintTo(const DamageCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class MP4BoxDamagedSlice : public testing::TestWithParam<DamageCase> {};
+
+// A damaged slice header may join its picture to the one before; the track
+// then must not come out a picture short: it keeps every picture, or the
+// run fails and leaves nothing.
+TEST_P(MP4BoxDamagedSlice, NeverDropsAPicture) {
+    const DamageCase& c = GetParam();
+    testproc::TempDir dir;
+    const std::string stream = (dir / "v.264").string();
+    const std::string mp4 = (dir / "v.mp4").string();
+    make_h264(stream, 1.0);
+    std::string bytes = file_bytes(stream);
+    std::vector<size_t> slices;
+    for (size_t i = 0; i + 3 < bytes.size(); ++i)
+        if (bytes.compare(i, 3, std::string("\0\0\1", 3)) == 0 && ((bytes[i + 3] & 0x1f) == 1 || (bytes[i + 3] & 0x1f) == 5))
+            slices.push_back(i + 3);
+    ASSERT_GT(slices.size(), c.slice);
+    bytes.replace(slices[c.slice] + 1, 40, 40, c.fill);
+    write_file(stream, bytes);
+
+    const ToolRun result = run_tool({MP4BOX, "-fps", "25", "-add", stream, mp4});
+    if (result.exit_status == 0) {
+        EXPECT_EQ(probe_number(mp4, "v:0", "nb_frames"), 30);
+    } else {
+        EXPECT_TRUE(result.err.starts_with("MP4Box: ")) << result.err;
+        EXPECT_EQ(names_in(dir.path().string()), std::vector<std::string>{"v.264"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, MP4BoxDamagedSlice,
+                         testing::Values(DamageCase{"first_mb_1_bad_slice_type", 7, 0x40},  // 010 0000001000000...
+                                         DamageCase{"first_mb_1_other_parameter_set", 7, 0x55},  // 010 1 010 1...
+                                         DamageCase{"second_picture", 1, 0x40},
+                                         DamageCase{"all_ones", 7, static_cast<char>(0xff)}),
+                         [](const testing::TestParamInfo<DamageCase>& info) { return info.param.what; });
+
 struct RateCase {
     const char* text;
     const char* rate;  // as ffprobe writes it

@@ -1,11 +1,18 @@
 // Both stand-ins write OUT.part beside OUT and rename it onto OUT: whatever
 // had that name before (a link planted at a victim, a file a killed run
-// left) is replaced, never written through.
+// left) is replaced, never written through; an ending signal removes it.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <thread>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "media.h"
 #include "temp_dir.h"
@@ -78,6 +85,41 @@ TEST_P(PartFile, NeroAacEncReplacesWhatIsPlantedAtThePartName) {
     const std::string out = (dir_ / "out.m4a").string();
     make_wav(wav, 1.0, 44100, 2, "pcm_s16le");
     check({NERO_AAC_ENC, "-br", "128000", "-if", wav, "-of", out}, out);
+}
+
+// A signal that ends the tool removes OUT.part; OUT stays as it was. The
+// input is a FIFO nobody writes to, so MP4Box waits with OUT.part made.
+TEST(PartFileSignals, EndingSignalsRemoveThePartFile) {
+    testproc::TempDir dir;
+    const std::string fifo = (dir / "in.aac").string();
+    const std::string out = (dir / "out.mp4").string();
+    const std::string adts = (dir / "a.aac").string();
+    make_adts(adts, 0.5, 44100, 2);
+    ASSERT_EQ(run_tool({MP4BOX, "-fps", "25", "-add", adts, out}).exit_status, 0);
+    std::filesystem::remove(adts);
+    const std::string earlier = file_bytes(out);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal_number));
+
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            execl(MP4BOX.c_str(), MP4BOX.c_str(), "-fps", "25", "-add", fifo.c_str(), out.c_str(), nullptr);
+            _exit(127);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!std::filesystem::exists(out + ".part") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(std::filesystem::exists(out + ".part")) << "MP4Box made no OUT.part";
+        kill(pid, signal_number);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number);
+        EXPECT_EQ(names_in(dir.path().string()), (std::vector<std::string>{"in.aac", "out.mp4"}));
+        EXPECT_TRUE(file_bytes(out) == earlier) << "OUT changed";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Planted, PartFile,

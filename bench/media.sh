@@ -1,8 +1,9 @@
 #!/bin/sh
 # Makes the benchmark media once: BUILD_DIR/bench-media/ gets bench.264
 # (10 minutes, 480x272, 30000/1001, B-frames with b-pyramid, delimiters),
-# bench.0.aac and bench.1.aac (10-minute ADTS AAC, 44100 Hz stereo) and
-# bench.pmp (about 120 MB) built by BUILD_DIR/bin/pmp-make. Files already
+# bench.0.aac and bench.1.aac (10-minute ADTS AAC, 44100 Hz stereo),
+# bench.20x.aac (bench.0.aac 20 times over, about 200 MB) and bench.pmp
+# (about 120 MB) built by BUILD_DIR/bin/pmp-make. Files already
 # there are kept; each is written under a temporary name and then renamed.
 #
 #   media.sh BUILD_DIR
@@ -35,6 +36,12 @@ for n in 0 1; do
     mv "$out/bench.$n.aac.part" "$out/bench.$n.aac"
   fi
 done
+
+if [ ! -s "$out/bench.20x.aac" ]; then
+  echo "making bench.20x.aac"
+  for n in $(seq 20); do cat "$out/bench.0.aac"; done >"$out/bench.20x.aac.part"
+  mv "$out/bench.20x.aac.part" "$out/bench.20x.aac"
+fi
 
 if [ ! -s "$out/bench.pmp" ]; then
   echo "making bench.pmp"

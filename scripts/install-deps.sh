@@ -9,6 +9,7 @@ PACKAGES="
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libx11-dev
   libavformat-dev libavcodec-dev libavutil-dev
   ffmpeg x264 lame hyperfine time
+  gstreamer1.0-tools gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   xvfb xauth imagemagick fonts-wqy-microhei
   desktop-file-utils shared-mime-info dpkg-dev file
   lintian appstream man-db groff-base

@@ -2,8 +2,8 @@
 //
 // Adds the track of INPUT (raw H.264 ".264", ADTS AAC ".aac", or the tracks
 // of an ".m4a" or ".mp4") to OUT, creating OUT if it is missing. OUT's
-// earlier tracks are copied unchanged; the file is rebuilt beside OUT and
-// replaces it only when complete.
+// earlier tracks are copied unchanged; the file is rebuilt as OUT.part and
+// replaces OUT only when complete.
 
 #include <algorithm>
 #include <cctype>
@@ -19,7 +19,7 @@
 #include "interleave.h"
 #include "mp4_output.h"
 #include "mp4_source.h"
-#include "temp_output.h"
+#include "part_file.h"
 #include "tool_error.h"
 
 namespace outside {
@@ -74,8 +74,8 @@ void add_track(int argc, const char* const* argv) {
         throw ToolError("invalid frame rate " + quoted(rate_text));
     const InputKind kind = input_kind(input);
 
-    TempOutput temp(out);
-    Mp4Output output(temp.path(), out, "mp4");
+    PartFile part(out);
+    Mp4Output output(part, out, "mp4");
     std::vector<std::unique_ptr<TrackSource>> sources;
     std::error_code ignored;
     if (std::filesystem::exists(out, ignored))
@@ -84,7 +84,7 @@ void add_track(int argc, const char* const* argv) {
     output.write_header();
     write_interleaved(sources, output);
     output.finish();
-    temp.commit();
+    part.commit();
 }
 
 }  // namespace

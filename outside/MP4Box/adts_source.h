@@ -1,27 +1,19 @@
 #pragma once
-// An ADTS AAC stream as a new audio track: one sample per frame, without its
-// header, and the AudioSpecificConfig built from the first header.
+// An ADTS AAC stream as a new audio track, read as a stream: one sample per
+// frame, without its header, 1024 samples each, and the AudioSpecificConfig
+// from the first usable frame's header. Every unusable frame becomes a
+// silent frame of the track's configuration, so that every later frame keeps
+// its time. A stream without a usable frame is refused.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "adts_frames.h"
 #include "mp4_output.h"
 #include "track_source.h"
 
 namespace outside {
-
-struct AdtsHeader {
-    int object_type = 0;      // MPEG-4 audio object type (profile + 1)
-    int rate_index = 0;
-    int channel_config = 0;
-    size_t header_size = 0;   // 7, or 9 with a CRC
-    size_t frame_size = 0;    // header included
-};
-
-// The ADTS header at DATA, or false when DATA does not start with a valid
-// one of a single raw data block.
-bool read_adts_header(const uint8_t* data, size_t size, AdtsHeader& header);
 
 class AdtsSource : public TrackSource {
 public:
@@ -29,12 +21,15 @@ public:
     bool next(AVPacket* packet) override;
 
 private:
-    std::string path_;
-    std::vector<uint8_t> stream_;
-    size_t position_ = 0;
-    AdtsHeader first_;
+    void hand_out(AVPacket* packet, std::span<const uint8_t> payload);
+
+    AdtsFrameReader reader_;
     int stream_index_ = 0;
     AVRational sample_time_;
+    std::vector<uint8_t> silence_;
+    int64_t silent_frames_due_ = 0;
+    std::vector<uint8_t> first_payload_;  // the first usable frame, held while the track is set up
+    bool first_due_ = true;
     int64_t frames_ = 0;
 };
 

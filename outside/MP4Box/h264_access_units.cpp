@@ -5,6 +5,7 @@
 #include <new>
 
 #include "h264_nal.h"
+#include "h264_slice.h"
 #include "tool_error.h"
 
 namespace outside {
@@ -82,15 +83,29 @@ bool AccessUnitReader::next(AccessUnit& unit) {
     const uint8_t* data = nullptr;
     int size = 0;
     std::vector<uint8_t> sample;
+    bool intra_only = true;
+    bool one_picture = true;
     for (;;) {
         if (!next_parsed(data, size))
             return false;
         bool has_slice = false;
+        int headers = 0;
+        std::optional<Slice> previous;
+        intra_only = true;
+        one_picture = true;
         unit.idr = false;
         sample.clear();
         for_each_nal(data, static_cast<size_t>(size), [&](int type, const uint8_t* nal, size_t nal_size) {
             has_slice = has_slice || is_slice(type);
             unit.idr = unit.idr || type == NAL_IDR_SLICE;
+            // Partitions B and C carry no slice header; A does.
+            if (type == NAL_SLICE || type == NAL_PARTITION_A || type == NAL_IDR_SLICE) {
+                const std::optional<Slice> slice = read_slice(nal, nal_size);
+                intra_only = intra_only && slice && is_intra_slice(slice->type);
+                if (headers++ > 0)
+                    one_picture = one_picture && previous && slice && continues_picture(*previous, *slice);
+                previous = slice;
+            }
             if (first_unit_ && (type == NAL_SPS || type == NAL_PPS) && !is_configured_set(nal, nal_size)) {
                 configured_sets_.emplace_back(nal, nal + nal_size);
                 (type == NAL_SPS ? has_sps_ : has_pps_) = true;
@@ -106,6 +121,15 @@ bool AccessUnitReader::next(AccessUnit& unit) {
         if (has_slice)
             break;
     }
+    // The cut into access units goes by the slice headers, so a damaged
+    // header can join a picture to the one before: fail rather than lose it.
+    if (!one_picture)
+        throw ToolError(quoted(path_) + " has a damaged slice header in picture " + std::to_string(units_ + 1) +
+                        " (decode order)");
+    ++units_;
+    // A picture of I slices refers to no other: decoding can start there
+    // (an open GOP's leading pictures aside), so players may seek there.
+    unit.sync = unit.idr || intra_only;
     if (first_unit_) {
         if (!has_sps_ || !has_pps_)
             throw ToolError(quoted(path_) + " is not an H.264 stream with SPS and PPS at its start");

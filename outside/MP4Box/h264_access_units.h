@@ -15,6 +15,7 @@ namespace outside {
 struct AccessUnit {
     Packet sample;            // Annex B, without the configuration's parameter sets
     bool idr = false;
+    bool sync = false;        // IDR, or only I and SI slices
     int picture_order = 0;    // restarts at every IDR picture
 };
 
@@ -26,7 +27,8 @@ public:
     AccessUnitReader(const AccessUnitReader&) = delete;
     AccessUnitReader& operator=(const AccessUnitReader&) = delete;
 
-    // The next access unit that holds a picture; false at the end.
+    // The next access unit that holds a picture; false at the end. Throws
+    // ToolError when a unit holds slices that cannot all be of one picture.
     bool next(AccessUnit& unit);
     // The configuration: each SPS and PPS of the first access unit, as Annex B.
     const std::vector<uint8_t>& parameter_sets() const { return parameter_sets_; }
@@ -52,6 +54,7 @@ private:
     bool has_sps_ = false;
     bool has_pps_ = false;
     std::vector<uint8_t> first_unit_bytes_;
+    int64_t units_ = 0;  // handed out so far
 };
 
 }  // namespace outside

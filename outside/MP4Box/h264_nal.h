@@ -9,6 +9,7 @@ namespace outside {
 
 enum NalType : int {
     NAL_SLICE = 1,
+    NAL_PARTITION_A = 2,
     NAL_IDR_SLICE = 5,
     NAL_SPS = 7,
     NAL_PPS = 8,

@@ -70,7 +70,7 @@ void H264Source::read_unit() {
         return;
     }
     order_.add(unit.picture_order, unit.idr);
-    if (unit.idr)
+    if (unit.sync)
         unit.sample->flags |= AV_PKT_FLAG_KEY;
     waiting_.push_back(std::move(unit.sample));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A raw H.264 stream as a new video track: one sample per access unit in
 // decode order, decode times from the frame rate, display times from the
-// picture order, IDR pictures as sync samples.
+// picture order, IDR pictures and pictures of I or SI slices only as sync
+// samples.
 
 #include <deque>
 #include <string>

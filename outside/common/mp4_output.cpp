@@ -1,21 +1,66 @@
 #include "mp4_output.h"
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 
 #include "tool_error.h"
 
 namespace outside {
+namespace {
 
-Mp4Output::Mp4Output(const std::string& path, const std::string& name, const char* format) : name_(name) {
-    check_av(avformat_alloc_output_context2(&context_, nullptr, format, path.c_str()),
+// The muxer enables the first track of each kind that has the default
+// disposition, or the first of that kind when none has it; more than one
+// would put each track into an alternate group of its own.
+void mark_first_of_each_kind_default(AVFormatContext* context) {
+    bool seen[AVMEDIA_TYPE_NB] = {};
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        AVStream* stream = context->streams[i];
+        const int type = stream->codecpar->codec_type;
+        stream->disposition &= ~AV_DISPOSITION_DEFAULT;
+        if (type > AVMEDIA_TYPE_UNKNOWN && type < AVMEDIA_TYPE_NB && !seen[type]) {
+            seen[type] = true;
+            stream->disposition |= AV_DISPOSITION_DEFAULT;
+        }
+    }
+}
+
+}  // namespace
+
+Mp4Output::Mp4Output(const PartFile& file, const std::string& name, const char* format)
+    : name_(name), fd_(file.descriptor()), io_(open_descriptor_for_writing(file.descriptor())) {
+    check_av(avformat_alloc_output_context2(&context_, nullptr, format, file.path().c_str()),
              "cannot start " + quoted(name));
-    check_av(avio_open(&context_->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot write " + quoted(name));
+    context_->pb = io_.get();
+    // Whole buffers to the file, not one write for each packet.
+    context_->flush_packets = 0;
+    // Moving the index to the front reads the media data back: from the
+    // same descriptor, never by name.
+    context_->opaque = this;
+    context_->io_open = open_for_reading;
+    context_->io_close2 = close_reading;
 }
 
 Mp4Output::~Mp4Output() {
-    if (context_->pb)
-        avio_closep(&context_->pb);
     avformat_free_context(context_);
+}
+
+int Mp4Output::open_for_reading(AVFormatContext* context, AVIOContext** pb, const char* url, int flags,
+                                AVDictionary**) {
+    const Mp4Output& output = *static_cast<const Mp4Output*>(context->opaque);
+    if (flags != AVIO_FLAG_READ || std::strcmp(url, output.context_->url) != 0)
+        return AVERROR(EPERM);
+    try {
+        *pb = open_descriptor_for_reading(output.fd_).release();
+    } catch (const std::bad_alloc&) {
+        return AVERROR(ENOMEM);
+    }
+    return 0;
+}
+
+int Mp4Output::close_reading(AVFormatContext*, AVIOContext* pb) {
+    DescriptorIoDeleter()(pb);
+    return 0;
 }
 
 AVStream* Mp4Output::add_stream() {
@@ -26,21 +71,30 @@ AVStream* Mp4Output::add_stream() {
 }
 
 void Mp4Output::write_header() {
-    check_av(avformat_write_header(context_, nullptr), "cannot write " + quoted(name_));
+    mark_first_of_each_kind_default(context_);
+    AVDictionary* options = nullptr;
+    check_av(av_dict_set(&options, "movflags", "+faststart", 0), "out of memory");
+    const int result = avformat_write_header(context_, &options);
+    av_dict_free(&options);
+    check_written(result);
 }
 
 void Mp4Output::write(AVPacket* packet) {
     const AVRational stream_base = context_->streams[packet->stream_index]->time_base;
     av_packet_rescale_ts(packet, packet->time_base, stream_base);
     packet->time_base = stream_base;
-    check_av(av_interleaved_write_frame(context_, packet), "cannot write " + quoted(name_));
+    check_written(av_interleaved_write_frame(context_, packet));
 }
 
 void Mp4Output::finish() {
-    check_av(av_write_trailer(context_), "cannot write " + quoted(name_));
-    const int written = context_->pb->error;
-    const int closed = avio_closep(&context_->pb);
-    check_av(written < 0 ? written : closed, "cannot write " + quoted(name_));
+    check_written(av_write_trailer(context_));
+    avio_flush(io_.get());
+    check_written(0);
+}
+
+// A write error of the file is the cause of any failure that follows it.
+void Mp4Output::check_written(int result) {
+    check_av(io_->error < 0 ? io_->error : result, "cannot write " + quoted(name_));
 }
 
 }  // namespace outside

@@ -1,5 +1,6 @@
 #include "tool_error.h"
 
+#include <csignal>
 #include <cstdio>
 #include <new>
 
@@ -28,6 +29,9 @@ std::string quoted(const std::string& path) {
 
 int run_tool(const char* tool, const std::function<void()>& body) {
     av_log_set_level(AV_LOG_QUIET);
+    // A write beyond the file-size limit fails (EFBIG) like any other
+    // instead of ending the tool.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::string message;
     try {
         body();

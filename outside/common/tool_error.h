@@ -24,7 +24,8 @@ std::string quoted(const std::string& path);
 
 // Runs a tool's body. A failure prints "TOOL: MESSAGE" as one line on stderr
 // and gives exit status 1; success gives 0. FFmpeg's own log is silenced so
-// that this line is the only output.
+// that this line is the only output; SIGXFSZ is ignored, so a write beyond
+// the file-size limit fails as any other does.
 int run_tool(const char* tool, const std::function<void()>& body);
 
 }  // namespace outside

@@ -1,14 +1,14 @@
 // neroAacEnc_SSE2 stand-in: neroAacEnc_SSE2 -br BITRATE -if IN.wav -of OUT.m4a
 //
 // Encodes a PCM WAV file as AAC-LC at BITRATE bit/s into an M4A file, written
-// beside OUT and renamed onto it only when complete.
+// as OUT.part and renamed onto OUT only when complete.
 
 #include <string>
 
 #include "aac_encoder.h"
 #include "command_line.h"
 #include "mp4_output.h"
-#include "temp_output.h"
+#include "part_file.h"
 #include "tool_error.h"
 #include "wav_reader.h"
 
@@ -40,8 +40,8 @@ void encode(int argc, const char* const* argv) {
     const std::string& out = line.options.at("-of");
 
     WavReader wav(in);
-    TempOutput temp(out);
-    Mp4Output output(temp.path(), out, "ipod");
+    PartFile part(out);
+    Mp4Output output(part, out, "ipod");
     AacEncoder encoder(wav.sample_rate(), wav.channels(), bit_rate, output);
     output.write_header();
     Planes planes;
@@ -51,7 +51,7 @@ void encode(int argc, const char* const* argv) {
         throw ToolError(quoted(in) + " holds no samples");
     encoder.finish();
     output.finish();
-    temp.commit();
+    part.commit();
 }
 
 }  // namespace

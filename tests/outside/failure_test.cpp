@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "adts.h"
 #include "media.h"
 #include "temp_dir.h"
 #include "tools.h"
@@ -29,8 +30,13 @@ protected:
         const std::string noise(5000, 'x');
         for (const char* name : {"noise.264", "noise.aac", "noise.m4a", "noise.mp4", "noise.wav"})
             write_file(path(name), noise);
-        const std::string adts = file_bytes(path("good.aac"));
-        write_file(path("cut.aac"), adts.substr(0, adts.size() - 100));
+        std::string header_only;
+        for (int i = 0; i < 20; ++i)
+            header_only += adts_frame({}, 44100, 2);
+        write_file(path("header-only.aac"), header_only);
+        const std::vector<RawFrame> frames = raw_aac_frames(path("good.aac"));
+        const std::string frame = adts_frame(frames[5], 44100, 2);
+        write_file(path("one-cut-frame.aac"), frame.substr(0, frame.size() - 10));
         output_of({FFMPEG, "-nostdin", "-loglevel", "error", "-i", path("good.wav"), "-c:a", "pcm_alaw",
                    path("alaw.wav")});
         output_of({FFMPEG, "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", "anullsrc=r=44100", "-t", "0",
@@ -78,6 +84,9 @@ TEST_F(Failures, MP4BoxLeavesOutAsItWas) {
     const ToolRun made = run_tool({MP4BOX, "-fps", "25", "-add", path("good.264"), path("earlier.mp4")});
     ASSERT_EQ(made.exit_status, 0) << made.err;
     const std::string earlier = file_bytes(path("earlier.mp4"));
+    // The late disk-full case fills the disk after as many bytes as OUT has.
+    ASSERT_LT(earlier.size(), 72 * 512u);
+    ASSERT_GT(earlier.size(), 60 * 512u);
     std::filesystem::remove(path("earlier.mp4"));
 
     check(MP4BOX, "MP4Box", "out.mp4", earlier,
@@ -85,7 +94,8 @@ TEST_F(Failures, MP4BoxLeavesOutAsItWas) {
               {"missing input", {"-fps", "25", "-add", "missing.264", "OUT"}},
               {"raw H.264 that is none", {"-fps", "25", "-add", "noise.264", "OUT"}},
               {"ADTS that is none", {"-fps", "25", "-add", "noise.aac", "OUT"}},
-              {"ADTS cut inside a frame", {"-fps", "25", "-add", "cut.aac", "OUT"}},
+              {"ADTS of frames without payload", {"-fps", "25", "-add", "header-only.aac", "OUT"}},
+              {"ADTS of one cut frame", {"-fps", "25", "-add", "one-cut-frame.aac", "OUT"}},
               {"M4A that is none", {"-fps", "25", "-add", "noise.m4a", "OUT"}},
               {"MP4 that is none", {"-fps", "25", "-add", "noise.mp4", "OUT"}},
               {"unknown extension", {"-fps", "25", "-add", "good.wav", "OUT"}},
@@ -98,6 +108,7 @@ TEST_F(Failures, MP4BoxLeavesOutAsItWas) {
               {"folder of OUT missing", {"-fps", "25", "-add", "good.264", "missing/out.mp4"}, FailureCase::MissingOnly},
               {"write error", {"-fps", "25", "-add", "good.264", "OUT"}, FailureCase::MissingOrPresent, 4096},
               {"write error adding audio", {"-fps", "25", "-add", "good.aac", "OUT"}, FailureCase::MissingOrPresent, 4096},
+              {"disk full late in adding audio", {"-fps", "25", "-add", "good.aac", "OUT"}, FailureCase::PresentOnly, 72 * 512},
           });
 }
 

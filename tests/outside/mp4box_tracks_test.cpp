@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <sstream>
+
 #include "decoded_frames.h"
 #include "media.h"
+#include "mp4_boxes.h"
 #include "temp_dir.h"
 #include "tools.h"
 
@@ -15,6 +20,44 @@ void add(const std::string& input, const std::string& out) {
     const ToolRun result = run_tool({MP4BOX, "-fps", "23.976", "-add", input, out});
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(result.err, "");
+}
+
+// What every file MP4Box writes has: moov before mdat, video in alternate
+// group 0, every audio track in one other group with only the first one
+// enabled (and so the default one for FFmpeg), every language "und".
+void check_layout(const std::string& out) {
+    const Mp4Boxes boxes = read_mp4_boxes(out);
+    const auto moov = std::find(boxes.top_level.begin(), boxes.top_level.end(), "moov");
+    const auto mdat = std::find(boxes.top_level.begin(), boxes.top_level.end(), "mdat");
+    EXPECT_TRUE(moov < mdat && mdat != boxes.top_level.end()) << "moov after mdat";
+
+    std::istringstream dispositions(output_of(
+        {FFPROBE, "-v", "error", "-show_entries", "stream_disposition=default", "-of", "csv=p=0", out}));
+    std::vector<bool> defaults;
+    for (std::string line; std::getline(dispositions, line);)
+        defaults.push_back(line == "1");
+    ASSERT_EQ(defaults.size(), boxes.tracks.size());
+
+    std::optional<int> audio_group;
+    for (size_t i = 0; i < boxes.tracks.size(); ++i) {
+        const TrackBoxes& track = boxes.tracks[i];
+        SCOPED_TRACE("track " + std::to_string(i) + " (" + track.handler + ")");
+        EXPECT_EQ(track.language, "und");
+        const bool enabled = track.tkhd_flags & 1;
+        if (track.handler == "vide") {
+            EXPECT_EQ(track.alternate_group, 0);
+            EXPECT_TRUE(enabled);
+            EXPECT_TRUE(defaults[i]);
+        } else if (track.handler == "soun") {
+            const bool first = !audio_group;
+            if (first)
+                audio_group = track.alternate_group;
+            EXPECT_NE(track.alternate_group, 0);
+            EXPECT_EQ(track.alternate_group, *audio_group);
+            EXPECT_EQ(enabled, first);
+            EXPECT_EQ(defaults[i], first);
+        }
+    }
 }
 
 TEST(MP4BoxTracks, AddsTwoAdtsStreamsAndAnM4aAfterTheVideo) {
@@ -34,6 +77,8 @@ TEST(MP4BoxTracks, AddsTwoAdtsStreamsAndAnM4aAfterTheVideo) {
     const std::vector<std::string> inputs = {video, adts0, adts1, m4a};
     for (size_t track = 0; track < inputs.size(); ++track) {
         ASSERT_NO_FATAL_FAILURE(add(inputs[track], out));
+        SCOPED_TRACE("after adding track " + std::to_string(track));
+        check_layout(out);
         packets.push_back(packet_checksums(out, "0:" + std::to_string(track)));
         for (size_t earlier = 0; earlier < track; ++earlier)
             EXPECT_EQ(packet_checksums(out, "0:" + std::to_string(earlier)), packets[earlier])
@@ -57,8 +102,44 @@ TEST(MP4BoxTracks, AddsTwoAdtsStreamsAndAnM4aAfterTheVideo) {
         EXPECT_NEAR(probe_number(out, track.map + 2, "duration"), frames * frame, frame) << track.adts;
         EXPECT_EQ(probe_number(out, track.map + 2, "sample_rate"), track.rate);
     }
+    // The mono stream's track says 1 channel in its configuration. (The
+    // sample entry's channel count stays 2: libavformat writes the MP4
+    // template value whatever the track holds.)
+    const Mp4Boxes boxes = read_mp4_boxes(out);
+    ASSERT_EQ(boxes.tracks.size(), 4u);
+    EXPECT_EQ(boxes.tracks[1].config_channels, 2);
+    EXPECT_EQ(boxes.tracks[2].config_channels, 1);
+    EXPECT_EQ(probe_number(out, "2", "channels"), 1);
     EXPECT_NEAR(probe_number(out, "3", "duration"), probe_number(m4a, "a:0", "duration"), 1024.0 / 44100);
     EXPECT_EQ(packet_checksums(out, "0:3"), packet_checksums(m4a, "0:0"));
+}
+
+// As for an MP3 source: the tracks come from the encoder's M4A files, each
+// of them enabled there; then the whole file is added to an audio-only one.
+TEST(MP4BoxTracks, KeepsOneAudioGroupForEncodedAndCopiedTracks) {
+    testproc::TempDir dir;
+    const std::string video = (dir / "v.264").string();
+    const std::string wav = (dir / "a.wav").string();
+    const std::string m4a0 = (dir / "a0.m4a").string();
+    const std::string m4a1 = (dir / "a1.m4a").string();
+    const std::string adts = (dir / "a.aac").string();
+    const std::string out = (dir / "out.mp4").string();
+    const std::string second = (dir / "second.mp4").string();
+    make_h264(video, 1.0);
+    make_lame_wav(wav, 1.0, 44100, 2);
+    for (const std::string& m4a : {m4a0, m4a1})
+        ASSERT_EQ(run_tool({NERO_AAC_ENC, "-br", "128000", "-if", wav, "-of", m4a}).exit_status, 0);
+    make_adts(adts, 1.0, 44100, 1);
+
+    for (const std::string& input : {video, m4a0, m4a1})
+        ASSERT_NO_FATAL_FAILURE(add(input, out));
+    check_layout(out);
+
+    ASSERT_NO_FATAL_FAILURE(add(adts, second));
+    ASSERT_NO_FATAL_FAILURE(add(out, second));
+    EXPECT_EQ(output_of({FFPROBE, "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", second}),
+              "audio\nvideo\naudio\naudio\n");
+    check_layout(second);
 }
 
 TEST(MP4BoxTracks, StartsAnAudioOnlyFileFromAdts) {

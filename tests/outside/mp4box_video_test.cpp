@@ -64,6 +64,144 @@ TEST(MP4BoxVideo, DecodesToTheStreamsFramesInDisplayOrder) {
     EXPECT_EQ(std::count(written.key.begin(), written.key.end(), true), 3);
 }
 
+struct GStreamerFrames {
+    std::vector<std::string> md5s;  // of each picture as I420, in display order
+    long long first_pts = -1;        // ns
+    long long segment_start = -1;    // ns
+};
+
+// The video of an MP4 file as GStreamer's own MP4 reader and FFmpeg's H.264
+// decoder inside GStreamer present it.
+GStreamerFrames gstreamer_frames(const std::string& path) {
+    std::istringstream lines(output_of({GST_LAUNCH, "-v", "filesrc", "location=" + path, "!", "qtdemux", "!",
+                                        "h264parse", "!", "avdec_h264", "!", "videoconvert", "!",
+                                        "video/x-raw,format=I420", "!", "identity", "silent=false", "!",
+                                        "checksumsink", "hash=md5"}));
+    GStreamerFrames frames;
+    for (std::string line; std::getline(lines, line);) {
+        // identity's notes show the segment; checksumsink writes "H:MM:SS.NNNNNNNNN MD5".
+        const size_t start = line.find("type: segment");
+        if (start != std::string::npos && frames.segment_start < 0) {
+            const std::string key = "start=(guint64)";
+            frames.segment_start = std::stoll(line.substr(line.find(key, start) + key.size()));
+            continue;
+        }
+        if (line.size() == 17 + 1 + 32 && line[1] == ':' && line[4] == ':' && line[7] == '.') {
+            if (frames.first_pts < 0)
+                frames.first_pts = ((std::stoll(line.substr(0, 1)) * 60 + std::stoll(line.substr(2, 2))) * 60 +
+                                    std::stoll(line.substr(5, 2))) * 1000000000LL + std::stoll(line.substr(8, 9));
+            frames.md5s.push_back(line.substr(18));
+        }
+    }
+    return frames;
+}
+
+TEST(MP4BoxVideo, GStreamerPresentsTheStreamsFramesFromTheStartOfItsSegment) {
+    testproc::TempDir dir;
+    const std::string stream = (dir / "v.264").string();
+    const std::string mp4 = (dir / "v.mp4").string();
+    make_h264(stream, 2.0, 20);
+    const ToolRun result = run_tool({MP4BOX, "-fps", "29.970", "-add", stream, mp4});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+
+    const GStreamerFrames frames = gstreamer_frames(mp4);
+    EXPECT_EQ(frames.md5s, testproc::decoded_frame_md5s(FFMPEG, stream, "0:v:0"));
+    EXPECT_GE(frames.segment_start, 0) << "no segment seen";
+    EXPECT_EQ(frames.first_pts, frames.segment_start);
+}
+
+// The display time in seconds of the first frame ffmpeg decodes after a
+// key-frame seek to SECONDS.
+double first_frame_after_seek(const std::string& path, double seconds) {
+    std::istringstream lines(output_of({FFMPEG, "-nostdin", "-loglevel", "fatal", "-copyts", "-ss",
+                                        std::to_string(seconds), "-noaccurate_seek", "-i", path, "-map", "0:v:0",
+                                        "-frames:v", "1", "-f", "framemd5", "-"}));
+    // "#tb 0: NUM/DEN", then "stream, dts, pts, duration, size, hash".
+    long long num = 0, den = 1;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("#tb 0: ")) {
+            const size_t slash = line.find('/');
+            num = std::stoll(line.substr(7, slash - 7));
+            den = std::stoll(line.substr(slash + 1));
+        } else if (!line.empty() && line[0] != '#') {
+            const size_t pts = line.find(',', line.find(',') + 1) + 1;
+            return static_cast<double>(std::stoll(line.substr(pts))) * static_cast<double>(num) /
+                   static_cast<double>(den);
+        }
+    }
+    ADD_FAILURE() << "no frame after a seek to " << seconds << " s in " << path;
+    return -1;
+}
+
+TEST(MP4BoxVideo, MarksTheIPicturesOfOpenGopsAsSyncSamples) {
+    testproc::TempDir dir;
+    const std::string stream = (dir / "v.264").string();
+    const std::string mp4 = (dir / "v.mp4").string();
+    make_h264(stream, 10.0, 50, true);
+
+    const ToolRun result = run_tool({MP4BOX, "-fps", "29.970", "-add", stream, mp4});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(testproc::decoded_frame_md5s(FFMPEG, mp4, "0:v:0"), testproc::decoded_frame_md5s(FFMPEG, stream, "0:v:0"));
+
+    // FFmpeg's raw H.264 reader takes I pictures with a recovery point as
+    // key frames; the split removes that SEI, MP4Box goes by the slices.
+    const PacketTimes written = video_packets(mp4);
+    EXPECT_EQ(written.key, video_packets(stream).key);
+    EXPECT_EQ(std::count(written.key.begin(), written.key.end(), true), 6);
+
+    for (double seconds : {8.1, 3.0}) {
+        const double landed = first_frame_after_seek(mp4, seconds);
+        EXPECT_LE(landed, seconds) << "seek to " << seconds;
+        EXPECT_GE(landed, seconds - 2.0) << "seek to " << seconds;
+    }
+}
+
+struct DamageCase {
+    const char* what;
+    size_t slice;  // which slice NAL unit of the stream, in order
+    char fill;     // what the bytes after its NAL header become
+};
+
+void PrintTo(const DamageCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class MP4BoxDamagedSlice : public testing::TestWithParam<DamageCase> {};
+
+// A damaged slice header may join its picture to the one before; the track
+// then must not come out a picture short: it keeps every picture, or the
+// run fails and leaves nothing.
+TEST_P(MP4BoxDamagedSlice, NeverDropsAPicture) {
+    const DamageCase& c = GetParam();
+    testproc::TempDir dir;
+    const std::string stream = (dir / "v.264").string();
+    const std::string mp4 = (dir / "v.mp4").string();
+    make_h264(stream, 1.0);
+    std::string bytes = file_bytes(stream);
+    std::vector<size_t> slices;
+    for (size_t i = 0; i + 3 < bytes.size(); ++i)
+        if (bytes.compare(i, 3, std::string("\0\0\1", 3)) == 0 && ((bytes[i + 3] & 0x1f) == 1 || (bytes[i + 3] & 0x1f) == 5))
+            slices.push_back(i + 3);
+    ASSERT_GT(slices.size(), c.slice);
+    bytes.replace(slices[c.slice] + 1, 40, 40, c.fill);
+    write_file(stream, bytes);
+
+    const ToolRun result = run_tool({MP4BOX, "-fps", "25", "-add", stream, mp4});
+    if (result.exit_status == 0) {
+        EXPECT_EQ(probe_number(mp4, "v:0", "nb_frames"), 30);
+    } else {
+        EXPECT_TRUE(result.err.starts_with("MP4Box: ")) << result.err;
+        EXPECT_EQ(names_in(dir.path().string()), std::vector<std::string>{"v.264"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, MP4BoxDamagedSlice,
+                         testing::Values(DamageCase{"first_mb_1_bad_slice_type", 7, 0x40},  // 010 0000001000000...
+                                         DamageCase{"first_mb_1_other_parameter_set", 7, 0x55},  // 010 1 010 1...
+                                         DamageCase{"second_picture", 1, 0x40},
+                                         DamageCase{"all_ones", 7, static_cast<char>(0xff)}),
+                         [](const testing::TestParamInfo<DamageCase>& info) { return info.param.what; });
+
 struct RateCase {
     const char* text;
     const char* rate;  // as ffprobe writes it
@@ -96,10 +234,12 @@ TEST_P(MP4BoxRate, SetsTheRateAndTheDuration) {
 INSTANTIATE_TEST_SUITE_P(Rates, MP4BoxRate,
                          testing::Values(RateCase{"25.000", "25/1", 25.0},
                                          RateCase{"23.976", "24000/1001", 24000.0 / 1001},
-                                         RateCase{"29.970", "30000/1001", 30000.0 / 1001}),
+                                         RateCase{"29.970", "30000/1001", 30000.0 / 1001},
+                                         RateCase{"30000/1001", "30000/1001", 30000.0 / 1001}),
                          [](const testing::TestParamInfo<RateCase>& info) {
                              std::string name = info.param.text;
                              std::replace(name.begin(), name.end(), '.', '_');
+                             std::replace(name.begin(), name.end(), '/', '_');
                              return "fps_" + name;
                          });
 

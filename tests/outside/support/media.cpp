@@ -41,20 +41,26 @@ std::vector<std::string> names_in(const std::string& folder) {
     return names;
 }
 
-void make_h264(const std::string& path, double seconds, int keyint) {
+void make_h264(const std::string& path, double seconds, int keyint, bool open_gop) {
     const std::string y4m = path + ".y4m";
     output_of(ffmpeg_args({"-f", "lavfi", "-i", "testsrc2=size=480x272:rate=30000/1001", "-t",
                            seconds_text(seconds), "-pix_fmt", "yuv420p", "-f", "yuv4mpegpipe", y4m}));
-    output_of({X264, "--quiet", "--log-level", "none", "--no-progress", "--threads", "1", "--preset", "veryfast", "--demuxer", "y4m",
-               "--bframes", "3", "--b-pyramid", "normal", "--b-adapt", "0", "--keyint", std::to_string(keyint),
-               "--min-keyint", std::to_string(keyint), "--no-scenecut", "-o", path, y4m});
+    std::vector<std::string> x264 = {X264, "--quiet", "--log-level", "none", "--no-progress", "--threads", "1",
+                                     "--preset", "veryfast", "--demuxer", "y4m", "--bframes", "3", "--b-pyramid",
+                                     "normal", "--b-adapt", "0", "--keyint", std::to_string(keyint), "--min-keyint",
+                                     std::to_string(keyint), "--no-scenecut", "-o", path, y4m};
+    if (open_gop)
+        x264.insert(x264.end() - 3, "--open-gop");
+    output_of(x264);
     std::filesystem::remove(y4m);
 }
 
 void make_adts(const std::string& path, double seconds, int rate, int channels) {
     const std::string tone = "aevalsrc=0.4*sin(440*2*PI*t)" + std::string(channels == 2 ? "|0.4*sin(660*2*PI*t)" : "") +
                              ":s=" + std::to_string(rate) + ":d=" + seconds_text(seconds);
-    output_of(ffmpeg_args({"-f", "lavfi", "-i", tone, "-c:a", "aac", "-b:a", "128k", "-f", "adts", path}));
+    // Without noise substitution, whose random numbers run on from frame to
+    // frame: a frame then decodes the same whatever frames were left out.
+    output_of(ffmpeg_args({"-f", "lavfi", "-i", tone, "-c:a", "aac", "-aac_pns", "0", "-b:a", "128k", "-f", "adts", path}));
 }
 
 void make_m4a(const std::string& path, double seconds) {

@@ -12,9 +12,10 @@ namespace outside_test {
 std::vector<std::string> names_in(const std::string& folder);
 
 // H.264 Annex B from x264: 480x272 at 30000/1001, three B-frames as a
-// pyramid, an IDR picture every KEYINT frames.
-void make_h264(const std::string& path, double seconds, int keyint = 24);
-// ADTS AAC-LC with a tone.
+// pyramid, an IDR picture every KEYINT frames; with OPEN_GOP, only the first
+// picture is an IDR picture and every KEYINT-th an I picture of an open GOP.
+void make_h264(const std::string& path, double seconds, int keyint = 24, bool open_gop = false);
+// ADTS AAC-LC with a tone, without noise substitution.
 void make_adts(const std::string& path, double seconds, int rate, int channels);
 // An M4A file with one AAC-LC track, as ffmpeg writes it.
 void make_m4a(const std::string& path, double seconds);

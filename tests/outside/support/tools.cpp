@@ -12,15 +12,18 @@ const std::string FFMPEG = OUTSIDE_FFMPEG;
 const std::string FFPROBE = OUTSIDE_FFPROBE;
 const std::string X264 = OUTSIDE_X264;
 const std::string LAME = OUTSIDE_LAME;
+const std::string GST_LAUNCH = OUTSIDE_GST_LAUNCH;
 
 ToolRun run_tool(const std::vector<std::string>& argv, std::optional<uint64_t> file_size_limit) {
-    // The shell only joins standard error to the captured output; the
+    // The shell joins standard error to the captured output and sets the
+    // file-size limit as a user would, leaving SIGXFSZ at its default; the
     // arguments reach the program unchanged as its own.
-    std::vector<std::string> command = {"/bin/sh", "-c", "exec \"$@\" 2>&1", "sh"};
+    std::string script = "exec \"$@\" 2>&1";
+    if (file_size_limit)
+        script = "ulimit -f " + std::to_string(*file_size_limit / 512) + " && " + script;
+    std::vector<std::string> command = {"/bin/sh", "-c", script, "sh"};
     command.insert(command.end(), argv.begin(), argv.end());
-    testproc::Limits limits;
-    limits.file_size = file_size_limit;
-    const testproc::Result result = testproc::run(command, {}, limits);
+    const testproc::Result result = testproc::run(command);
     return {result.exit_status, result.out};
 }
 

@@ -15,6 +15,7 @@ extern const std::string FFMPEG;
 extern const std::string FFPROBE;
 extern const std::string X264;
 extern const std::string LAME;
+extern const std::string GST_LAUNCH;
 
 struct ToolRun {
     int exit_status = -1;  // -1 when the program did not exit normally
@@ -22,7 +23,8 @@ struct ToolRun {
 };
 
 // Runs a program under test, capturing its standard error. FILE_SIZE_LIMIT
-// makes writes beyond that many bytes fail, as on a full disk.
+// (a multiple of 512) makes writes beyond that many bytes fail, as on a full
+// disk: set with the shell's ulimit -f, so SIGXFSZ is not ignored.
 ToolRun run_tool(const std::vector<std::string>& argv, std::optional<uint64_t> file_size_limit = {});
 
 // The standard output of a command that must succeed; fails the test otherwise.

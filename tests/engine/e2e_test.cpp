@@ -2,10 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <sys/stat.h>
+#include <thread>
+
 #include <sstream>
 
 #include "ToolCheck.h"
 #include "decoded_frames.h"
+#include "gstreamer_frames.h"
+#include "interleave.h"
+#include "media_frames.h"
+#include "mp4_boxes.h"
+#include "pmp_writer.h"
 #include "test_support.h"
 
 using namespace engine_test;
@@ -18,6 +28,18 @@ const fs::path MEDIA = TOVRANE_E2E_MEDIA;
 // The MD5 of every decoded video frame, in output order.
 std::vector<std::string> FrameHashes(const fs::path& file) {
     return testproc::decoded_frame_md5s(testproc::on_path("ffmpeg"), file.string(), "0:v:0");
+}
+
+// The MD5 of every decoded audio frame of stream map.
+std::vector<std::string> AudioHashes(const fs::path& file, const std::string& map) {
+    return testproc::decoded_frame_md5s(testproc::on_path("ffmpeg"), file.string(), map);
+}
+
+std::string Probe(const fs::path& file, const std::string& stream, const std::string& entry) {
+    const ProgramResult result = RunProgram({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+                                             "stream=" + entry, "-of", "default=noprint_wrappers=1:nokey=1",
+                                             file.string()});
+    return result.out.substr(0, result.out.find('\n'));
 }
 
 // One line per stream: its type and rate, e.g. "video 30000/1001", "audio 44100".
@@ -46,17 +68,38 @@ protected:
     void SetUp() override {
         std::string missing;
         if (!tovrane::CheckTools(APP_DIR.string() + "/", missing)) GTEST_SKIP() << missing;
-        for (const char* name : {"aac2.pmp", "mp3.pmp", "v.264"}) {
+        for (const char* name : {"aac2.pmp", "mp3.pmp", "v.264", "long.pmp"}) {
             if (!fs::exists(MEDIA / name)) GTEST_SKIP() << "no test media " << (MEDIA / name);
         }
     }
-    ProgramResult Cli(const std::vector<std::string>& arguments) {
+    static std::vector<std::string> CliCommand(const std::vector<std::string>& arguments) {
         std::vector<std::string> argv = {(APP_DIR / "tovrane-cli").string()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return RunProgram(argv, work_.path());
+        return argv;
+    }
+    ProgramResult Cli(const std::vector<std::string>& arguments, int timeoutMs = 60000) {
+        return RunProgram(CliCommand(arguments), work_.path(), [](pid_t) {}, timeoutMs);
+    }
+    // A copy of a test file in the work folder; its full path.
+    std::string Copy(const std::string& name, const std::string& as = "") {
+        const fs::path to = work_ / (as.empty() ? name : as);
+        fs::copy_file(MEDIA / name, to);
+        return to.string();
     }
     TempDir work_;
 };
+
+const std::string FAILED = "转换中发生错误...........................\n";
+
+// Waits up to 30 s for a condition; false when it never held.
+template <typename Condition>
+bool WaitFor(Condition condition) {
+    for (int i = 0; i < 6000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
 
 TEST_F(EndToEnd, AacAndMp3SourcesGiveFrameExactMp4s) {
     fs::copy_file(MEDIA / "aac2.pmp", work_ / "aac2.pmp");
@@ -70,6 +113,14 @@ TEST_F(EndToEnd, AacAndMp3SourcesGiveFrameExactMp4s) {
     ASSERT_FALSE(source.empty());
     EXPECT_EQ(FrameHashes(work_ / "aac2.mp4"), source);
     EXPECT_EQ(FrameHashes(work_ / "mp3.mp4"), source);
+    // A second reader, apart from FFmpeg's: the same pictures, the first at the start.
+    for (const char* mp4 : {"aac2.mp4", "mp3.mp4"}) {
+        const testproc::GStreamerFrames shown =
+            testproc::gstreamer_frames(testproc::on_path("gst-launch-1.0"), (work_ / mp4).string());
+        EXPECT_EQ(shown.md5s, source) << mp4;
+        EXPECT_GE(shown.segment_start, 0) << mp4;
+        EXPECT_EQ(shown.first_pts, shown.segment_start) << mp4;
+    }
     EXPECT_EQ(Streams(work_ / "aac2.mp4"),
               (std::vector<std::string>{"video h264 30000/1001", "audio aac 44100", "audio aac 44100"}));
     EXPECT_EQ(Streams(work_ / "mp3.mp4"), (std::vector<std::string>{"video h264 30000/1001", "audio aac 44100"}));
@@ -84,6 +135,223 @@ TEST_F(EndToEnd, NonPmpFileAndFolderFailAtTheVideo) {
     EXPECT_EQ(result.out, "转换中发生错误...........................\n[" + text + "]\n导出视频数据失败...\n[" + folder +
                               "]\n导出视频数据失败...\n");
     EXPECT_EQ(Listing(work_.path()), (std::set<std::string>{"text.pmp", "folder.pmp"}));
+}
+
+// --- what every common player needs -------------------------------------------
+
+TEST_F(EndToEnd, MonoSourcesGiveOneChannelTracks) {
+    Copy("aac-mono.pmp");
+    Copy("mp3-mono.pmp");
+    const ProgramResult result = Cli({"--fps", "29.970", "aac-mono.pmp", "mp3-mono.pmp"});
+    ASSERT_EQ(result.exitCode, 0) << result.out;
+    for (const char* mp4 : {"aac-mono.mp4", "mp3-mono.mp4"}) {
+        EXPECT_EQ(Probe(work_ / mp4, "a:0", "channels"), "1") << mp4;
+        EXPECT_EQ(Probe(work_ / mp4, "a:0", "channel_layout"), "mono") << mp4;
+    }
+    // The AAC frames are copied: they decode to the very samples of the source.
+    EXPECT_EQ(AudioHashes(work_ / "aac-mono.mp4", "0:a:0"), AudioHashes(MEDIA / "am.aac", "0:a:0"));
+    // The MP3 is encoded anew: as long as its source, but for the MP3 encoder's
+    // delay and padding, which the decoder drops.
+    const double source = std::stod(Probe(MEDIA / "mm.mp3", "a:0", "duration"));
+    EXPECT_NEAR(std::stod(Probe(work_ / "mp3-mono.mp4", "a:0", "duration")), source, 2 * 1152.0 / 44100);
+}
+
+TEST_F(EndToEnd, MoovFirstAndOneAudioGroupWithTheFirstTrackEnabled) {
+    const struct {
+        const char* source;
+        size_t audioTracks;
+    } CASES[] = {{"aac-mono.pmp", 1}, {"aac2.pmp", 2}, {"mp3.pmp", 1}, {"mp3-2.pmp", 2}};
+    for (const auto& c : CASES) {
+        Copy(c.source);
+        const ProgramResult result = Cli({"--fps", "29.970", c.source});
+        ASSERT_EQ(result.exitCode, 0) << result.out;
+        const std::string mp4 = fs::path(c.source).replace_extension(".mp4").string();
+        const testmp4::Mp4Boxes layout = testmp4::read_mp4_boxes((work_ / mp4).string());
+        const auto& boxes = layout.top_level;
+        const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+        const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+        ASSERT_TRUE(moov != boxes.end() && mdat != boxes.end()) << mp4;
+        EXPECT_LT(moov, mdat) << mp4;
+
+        ASSERT_EQ(layout.tracks.size(), 1 + c.audioTracks) << mp4;
+        EXPECT_EQ(layout.tracks[0].handler, "vide") << mp4;
+        EXPECT_EQ(layout.tracks[0].alternate_group, 0) << mp4;
+        EXPECT_TRUE(layout.tracks[0].tkhd_flags & 1) << mp4;
+        for (size_t i = 1; i < layout.tracks.size(); ++i) {
+            EXPECT_EQ(layout.tracks[i].handler, "soun") << mp4;
+            EXPECT_NE(layout.tracks[i].alternate_group, 0) << mp4;
+            EXPECT_EQ(layout.tracks[i].alternate_group, layout.tracks[1].alternate_group) << mp4;
+            EXPECT_EQ((layout.tracks[i].tkhd_flags & 1) != 0, i == 1) << mp4 << " track " << i;
+        }
+    }
+}
+
+// --- nothing lost ---------------------------------------------------------------
+
+// aac2.pmp with frame 10 of stream 1 replaced, as a PMP in the work folder.
+std::string PmpWithBrokenFrame(const fs::path& folder, const testpmp::Bytes& replacement) {
+    const auto video = testpmp::read_file((MEDIA / "v.264").string());
+    std::vector<std::vector<testpmp::Bytes>> audio;
+    for (const char* name : {"a0.aac", "a1.aac"})
+        audio.push_back(testmedia::adts_frames(*testpmp::read_file((MEDIA / name).string())).frames);
+    audio[1][10] = replacement;
+    testpmp::File file;
+    file.audio_stream_count = 2;
+    file.packets = testpmp::interleave(testmedia::split_access_units(*video), audio, testpmp::Timing{}).packets;
+    const fs::path path = folder / "broken.pmp";
+    testpmp::write_file(path.string(), testpmp::serialise(file));
+    return path.string();
+}
+
+TEST_F(EndToEnd, BrokenAacFrameKeepsBothTracksInTime) {
+    const struct {
+        const char* name;
+        testpmp::Bytes frame;
+    } CASES[] = {
+        {"EmptyFrame", {}},
+        {"Garbage", testpmp::Bytes(200, 0xA5)},
+    };
+    const auto source0 = AudioHashes(MEDIA / "a0.aac", "0:a:0");
+    const auto source1 = AudioHashes(MEDIA / "a1.aac", "0:a:0");
+    for (const auto& c : CASES) {
+        PmpWithBrokenFrame(work_.path(), c.frame);
+        const ProgramResult result = Cli({"--fps", "29.970", "broken.pmp"});
+        ASSERT_EQ(result.exitCode, 0) << c.name << result.out;
+        const fs::path mp4 = work_ / "broken.mp4";
+        EXPECT_EQ(FrameHashes(mp4), FrameHashes(MEDIA / "v.264")) << c.name;
+        EXPECT_EQ(AudioHashes(mp4, "0:a:0"), source0) << c.name;
+        // Stream 1 as long as its source, a frame for each of the source's.
+        EXPECT_EQ(Probe(mp4, "a:1", "nb_frames"), std::to_string(source1.size())) << c.name;
+        // Only the replaced frame, and the one that overlaps it, decode otherwise;
+        // a decoder drops a frame of garbage.
+        const auto track1 = AudioHashes(mp4, "0:a:1");
+        ASSERT_LE(track1.size(), source1.size()) << c.name;
+        ASSERT_GE(track1.size() + 1, source1.size()) << c.name;
+        const size_t dropped = source1.size() - track1.size();
+        for (size_t i = 0; i < source1.size(); ++i) {
+            if (i < 10) EXPECT_EQ(track1[i], source1[i]) << c.name << " frame " << i;
+            if (i > 11) EXPECT_EQ(track1[i - dropped], source1[i]) << c.name << " frame " << i;
+        }
+        fs::remove(work_ / "broken.pmp");
+        fs::remove(mp4);
+    }
+}
+
+// --- files the program does not own -------------------------------------------
+
+enum class Plant { Link, Fifo };
+
+struct PlantCase {
+    const char* name;
+    const char* source;  // test media converted as clip.pmp
+    const char* suffix;  // what is planted at clip.pmp + suffix
+    Plant plant;
+};
+
+void PrintTo(const PlantCase& c, std::ostream* os) { *os << c.name; }
+
+const PlantCase PLANTS[] = {
+    {"LinkAtVideo", "aac2.pmp", ".264", Plant::Link},
+    {"LinkAtAudio", "aac2.pmp", ".0.aac", Plant::Link},
+    {"LinkAtDecoderOutput", "mp3.pmp", ".0.wav", Plant::Link},
+    {"LinkAtEncoderOutput", "mp3.pmp", ".0.m4a.part", Plant::Link},
+    {"LinkAtMuxFile", "aac2.pmp", ".mux.mp4", Plant::Link},
+    {"LinkAtMuxPart", "aac2.pmp", ".mux.mp4.part", Plant::Link},
+    {"LinkAtLock", "aac2.pmp", ".lock", Plant::Link},
+    {"FifoAtVideo", "aac2.pmp", ".264", Plant::Fifo},
+};
+
+class PlantedNames : public EndToEnd, public ::testing::WithParamInterface<PlantCase> {};
+
+TEST_P(PlantedNames, AreNeverWrittenThroughAndTheBatchGoesOn) {
+    const PlantCase& c = GetParam();
+    TempDir elsewhere;
+    const fs::path victim = elsewhere / "victim";
+    WriteText(victim, "not yours\n");
+    const std::string P = Copy(c.source, "clip.pmp");
+    Copy("aac2.pmp", "next.pmp");
+    if (c.plant == Plant::Link)
+        fs::create_symlink(victim, P + c.suffix);
+    else
+        ASSERT_EQ(mkfifo((P + c.suffix).c_str(), 0600), 0);
+
+    const ProgramResult result = Cli({"clip.pmp", "next.pmp"}, 30000);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(ReadText(victim), "not yours\n");
+    std::set<std::string> expected = {"clip.pmp", "clip.mp4", "next.pmp", "next.mp4"};
+    // The lock is never taken through a link: the conversion goes on without it.
+    if (std::string(c.suffix) == ".lock") expected.insert("clip.pmp.lock");
+    EXPECT_EQ(Listing(work_.path()), expected);
+    EXPECT_EQ(FrameHashes(work_ / "clip.mp4"), FrameHashes(MEDIA / "v.264"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, PlantedNames, ::testing::ValuesIn(PLANTS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EndToEnd, InputsThatAreNoFilesFailAtOnceAndTheBatchGoesOn) {
+    ASSERT_EQ(mkfifo((work_ / "fifo.pmp").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", work_ / "device.pmp");
+    Copy("aac2.pmp", "next.pmp");
+    const ProgramResult result = Cli({"fifo.pmp", "device.pmp", "next.pmp"}, 30000);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, FAILED + "[" + (work_ / "fifo.pmp").string() + "]\n导出视频数据失败...\n[" +
+                              (work_ / "device.pmp").string() + "]\n导出视频数据失败...\n");
+    EXPECT_EQ(Listing(work_.path()), (std::set<std::string>{"fifo.pmp", "device.pmp", "next.pmp", "next.mp4"}));
+}
+
+TEST_F(EndToEnd, SecondRunOfAFileBeingConvertedFailsAtOnce) {
+    const std::string P = Copy("long.pmp");
+    ProgramResult second;
+    double secondTook = 0;
+    const ProgramResult first = RunProgram(CliCommand({"--fps", "29.970", "long.pmp"}), work_.path(), [&](pid_t) {
+        // The first run holds the lock and is in the encoder.
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(P + ".0.wav"); }));
+        const auto start = std::chrono::steady_clock::now();
+        second = Cli({"long.pmp"});
+        secondTook = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(second.out, FAILED + "[" + P + "]\n分离视频和音频数据失败...\n");
+    EXPECT_NE(second.err.find("being converted by another run"), std::string::npos) << second.err;
+    EXPECT_LT(secondTook, 2.0);
+
+    EXPECT_EQ(first.exitCode, 0) << first.out;
+    EXPECT_EQ(Listing(work_.path()), (std::set<std::string>{"long.pmp", "long.mp4"}));
+    EXPECT_EQ(Streams(work_ / "long.mp4"), (std::vector<std::string>{"video h264 30000/1001", "audio aac 44100"}));
+}
+
+TEST_F(EndToEnd, DiskFullDuringAnAudioAddFailsTheFileAndLeavesNoMp4) {
+    // How large the MP4 grows, from a conversion without a limit.
+    TempDir free;
+    fs::copy_file(MEDIA / "aac2.pmp", free / "aac2.pmp");
+    ASSERT_EQ(RunProgram(CliCommand({"aac2.pmp"}), free.path()).exitCode, 0);
+    const auto complete = fs::file_size(free / "aac2.mp4");
+
+    // Room for every file but the MP4 with its last audio track.
+    const std::string P = Copy("aac2.pmp", "clip.pmp");
+    const std::string limit = "--fsize=" + std::to_string(complete - 20000);
+    std::vector<std::string> argv = {"prlimit", limit, "--"};
+    for (const std::string& argument : CliCommand({"clip.pmp"})) argv.push_back(argument);
+    const ProgramResult result = RunProgram(argv, work_.path());
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(result.out, FAILED + "[" + P + "]\n合成MP4失败...\n");
+    EXPECT_EQ(Listing(work_.path()), std::set<std::string>{"clip.pmp"});
+}
+
+TEST_F(EndToEnd, KilledMultiplexerLeavesNothingAndARerunConverts) {
+    const std::string P = Copy("long.pmp");
+    const ProgramResult killed = RunProgram(CliCommand({"--fps", "29.970", "long.pmp"}), work_.path(), [&](pid_t) {
+        // The multiplexer is writing the video.
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(P + ".mux.mp4.part"); }));
+        for (pid_t tool : ProcessesWith(P + ".264")) kill(tool, SIGKILL);
+    });
+    EXPECT_EQ(killed.exitCode, 1);
+    EXPECT_EQ(killed.out, FAILED + "[" + P + "]\n合成MP4失败...\n");
+    EXPECT_EQ(Listing(work_.path()), std::set<std::string>{"long.pmp"});
+
+    const ProgramResult rerun = Cli({"--fps", "29.970", "long.pmp"});
+    EXPECT_EQ(rerun.exitCode, 0) << rerun.out;
+    EXPECT_EQ(Listing(work_.path()), (std::set<std::string>{"long.pmp", "long.mp4"}));
 }
 
 }  // namespace

@@ -16,6 +16,10 @@
 namespace outside_test {
 namespace {
 
+using testmp4::Mp4Boxes;
+using testmp4::read_mp4_boxes;
+using testmp4::TrackBoxes;
+
 void add(const std::string& input, const std::string& out) {
     const ToolRun result = run_tool({MP4BOX, "-fps", "23.976", "-add", input, out});
     ASSERT_EQ(result.exit_status, 0) << result.err;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "decoded_frames.h"
+#include "gstreamer_frames.h"
 #include "media.h"
 #include "temp_dir.h"
 #include "tools.h"
@@ -64,38 +65,6 @@ TEST(MP4BoxVideo, DecodesToTheStreamsFramesInDisplayOrder) {
     EXPECT_EQ(std::count(written.key.begin(), written.key.end(), true), 3);
 }
 
-struct GStreamerFrames {
-    std::vector<std::string> md5s;  // of each picture as I420, in display order
-    long long first_pts = -1;        // ns
-    long long segment_start = -1;    // ns
-};
-
-// The video of an MP4 file as GStreamer's own MP4 reader and FFmpeg's H.264
-// decoder inside GStreamer present it.
-GStreamerFrames gstreamer_frames(const std::string& path) {
-    std::istringstream lines(output_of({GST_LAUNCH, "-v", "filesrc", "location=" + path, "!", "qtdemux", "!",
-                                        "h264parse", "!", "avdec_h264", "!", "videoconvert", "!",
-                                        "video/x-raw,format=I420", "!", "identity", "silent=false", "!",
-                                        "checksumsink", "hash=md5"}));
-    GStreamerFrames frames;
-    for (std::string line; std::getline(lines, line);) {
-        // identity's notes show the segment; checksumsink writes "H:MM:SS.NNNNNNNNN MD5".
-        const size_t start = line.find("type: segment");
-        if (start != std::string::npos && frames.segment_start < 0) {
-            const std::string key = "start=(guint64)";
-            frames.segment_start = std::stoll(line.substr(line.find(key, start) + key.size()));
-            continue;
-        }
-        if (line.size() == 17 + 1 + 32 && line[1] == ':' && line[4] == ':' && line[7] == '.') {
-            if (frames.first_pts < 0)
-                frames.first_pts = ((std::stoll(line.substr(0, 1)) * 60 + std::stoll(line.substr(2, 2))) * 60 +
-                                    std::stoll(line.substr(5, 2))) * 1000000000LL + std::stoll(line.substr(8, 9));
-            frames.md5s.push_back(line.substr(18));
-        }
-    }
-    return frames;
-}
-
 TEST(MP4BoxVideo, GStreamerPresentsTheStreamsFramesFromTheStartOfItsSegment) {
     testproc::TempDir dir;
     const std::string stream = (dir / "v.264").string();
@@ -104,7 +73,7 @@ TEST(MP4BoxVideo, GStreamerPresentsTheStreamsFramesFromTheStartOfItsSegment) {
     const ToolRun result = run_tool({MP4BOX, "-fps", "29.970", "-add", stream, mp4});
     ASSERT_EQ(result.exit_status, 0) << result.err;
 
-    const GStreamerFrames frames = gstreamer_frames(mp4);
+    const testproc::GStreamerFrames frames = testproc::gstreamer_frames(GST_LAUNCH, mp4);
     EXPECT_EQ(frames.md5s, testproc::decoded_frame_md5s(FFMPEG, stream, "0:v:0"));
     EXPECT_GE(frames.segment_start, 0) << "no segment seen";
     EXPECT_EQ(frames.first_pts, frames.segment_start);

@@ -10,8 +10,13 @@
 #   a0.aac     ADTS AAC-LC, 44100 Hz stereo, 440 Hz tone
 #   a1.aac     ADTS AAC-LC, 44100 Hz stereo, 660 Hz tone, same length as a0
 #   m0.mp3     MP3 from lame, 44100 Hz stereo
+#   m1.mp3     MP3 from lame, 44100 Hz stereo, another tone
+#   am.aac     ADTS AAC-LC, 44100 Hz mono
+#   mm.mp3     MP3 from lame, 44100 Hz mono
 #   aac2.pmp   v.264 + a0.aac + a1.aac (two AAC streams)
 #   mp3.pmp    v.264 + m0.mp3 (one MP3 stream)
+#   mp3-2.pmp  v.264 + m0.mp3 + m1.mp3 (two MP3 streams)
+#   aac-mono.pmp, mp3-mono.pmp   v.264 + am.aac, v.264 + mm.mp3
 #
 # The PMP files are built with pmp-make: the program named by the environment
 # variable PMP_MAKE if it is set, otherwise build/bin/pmp-make of the source
@@ -35,14 +40,26 @@ x264 --quiet --no-progress --threads 2 --preset veryfast --demuxer y4m \
   -o "$out/v.264" "$out/v.y4m" 2>"$out/x264.log" || { cat "$out/x264.log" >&2; exit 1; }
 rm -f "$out/v.y4m" "$out/x264.log"
 
+# No noise substitution: its random state runs on from frame to frame, so a
+# frame left out would change how every later one decodes.
 tone() {  # tone FREQUENCY: stereo 44100 Hz sine, left and right a fifth apart
   echo "aevalsrc=0.4*sin($1*2*PI*t)|0.4*sin($1*1.5*2*PI*t):s=44100:c=stereo:d=$seconds"
 }
-ff -f lavfi -i "$(tone 440)" -c:a aac -b:a 128k -f adts "$out/a0.aac"
-ff -f lavfi -i "$(tone 660)" -c:a aac -b:a 128k -f adts "$out/a1.aac"
-ff -f lavfi -i "$(tone 330)" -c:a pcm_s16le -f wav "$out/m0.wav"
-lame --quiet -b 128 "$out/m0.wav" "$out/m0.mp3"
-rm -f "$out/m0.wav"
+ff -f lavfi -i "$(tone 440)" -c:a aac -aac_pns 0 -b:a 128k -f adts "$out/a0.aac"
+ff -f lavfi -i "$(tone 660)" -c:a aac -aac_pns 0 -b:a 128k -f adts "$out/a1.aac"
+mp3() {  # mp3 NAME FILTER: lame's MP3 of the filter's sound
+  ff -f lavfi -i "$2" -c:a pcm_s16le -f wav "$out/$1.wav"
+  lame --quiet -b 128 "$out/$1.wav" "$out/$1.mp3"
+  rm -f "$out/$1.wav"
+}
+mp3 m0 "$(tone 330)"
+mp3 m1 "$(tone 550)"
+mono="aevalsrc=0.4*sin(500*2*PI*t):s=44100:c=mono:d=$seconds"
+ff -f lavfi -i "$mono" -c:a aac -b:a 96k -f adts "$out/am.aac"
+mp3 mm "$mono"
 
 "$pmp_make" -o "$out/aac2.pmp" "$out/v.264" "$out/a0.aac" "$out/a1.aac"
 "$pmp_make" -o "$out/mp3.pmp" "$out/v.264" "$out/m0.mp3"
+"$pmp_make" -o "$out/mp3-2.pmp" "$out/v.264" "$out/m0.mp3" "$out/m1.mp3"
+"$pmp_make" -o "$out/aac-mono.pmp" "$out/v.264" "$out/am.aac"
+"$pmp_make" -o "$out/mp3-mono.pmp" "$out/v.264" "$out/mm.mp3"

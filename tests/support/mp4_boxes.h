@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace outside_test {
+namespace testmp4 {
 
 struct TrackBoxes {
     std::string handler;         // hdlr handler_type: "vide", "soun", ...
@@ -26,4 +26,4 @@ struct Mp4Boxes {
 // Reads PATH; fails the test when its boxes do not parse.
 Mp4Boxes read_mp4_boxes(const std::string& path);
 
-}  // namespace outside_test
+}  // namespace testmp4

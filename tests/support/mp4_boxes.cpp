@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 
-#include "media.h"
 
-namespace outside_test {
+namespace testmp4 {
 namespace {
 
 // Big-endian reading of a range of the file's bytes.
@@ -162,7 +163,8 @@ TrackBoxes read_track(Bytes trak) {
 }  // namespace
 
 Mp4Boxes read_mp4_boxes(const std::string& path) {
-    const std::string data = file_bytes(path);
+    std::ifstream in(path, std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Mp4Boxes boxes;
     try {
         for_each_box(Bytes(data, 0, data.size()), [&](const std::string& type, Bytes& box) {
@@ -179,4 +181,4 @@ Mp4Boxes read_mp4_boxes(const std::string& path) {
     return boxes;
 }
 
-}  // namespace outside_test
+}  // namespace testmp4

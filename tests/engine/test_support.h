@@ -2,6 +2,7 @@
 // Shared pieces of the engine tests: scoped environment variables, reading a
 // folder or a file, and running a program.
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,16 @@ inline std::string ReadText(const fs::path& path) {
 
 inline void WriteText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// The first 32 bytes of a PMP header whose frame lasts duration / scale seconds.
+inline std::string HeaderStart(uint32_t duration, uint32_t scale) {
+    std::string bytes(32, '\x55');
+    for (int i = 0; i < 4; ++i) {
+        bytes[24 + i] = static_cast<char>(duration >> (8 * i));
+        bytes[28 + i] = static_cast<char>(scale >> (8 * i));
+    }
+    return bytes;
 }
 
 // Replaces every "{P}" in text by P.

@@ -27,6 +27,8 @@ TBatchOutcome RunJobs(const std::vector<std::string>& files, const std::vector<s
     TCliProgress progress(onTerminal, slots);
     std::vector<TFileOutcome> outcomes(files.size());
     std::atomic<size_t> next{0};
+    // The tool runner handles its thread's events between waits: on these
+    // threads there are none (no event dispatcher), so it only waits.
     const auto work = [&](int slot) {
         TCliJob job(files, frameRate, audioBitrate, progress, slot);
         while (!tovrane::Terminating()) {

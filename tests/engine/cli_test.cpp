@@ -209,7 +209,7 @@ TEST_F(CliTest, SignalEndsTheRunningToolsAndLeavesNothingBehind) {
             if (jobs == 2) report += "[" + second + "]\n合成MP4失败...\n";
             EXPECT_EQ(result.out, report) << shown;
             EXPECT_EQ(Listing(work_), (std::set<std::string>{"one.pmp", "two.pmp", "three.pmp"})) << shown;
-            EXPECT_TRUE(ProcessesWith(pause).empty()) << shown;
+            EXPECT_TRUE(ProcessesLeftWith(pause).empty()) << shown;
         }
     }
 }

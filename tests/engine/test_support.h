@@ -2,6 +2,7 @@
 // Shared pieces of the engine tests: scoped environment variables, reading a
 // folder or a file, and running a program.
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -83,6 +85,17 @@ inline std::vector<pid_t> ProcessesWith(const std::string& argument) {
         size_t start = 0;
         for (size_t end; (end = line.find('\0', start)) != std::string::npos; start = end + 1)
             if (line.compare(start, end - start, argument) == 0) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// The same, once processes just killed have had a second to go: a killed
+// orphan (a tool's own child) can outlive the tool's reaping by a moment.
+inline std::vector<pid_t> ProcessesLeftWith(const std::string& argument) {
+    std::vector<pid_t> found = ProcessesWith(argument);
+    for (int i = 0; i < 100 && !found.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        found = ProcessesWith(argument);
     }
     return found;
 }

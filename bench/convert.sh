@@ -18,13 +18,14 @@ trap 'rm -rf "$work"' EXIT
 ln -s ../bench.pmp "$work/bench.pmp"
 cd "$work"
 
-# (b): what tovrane-cli runs for this file, including its cleanup.
+# (b): what tovrane-cli runs for this file (its header says 30000/1001),
+# including its cleanup.
 cat >by-hand.sh <<SCRIPT
 set -e
 '$bin/Quorvil' bench.pmp >/dev/null
-'$bin/MP4Box' -fps 23.976 -add bench.pmp.264 bench.pmp.mux.mp4 >/dev/null 2>&1
-'$bin/MP4Box' -fps 23.976 -add bench.pmp.0.aac bench.pmp.mux.mp4 >/dev/null 2>&1
-'$bin/MP4Box' -fps 23.976 -add bench.pmp.1.aac bench.pmp.mux.mp4 >/dev/null 2>&1
+'$bin/MP4Box' -fps 29.970 -add bench.pmp.264 bench.pmp.mux.mp4 >/dev/null 2>&1
+'$bin/MP4Box' -fps 29.970 -add bench.pmp.0.aac bench.pmp.mux.mp4 >/dev/null 2>&1
+'$bin/MP4Box' -fps 29.970 -add bench.pmp.1.aac bench.pmp.mux.mp4 >/dev/null 2>&1
 mv bench.pmp.mux.mp4 bench.mp4
 rm -f bench.pmp.264 bench.pmp.0.aac bench.pmp.1.aac
 SCRIPT

@@ -3,8 +3,11 @@
 # (10 minutes, 480x272, 30000/1001, B-frames with b-pyramid, delimiters),
 # bench.0.aac and bench.1.aac (10-minute ADTS AAC, 44100 Hz stereo),
 # bench.20x.aac (bench.0.aac 20 times over, about 200 MB) and bench.pmp
-# (about 120 MB) built by BUILD_DIR/bin/pmp-make. Files already
-# there are kept; each is written under a temporary name and then renamed.
+# (about 120 MB) built by BUILD_DIR/bin/pmp-make; and for the batch
+# benchmark short.264 (2 minutes of the same kind of video), short.mp3
+# (2 minutes, 44100 Hz stereo, 128 kbit/s) and short-mp3.pmp of the two.
+# Files already there are kept; each is written under a temporary name and
+# then renamed.
 #
 #   media.sh BUILD_DIR
 set -eu
@@ -17,15 +20,19 @@ mkdir -p "$out"
 
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 
-if [ ! -s "$out/bench.264" ]; then
-  echo "making bench.264 (a few minutes)"
-  ff -f lavfi -i "testsrc2=size=480x272:rate=30000/1001" -t $seconds -pix_fmt yuv420p -f yuv4mpegpipe - |
+# video NAME SECONDS: NAME.264, 480x272 at 30000/1001 with B-frames.
+video() {
+  [ ! -s "$out/$1.264" ] || return 0
+  echo "making $1.264"
+  ff -f lavfi -i "testsrc2=size=480x272:rate=30000/1001" -t "$2" -pix_fmt yuv420p -f yuv4mpegpipe - |
     x264 --quiet --no-progress --threads 2 --preset ultrafast --demuxer y4m \
       --bframes 3 --b-pyramid normal --aud --bitrate 1330 \
-      -o "$out/bench.264.part" - 2>"$out/x264.log" || { cat "$out/x264.log" >&2; exit 1; }
+      -o "$out/$1.264.part" - 2>"$out/x264.log" || { cat "$out/x264.log" >&2; exit 1; }
   rm -f "$out/x264.log"
-  mv "$out/bench.264.part" "$out/bench.264"
-fi
+  mv "$out/$1.264.part" "$out/$1.264"
+}
+
+video bench $seconds
 
 for n in 0 1; do
   if [ ! -s "$out/bench.$n.aac" ]; then
@@ -47,4 +54,19 @@ if [ ! -s "$out/bench.pmp" ]; then
   echo "making bench.pmp"
   "$build/bin/pmp-make" -o "$out/bench.pmp.part" "$out/bench.264" "$out/bench.0.aac" "$out/bench.1.aac"
   mv "$out/bench.pmp.part" "$out/bench.pmp"
+fi
+
+video short 120
+if [ ! -s "$out/short.mp3" ]; then
+  echo "making short.mp3"
+  ff -f lavfi -i "aevalsrc=0.4*sin(330*2*PI*t)|0.4*sin(495*2*PI*t):s=44100:c=stereo:d=120" \
+    -c:a pcm_s16le -f wav "$out/short.wav"
+  lame --quiet -b 128 "$out/short.wav" "$out/short.mp3.part"
+  rm -f "$out/short.wav"
+  mv "$out/short.mp3.part" "$out/short.mp3"
+fi
+if [ ! -s "$out/short-mp3.pmp" ]; then
+  echo "making short-mp3.pmp"
+  "$build/bin/pmp-make" -o "$out/short-mp3.pmp.part" "$out/short.264" "$out/short.mp3"
+  mv "$out/short-mp3.pmp.part" "$out/short-mp3.pmp"
 fi

@@ -1,19 +1,22 @@
 #pragma once
-// The batch of tovrane-cli: shows the texts on stderr, in place on a terminal.
+// One job of tovrane-cli: converts files of the run and shows its texts on
+// stderr through the run's progress lines.
 
 #include "ConvJob.h"
 
+class TCliProgress;
+
 class TCliJob : public TConvJob {
 public:
-    TCliJob(const std::vector<std::string>& fileList, std::string frameRate, int32_t audioBitrate);
-    // Ends the line that was updated in place.
-    void FinishProgress();
+    // slot: the job's line among the progress lines.
+    TCliJob(const std::vector<std::string>& fileList, std::string frameRate, int32_t audioBitrate,
+            TCliProgress& progress, int slot);
 
 protected:
     void ShowTexts() override;
     void ConvertedElsewhere(const std::string& P) override;
 
 private:
-    const bool onTerminal_;
-    bool lineOpen_ = false;
+    TCliProgress& progress_;
+    const int slot_;
 };

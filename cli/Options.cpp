@@ -4,15 +4,20 @@
 #include <filesystem>
 
 const char* const USAGE =
-    "usage: tovrane-cli [--fps RATE] [--bitrate RATE] FILE...\n"
-    "Converts PMP files into MP4 files beside them.\n"
-    "  --fps RATE      video frame rate, above 0 and at most 1000: a decimal such\n"
-    "                  as 23.976, 25.000 or 29.970, or a fraction such as\n"
-    "                  30000/1001 (default 23.976)\n"
-    "  --bitrate RATE  AAC bitrate for MP3 sources: 128K, 192K, 256K or a whole\n"
-    "                  number of bit/s from 8000 to 1000000 (default 128K)\n"
-    "  --help          show this text\n"
-    "  --version       show the version\n";
+    "usage: tovrane-cli [--fps RATE] [--bitrate RATE] [--jobs N] [--skip-existing] FILE...\n"
+    "Converts PMP files into MP4 files beside them. A FILE that is a folder stands\n"
+    "for the files below it whose names end in .pmp (any case), in path order.\n"
+    "  --fps RATE       video frame rate: auto (the default) reads it from each\n"
+    "                   file's header, 23.976 when the header has none; or, for\n"
+    "                   every file, a rate above 0 and at most 1000: a decimal\n"
+    "                   such as 23.976, 25.000 or 29.970, or a fraction such as\n"
+    "                   30000/1001\n"
+    "  --bitrate RATE   AAC bitrate for MP3 sources: 128K, 192K, 256K or a whole\n"
+    "                   number of bit/s from 8000 to 1000000 (default 128K)\n"
+    "  --jobs N, -j N   convert up to N files at once, N from 1 to 64 (default 1)\n"
+    "  --skip-existing  leave out a file whose MP4 already exists and is not empty\n"
+    "  --help           show this text\n"
+    "  --version        show the version\n";
 
 namespace {
 
@@ -21,6 +26,8 @@ bool AllDigits(const std::string& text) {
 }
 
 constexpr long long HIGHEST_FRAME_RATE = 1000;
+// More jobs than this only crowd the machine.
+constexpr int HIGHEST_JOBS = 64;
 // The bit rates the AAC encoder takes.
 constexpr long long LOWEST_BITRATE = 8000;
 constexpr long long HIGHEST_BITRATE = 1000000;
@@ -43,6 +50,14 @@ bool IsFrameRate(const std::string& text) {
     for (size_t i = 0; i < fraction.size(); ++i) scale *= 10;
     const long long scaled = std::stoll(whole) * scale + std::stoll(fraction);
     return scaled > 0 && scaled <= HIGHEST_FRAME_RATE * scale;
+}
+
+bool ParseJobs(const std::string& text, int& jobs) {
+    if (!AllDigits(text) || text.size() > 2) return false;
+    const int value = std::stoi(text);
+    if (value < 1 || value > HIGHEST_JOBS) return false;
+    jobs = value;
+    return true;
 }
 
 bool ParseBitrate(const std::string& text, int32_t& bitrate) {
@@ -83,26 +98,38 @@ TParseResult ParseOptions(const std::vector<std::string>& arguments, TCliOptions
         if (argument == "--help") return TParseResult::Help;
         if (argument == "--version") return TParseResult::Version;
 
+        if (argument == "--skip-existing") {
+            options.SkipExisting = true;
+            continue;
+        }
+
         std::string name = argument, value;
         const size_t equals = argument.find('=');
+        const bool takesValue = name == "--fps" || name == "--bitrate" || name == "--jobs" || name == "-j";
         if (equals != std::string::npos) {
             name = argument.substr(0, equals);
             value = argument.substr(equals + 1);
-        } else if (name == "--fps" || name == "--bitrate") {
+        } else if (takesValue) {
             if (i + 1 == arguments.size()) {
                 error = name + " needs a value";
                 return TParseResult::Bad;
             }
             value = arguments[++i];
         }
-        if (name == "--fps" && IsFrameRate(value)) {
-            options.FrameRate = value;
-        } else if (name == "--bitrate" && ParseBitrate(value, options.AudioBitrate)) {
-        } else if (name == "--fps" || name == "--bitrate") {
-            error = "bad value for " + name + ": " + value;
-            return TParseResult::Bad;
+        bool valid = false;
+        if (name == "--fps") {
+            valid = value == tovrane::AUTO_FRAME_RATE || IsFrameRate(value);
+            if (valid) options.FrameRate = value;
+        } else if (name == "--bitrate") {
+            valid = ParseBitrate(value, options.AudioBitrate);
+        } else if (name == "--jobs" || name == "-j") {
+            valid = ParseJobs(value, options.Jobs);
         } else {
             error = "unknown option " + argument;
+            return TParseResult::Bad;
+        }
+        if (!valid) {
+            error = "bad value for " + name + ": " + value;
             return TParseResult::Bad;
         }
     }

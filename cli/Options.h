@@ -5,10 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "HeaderRate.h"
+
 struct TCliOptions {
-    std::string FrameRate = "23.976";
+    std::string FrameRate = tovrane::AUTO_FRAME_RATE;
     int32_t AudioBitrate = 128000;
-    std::vector<std::string> Files;
+    int Jobs = 1;               // files converted at once
+    bool SkipExisting = false;  // leave out a file whose output exists and is non-empty
+    std::vector<std::string> Files;  // full paths, folders not yet expanded
 };
 
 enum class TParseResult { Run, Help, Version, Bad };

@@ -3,11 +3,15 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
-#include "CliJob.h"
+#include "Batch.h"
+#include "FileList.h"
+#include "FileTests.h"
 #include "Options.h"
+#include "Paths.h"
 #include "Report.h"
 #include "Terminate.h"
 #include "ToolCheck.h"
@@ -26,6 +30,20 @@ void PrintReport(const std::string& text) {
     }
     if (!lines.ends_with('\n')) lines += '\n';
     std::fputs(lines.c_str(), stdout);
+}
+
+// Removes each file whose output is there and not empty, with its output; returns how many.
+size_t LeaveOutConverted(std::vector<std::string>& files, std::vector<std::string>& outputs) {
+    std::vector<std::string> leftFiles, leftOutputs;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (tovrane::FileReady(outputs[i])) continue;
+        leftFiles.push_back(files[i]);
+        leftOutputs.push_back(outputs[i]);
+    }
+    const size_t skipped = files.size() - leftFiles.size();
+    files = std::move(leftFiles);
+    outputs = std::move(leftOutputs);
+    return skipped;
 }
 
 }  // namespace
@@ -51,16 +69,27 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     tovrane::InstallTerminateHandlers(app);
 
-    TCliJob job(options.Files, options.FrameRate, options.AudioBitrate);
     std::string message;
-    if (!tovrane::CheckTools(job.AppDir, message)) {
+    if (!tovrane::CheckTools(tovrane::ProgramAppDir(), message)) {
         std::fprintf(stderr, "%s\n", message.c_str());
         return EXIT_USAGE;
     }
 
-    job.RunBatch();
-    job.FinishProgress();
-    PrintReport(tovrane::ReportText(job, job.FilesStarted).Text);
+    std::vector<std::string> files = tovrane::ExpandFileList(options.Files);
+    std::vector<std::string> outputs = tovrane::PlanOutputs(files);
+    size_t skipped = 0;
+    if (options.SkipExisting) {
+        // Planned on the whole list, so each file keeps the output an earlier run gave it.
+        skipped = LeaveOutConverted(files, outputs);
+    }
+
+    const TBatchOutcome batch =
+        RunJobs(files, outputs, options.FrameRate, options.AudioBitrate, options.Jobs, isatty(STDERR_FILENO) == 1);
+    if (options.SkipExisting) {
+        std::fprintf(stderr, "tovrane-cli: skipped %zu %s whose MP4 already exists\n", skipped,
+                     skipped == 1 ? "file" : "files");
+    }
+    PrintReport(tovrane::ReportText(batch.ErrorCount, batch.ErrorLog, batch.Converted).Text);
     if (tovrane::Terminating()) return EXIT_INTERRUPTED;
-    return job.ErrorCount > 0 ? EXIT_FAILED_FILES : 0;
+    return batch.ErrorCount > 0 ? EXIT_FAILED_FILES : 0;
 }

@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "FileLock.h"
 #include "FileTests.h"
+#include "HeaderRate.h"
 #include "Paths.h"
 #include "RunAndWait.h"
 #include "Terminate.h"
@@ -19,12 +20,10 @@ const char* const BATCH_STEP_TEXT = "处理：";
 
 constexpr int MAX_STREAMS = 10;
 
-bool Ready(const std::string& path) { return FileExists(path) && FileNonEmpty(path); }
-
 // Streams 0, 1, ... of the kind that exist and are non-empty, up to the first gap.
 int CountStreams(const std::string& P, const std::string& kind) {
     int count = 0;
-    while (count < MAX_STREAMS && Ready(StreamPath(P, count, kind))) ++count;
+    while (count < MAX_STREAMS && FileReady(StreamPath(P, count, kind))) ++count;
     return count;
 }
 
@@ -34,22 +33,25 @@ TConvJob::TConvJob(const std::vector<std::string>& fileList, std::string frameRa
     : FileList(fileList), FrameRate(std::move(frameRate)), AudioBitrate(audioBitrate), AppDir(ProgramAppDir()) {}
 
 void TConvJob::RunBatch() {
-    const size_t count = FileList.size();
     const std::vector<std::string> outputs = PlanOutputs(FileList);
-    for (size_t i = 0; i < count && !Terminating(); ++i) {
-        const std::string& P = FileList[i];
-        ProgressText = "进度：" + FileNamePart(P) + " (" + std::to_string(i + 1) + "/" +
-                       std::to_string(FileList.size()) + ")";
-        StepText = BATCH_STEP_TEXT;
-        try {
-            ShowTexts();
-        } catch (...) {
-            // Texts that could not be shown do not stop the batch.
-        }
-        if (Terminating()) break;
-        ++FilesStarted;
-        ConvertFile(P, outputs[i]);
+    for (size_t i = 0; i < FileList.size() && !Terminating(); ++i) {
+        if (!ConvertEntry(i, outputs[i])) break;
     }
+}
+
+bool TConvJob::ConvertEntry(size_t i, const std::string& out) {
+    const std::string& P = FileList[i];
+    ProgressText = "进度：" + FileNamePart(P) + " (" + std::to_string(i + 1) + "/" + std::to_string(FileList.size()) + ")";
+    StepText = BATCH_STEP_TEXT;
+    try {
+        ShowTexts();
+    } catch (...) {
+        // Texts that could not be shown do not stop the batch.
+    }
+    if (Terminating()) return false;
+    ++FilesStarted;
+    ConvertFile(P, out);
+    return true;
 }
 
 void TConvJob::ConvertFile(const std::string& P) { ConvertFile(P, OutputPath(P)); }
@@ -85,7 +87,7 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
     if (!Run(SplitCommand(P), false)) return false;
 
     stage = TStage::Video;
-    if (!Ready(VideoPath(P))) return false;
+    if (!FileReady(VideoPath(P))) return false;
 
     stage = TStage::Audio;
     const bool hasAac = FileExists(StreamPath(P, 0, "aac"));
@@ -101,21 +103,26 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
             if (!NameFree(StreamPath(P, n, "wav"))) return false;
             if (!Run(DecodeCommand(P, n))) return false;
             if (!Run(EncodeCommand(AudioBitrate, P, n))) return false;
-            if (!Ready(StreamPath(P, n, "m4a"))) return false;
+            if (!FileReady(StreamPath(P, n, "m4a"))) return false;
         }
     }
 
     stage = TStage::Mux;
     Show(MUX_TEXT);
+    const std::string frameRate = FrameRateOf(P);
     // The MP4 grows in a work file, so an earlier output neither passes the
     // checks nor receives these tracks, and a failure leaves no half-built MP4.
     const std::string mux = MuxPath(P);
-    if (!Run(MuxCommand(FrameRate, VideoPath(P), mux)) || !Ready(mux)) return false;
+    if (!Run(MuxCommand(frameRate, VideoPath(P), mux)) || !FileReady(mux)) return false;
     const std::string audioKind = hasAac ? "aac" : "m4a";
     for (int n = 0; n < streams; ++n) {
-        if (!Run(MuxCommand(FrameRate, StreamPath(P, n, audioKind), mux)) || !Ready(mux)) return false;
+        if (!Run(MuxCommand(frameRate, StreamPath(P, n, audioKind), mux)) || !FileReady(mux)) return false;
     }
     return MoveFile(mux, out);
+}
+
+std::string TConvJob::FrameRateOf(const std::string& P) const {
+    return FrameRate == AUTO_FRAME_RATE ? FileFrameRate(P) : FrameRate;
 }
 
 void TConvJob::DeleteWorkFiles(const std::string& P) {

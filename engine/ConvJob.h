@@ -23,6 +23,10 @@ public:
     // of one batch share an output). Starts no new file once the application
     // is terminating.
     void RunBatch();
+    // Entry i of the batch: its progress and step texts, ShowTexts(), then
+    // ConvertFile(FileList[i], out) unless the application is terminating by
+    // then; true when the file was begun (and counted in FilesStarted).
+    bool ConvertEntry(size_t i, const std::string& out);
 
     // Converts one file into out (by default OutputPath(P)); the outcome shows
     // only in ErrorCount, ErrorLog and on disk. Once the application is
@@ -34,6 +38,7 @@ public:
     void DeleteWorkFiles(const std::string& P);
 
     const std::vector<std::string>& FileList;
+    // The multiplexer's -fps text, or AUTO_FRAME_RATE: each file's own header rate.
     std::string FrameRate;
     int32_t AudioBitrate;
     int32_t ErrorCount = 0;
@@ -63,6 +68,8 @@ private:
 
     // The stages of one file; false at the first failed check, stage telling which.
     bool ConvertStages(const std::string& P, const std::string& out, TStage& stage);
+    // FrameRate, or the rate of P's header when FrameRate is AUTO_FRAME_RATE.
+    std::string FrameRateOf(const std::string& P) const;
     void Show(const char* stepText);
     // Runs a stage's command; true when it started and exited with status 0
     // (any status when exitStatusCounts is false), and the application is not

@@ -23,6 +23,8 @@ bool FileNonEmpty(const std::string& path) {
     return nonEmpty;
 }
 
+bool FileReady(const std::string& path) { return FileExists(path) && FileNonEmpty(path); }
+
 bool NameFree(const std::string& path) {
     struct stat info;
     return lstat(path.c_str(), &info) != 0 && errno == ENOENT;

@@ -13,6 +13,9 @@ bool FileExists(const std::string& path);
 // counts as empty.
 bool FileNonEmpty(const std::string& path);
 
+// Both of the above: a stage's output, or a result, that is there.
+bool FileReady(const std::string& path);
+
 // Nothing at all, not even a dangling link, has that name.
 bool NameFree(const std::string& path);
 

@@ -1,6 +1,7 @@
 #pragma once
 // The text that reports a finished batch, for every front end.
 
+#include <cstdint>
 #include <string>
 
 class TConvJob;
@@ -15,5 +16,7 @@ struct TReport {
 // "恭喜你，成功转换了 N 个文件" with fileCount when no file failed; otherwise
 // "转换中发生错误..........................." + CR + the error log.
 TReport ReportText(const TConvJob& job, int fileCount);
+// The same from the failure count and the error log of a batch.
+TReport ReportText(int32_t errorCount, const std::string& errorLog, int fileCount);
 
 }  // namespace tovrane

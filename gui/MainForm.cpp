@@ -6,6 +6,7 @@
 #include "ReportBox.h"
 #include "Texts.h"
 #include "WaitingDialog.h"
+#include "FileList.h"
 #include "Report.h"
 #include "Terminate.h"
 
@@ -117,6 +118,8 @@ int32_t Tm_MainForm::AudioBitrate() const
 
 void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
 {
+    // Folders stand for the PMP files below them; the worker gets the files.
+    FileList = tovrane::ExpandFileList(FileList);
     m_WaitingDialog = new Tm_WaitingDialog(this);
     std::unique_ptr<TConvThread> worker;
     try {

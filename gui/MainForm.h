@@ -16,7 +16,7 @@ public:
     explicit Tm_MainForm(std::string appDir);
 
     // Converts the files as one drop of them, once the event loop runs; nothing
-    // while a batch is running.
+    // while a batch is running. A folder stands for the PMP files below it.
     void OpenFiles(std::vector<std::string> files);
 
     TRadioGroup* AudioBitrateRadio;

@@ -1,5 +1,5 @@
 // Tovrane: converts dropped PMP files to MP4 with the tools in its own folder.
-// Files named on the command line (Open With) are converted as one drop.
+// Files and folders named on the command line (Open With) are converted as one drop.
 
 #include "StartUp.h"
 #include "ToolCheck.h"
@@ -16,7 +16,8 @@ namespace {
 const char USAGE[] =
     "usage: Tovrane [FILE...]\n"
     "Converts PMP video files into MP4 files beside them: drop them onto the\n"
-    "window, or name them here (as a file manager's Open With does).\n"
+    "window, or name them here (as a file manager's Open With does). A folder\n"
+    "stands for the files below it whose names end in .pmp.\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
     "Tovrane needs a graphical display; tovrane-cli does the same without one.\n";

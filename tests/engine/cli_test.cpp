@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
 
 #include "fake_tools.h"
+#include "pmp_tree.h"
 #include "test_support.h"
 
 using namespace engine_test;
@@ -14,6 +16,7 @@ using namespace engine_test;
 namespace {
 
 const std::string FAILED = "转换中发生错误...........................\n";
+const std::string USAGE_LINE = "usage: tovrane-cli [--fps RATE] [--bitrate RATE] [--jobs N] [--skip-existing] FILE...";
 
 class CliTest : public ::testing::Test {
 protected:
@@ -70,12 +73,24 @@ TEST_F(CliTest, BadUsageExitsWith2) {
         {"--fps", "1/2/3", "a.pmp"},
         {"--bitrate", "7999", "a.pmp"},
         {"--bitrate", "1000001", "a.pmp"},
+        {"--fps", "AUTO", "a.pmp"},
+        {"--jobs", "0", "a.pmp"},
+        {"--jobs", "-1", "a.pmp"},
+        {"--jobs", "1.5", "a.pmp"},
+        {"--jobs", "two", "a.pmp"},
+        {"--jobs", "65", "a.pmp"},
+        {"--jobs", "99999999999", "a.pmp"},
+        {"--jobs=", "a.pmp"},
+        {"-j", "", "a.pmp"},
+        {"a.pmp", "-j"},
+        {"-j2", "a.pmp"},
+        {"--skip-existing=yes", "a.pmp"},
     };
     for (const auto& arguments : CASES) {
         const ProgramResult result = Cli(arguments);
         const std::string shown = arguments.empty() ? "(none)" : arguments[0] + " " + arguments.back();
         EXPECT_EQ(result.exitCode, 2) << shown;
-        EXPECT_NE(result.err.find("usage: tovrane-cli [--fps RATE] [--bitrate RATE] FILE..."), std::string::npos) << shown;
+        EXPECT_NE(result.err.find(USAGE_LINE), std::string::npos) << shown;
         EXPECT_EQ(result.out, "") << shown;
     }
     EXPECT_TRUE(Calls().empty());
@@ -84,7 +99,7 @@ TEST_F(CliTest, BadUsageExitsWith2) {
 TEST_F(CliTest, HelpPrintsUsage) {
     const ProgramResult result = Cli({"--help"});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(result.out.starts_with("usage: tovrane-cli [--fps RATE] [--bitrate RATE] FILE...\n"));
+    EXPECT_TRUE(result.out.starts_with(USAGE_LINE + "\n"));
     EXPECT_EQ(result.err, "");
 }
 
@@ -95,7 +110,9 @@ TEST_F(CliTest, RatesReachTheTools) {
         std::string frameRate;
     };
     const Case CASES[] = {
+        // The input has no header: auto gives the fallback.
         {{}, "128000", "23.976"},
+        {{"--fps", "auto"}, "128000", "23.976"},
         {{"--bitrate", "192K", "--fps", "29.970"}, "192000", "29.970"},
         {{"--bitrate=256K", "--fps=25.000"}, "256000", "25.000"},
         {{"--bitrate", "96000", "--fps", "30"}, "96000", "30"},
@@ -162,30 +179,38 @@ TEST_F(CliTest, RelativeNamesBecomeFullPaths) {
     EXPECT_TRUE(fs::exists(work_ / "-fps.mp4"));
 }
 
-TEST_F(CliTest, SignalEndsTheRunningToolAndLeavesNothingBehind) {
-    for (const int signal : {SIGINT, SIGTERM}) {
-        fs::remove(log_);
-        // A time no other process sleeps, to find the tool's own child.
-        const std::string pause = "7.3" + std::to_string(signal);
-        env_.Set("FAKE_MP4BOX_SLEEP", pause);
-        const std::string first = Input("one.pmp");
-        Input("two.pmp");
-        std::chrono::steady_clock::time_point sent;
-        const ProgramResult result = RunProgram(Command({"one.pmp", "two.pmp"}), work_, [&](pid_t pid) {
-            // Signal once the multiplexer is running on the video.
-            for (int i = 0; i < 500 && Calls().size() < 2; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            sent = std::chrono::steady_clock::now();
-            kill(pid, signal);
-        });
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+TEST_F(CliTest, SignalEndsTheRunningToolsAndLeavesNothingBehind) {
+    for (const int jobs : {1, 2}) {
+        for (const int signal : {SIGINT, SIGTERM}) {
+            const std::string shown = std::to_string(jobs) + " jobs, signal " + std::to_string(signal);
+            fs::remove(log_);
+            // A time no other process sleeps, to find the tools' own children.
+            const std::string pause = "7.3" + std::to_string(jobs) + std::to_string(signal);
+            env_.Set("FAKE_MP4BOX_SLEEP", pause);
+            const std::string first = Input("one.pmp");
+            const std::string second = Input("two.pmp");
+            Input("three.pmp");
+            const size_t running = 2 * jobs;  // the split and the video mux of each running file
+            std::chrono::steady_clock::time_point sent;
+            const ProgramResult result = RunProgram(
+                Command({"--jobs", std::to_string(jobs), "one.pmp", "two.pmp", "three.pmp"}), work_, [&](pid_t pid) {
+                    // Signal once the multiplexer is running on each video.
+                    for (int i = 0; i < 500 && Calls().size() < running; ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    sent = std::chrono::steady_clock::now();
+                    kill(pid, signal);
+                });
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
 
-        EXPECT_EQ(result.exitCode, 130) << signal;
-        EXPECT_LT(seconds, 1.5) << signal;
-        EXPECT_EQ(Calls().size(), 2u) << signal;
-        EXPECT_EQ(result.out, FAILED + "[" + first + "]\n合成MP4失败...\n") << signal;
-        EXPECT_EQ(Listing(work_), (std::set<std::string>{"one.pmp", "two.pmp"})) << signal;
-        EXPECT_TRUE(ProcessesWith(pause).empty()) << signal;
+            EXPECT_EQ(result.exitCode, 130) << shown;
+            EXPECT_LT(seconds, 1.5) << shown;
+            EXPECT_EQ(Calls().size(), running) << shown;
+            std::string report = FAILED + "[" + first + "]\n合成MP4失败...\n";
+            if (jobs == 2) report += "[" + second + "]\n合成MP4失败...\n";
+            EXPECT_EQ(result.out, report) << shown;
+            EXPECT_EQ(Listing(work_), (std::set<std::string>{"one.pmp", "two.pmp", "three.pmp"})) << shown;
+            EXPECT_TRUE(ProcessesLeftWith(pause).empty()) << shown;
+        }
     }
 }
 
@@ -217,6 +242,170 @@ TEST_F(CliTest, NamesThatShareAnOutputGetOneEach) {
     EXPECT_EQ(Listing(work_), (std::set<std::string>{"clip.pmp", "clip.PMP", "clip.mp4", "clip.PMP.mp4"}));
     EXPECT_EQ(ReadText(work_ / "clip.PMP.mp4"), (work_ / "clip.PMP.264").string() + "\n" +
                                                    (work_ / "clip.PMP.0.aac").string() + "\n");
+}
+
+// The lines that begin each file: its progress text and the batch's own step text.
+std::vector<std::string> FileStartLines(const std::string& err) {
+    std::vector<std::string> lines;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);)
+        if (line.ends_with(" 处理：")) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(CliTest, FolderStandsForItsPmpFilesInPathOrder) {
+    const testproc::PmpTree tree = testproc::MakePmpTree(work_, "pmp input\n");
+    const std::string named = Input("named.txt");
+    const ProgramResult result = Cli({"named.txt", "tree"});
+
+    std::vector<std::string> expected = {named};
+    expected.insert(expected.end(), tree.pmps.begin(), tree.pmps.end());
+    const size_t count = expected.size();
+    EXPECT_EQ(result.exitCode, 0) << result.out;
+    EXPECT_EQ(result.out, "恭喜你，成功转换了 " + std::to_string(count) + " 个文件\n");
+    std::vector<fake_tools::Call> splits, progress;
+    std::vector<std::string> expectedLines;
+    for (const auto& call : Calls())
+        if (call[0] == "Quorvil") splits.push_back(call);
+    for (size_t i = 0; i < count; ++i) {
+        EXPECT_EQ(splits.at(i), (fake_tools::Call{"Quorvil", expected[i]}));
+        expectedLines.push_back("进度：" + fs::path(expected[i]).filename().string() + " (" + std::to_string(i + 1) + "/" +
+                                std::to_string(count) + ") 处理：");
+        EXPECT_TRUE(fs::exists(fs::path(expected[i]).replace_extension(".mp4"))) << expected[i];
+    }
+    EXPECT_EQ(splits.size(), count);
+    EXPECT_EQ(FileStartLines(result.err), expectedLines);
+    EXPECT_EQ(Listing(work_ / "elsewhere"), std::set<std::string>{"o.pmp"});
+    EXPECT_EQ(Listing(work_ / "tree" / "empty"), std::set<std::string>{});
+}
+
+TEST_F(CliTest, EachFileGetsTheRateOfItsHeader) {
+    const std::vector<std::pair<std::string, std::string>> FILES = {
+        {"pal.pmp", HeaderStart(1, 25)},           {"ntsc.pmp", HeaderStart(1001, 30000)},
+        {"zero.pmp", HeaderStart(0, 25)},          {"film.pmp", HeaderStart(1001, 24000)},
+        {"fraction.pmp", HeaderStart(1001, 25000)}, {"short.pmp", "pmp"},
+    };
+    std::vector<std::string> names;
+    for (const auto& [name, header] : FILES) {
+        WriteText(work_ / name, header + "packets");
+        names.push_back(name);
+    }
+    const std::vector<std::string> AUTO = {"25/1", "29.970", "23.976", "23.976", "25000/1001", "23.976"};
+    const std::pair<std::vector<std::string>, std::vector<std::string>> CASES[] = {
+        {{}, AUTO},
+        {{"--fps", "auto"}, AUTO},
+        {{"--fps=29.970"}, std::vector<std::string>(FILES.size(), "29.970")},
+    };
+    for (const auto& [options, rates] : CASES) {
+        fs::remove(log_);
+        std::vector<std::string> arguments = options;
+        arguments.insert(arguments.end(), names.begin(), names.end());
+        const ProgramResult result = Cli(arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.out;
+        // Per file: the video, then the audio stream, each with that file's rate.
+        std::vector<std::string> expected, seen;
+        for (size_t i = 0; i < FILES.size(); ++i) {
+            expected.insert(expected.end(), {FILES[i].first + ".264 " + rates[i], FILES[i].first + ".0.aac " + rates[i]});
+        }
+        for (const auto& call : Calls())
+            if (call[0] == "MP4Box") seen.push_back(fs::path(call.at(4)).filename().string() + " " + call.at(2));
+        EXPECT_EQ(seen, expected) << (options.empty() ? "default" : options[0]);
+    }
+}
+
+TEST_F(CliTest, JobsGiveTheOutcomeOfOneJob) {
+    // a fails late, b (in a folder that is not there) at once: with more jobs, b fails first.
+    const std::string a = Input("a.pmp");
+    const std::string b = (work_ / "gone" / "b.pmp").string();
+    for (const char* name : {"c.pmp", "d.pmp", "e.pmp"}) Input(name);
+    env_.Set("FAKE_MP4BOX", "fail");
+    env_.Set("FAKE_MP4BOX_ON", "/a.pmp.264");
+    // A time no other process sleeps, to count the multiplexers running at once.
+    const std::string pause = "0.517";
+    env_.Set("FAKE_MP4BOX_SLEEP", pause);
+    // Quorvil for each file, a's failing video mux, two muxes for each of c, d and e.
+    const size_t callCount = 5 + 1 + 6;
+
+    std::vector<std::string> oneJobLines;
+    for (const int jobs : {1, 2, 8}) {
+        const std::string shown = std::to_string(jobs) + " jobs";
+        fs::remove(log_);
+        for (const char* output : {"c.mp4", "d.mp4", "e.mp4"}) fs::remove(work_ / output);
+        size_t mostAtOnce = 0;
+        const ProgramResult result = RunProgram(
+            Command({"-j", std::to_string(jobs), "a.pmp", "gone/b.pmp", "c.pmp", "d.pmp", "e.pmp"}), work_,
+            [&](pid_t) {
+                for (int i = 0; i < 2000 && Calls().size() < callCount; ++i) {
+                    mostAtOnce = std::max(mostAtOnce, ProcessesWith(pause).size());
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            });
+
+        EXPECT_EQ(result.exitCode, 1) << shown;
+        EXPECT_EQ(result.out, FAILED + "[" + a + "]\n合成MP4失败...\n[" + b + "]\n导出视频数据失败...\n") << shown;
+        EXPECT_EQ(Listing(work_), (std::set<std::string>{"a.pmp", "c.pmp", "c.mp4", "d.pmp", "d.mp4", "e.pmp", "e.mp4"}))
+            << shown;
+        for (const char* name : {"c", "d", "e"}) {
+            const std::string P = (work_ / name).string() + ".pmp";
+            EXPECT_EQ(ReadText(work_ / (std::string(name) + ".mp4")), P + ".264\n" + P + ".0.aac\n") << shown;
+        }
+        EXPECT_EQ(Calls().size(), callCount) << shown;
+        // Eight jobs for five files: a, c, d and e reach the multiplexer together.
+        EXPECT_EQ(mostAtOnce, jobs == 8 ? 4u : size_t(jobs)) << shown;
+        // Every line a single job shows, in another order.
+        std::vector<std::string> lines;
+        std::istringstream in(result.err);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::sort(lines.begin(), lines.end());
+        if (jobs == 1) oneJobLines = lines;
+        EXPECT_EQ(lines, oneJobLines) << shown;
+    }
+}
+
+TEST_F(CliTest, SkipExistingLeavesConvertedFilesAlone) {
+    for (const char* name : {"a.pmp", "b.pmp", "c.pmp"}) Input(name);
+    WriteText(work_ / "a.mp4", "converted before\n");
+    const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(work_ / "a.mp4", stamp);
+    // An empty output is no result: b is converted again.
+    WriteText(work_ / "b.mp4", "");
+
+    ProgramResult result = Cli({"--skip-existing", "a.pmp", "b.pmp", "c.pmp"});
+    EXPECT_EQ(result.exitCode, 0) << result.out;
+    EXPECT_EQ(result.out, "恭喜你，成功转换了 2 个文件\n");
+    EXPECT_TRUE(result.err.ends_with("tovrane-cli: skipped 1 file whose MP4 already exists\n")) << result.err;
+    EXPECT_EQ(FileStartLines(result.err), (std::vector<std::string>{"进度：b.pmp (1/2) 处理：", "进度：c.pmp (2/2) 处理："}));
+    EXPECT_EQ(ReadText(work_ / "a.mp4"), "converted before\n");
+    EXPECT_EQ(fs::last_write_time(work_ / "a.mp4"), stamp);
+    EXPECT_NE(ReadText(work_ / "b.mp4"), "");
+    EXPECT_EQ(Calls().size(), 6u);
+    EXPECT_EQ(Calls()[0], (fake_tools::Call{"Quorvil", (work_ / "b.pmp").string()}));
+
+    // Everything there: nothing runs, nothing counts, and the run succeeds.
+    fs::remove(log_);
+    result = Cli({"--skip-existing", "a.pmp", "b.pmp", "c.pmp"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "恭喜你，成功转换了 0 个文件\n");
+    EXPECT_EQ(result.err, "tovrane-cli: skipped 3 files whose MP4 already exists\n");
+    EXPECT_TRUE(Calls().empty());
+
+    // Without the option the output is made anew.
+    result = Cli({"a.pmp"});
+    EXPECT_EQ(result.out, "恭喜你，成功转换了 1 个文件\n");
+    EXPECT_EQ(ReadText(work_ / "a.mp4"), (work_ / "a.pmp.264").string() + "\n" + (work_ / "a.pmp.0.aac").string() + "\n");
+}
+
+TEST_F(CliTest, SkipExistingKnowsTheOutputOfEachNameThatSharesOne) {
+    Input("clip.pmp");
+    Input("clip.PMP");
+    ASSERT_EQ(Cli({"clip.pmp", "clip.PMP"}).exitCode, 0);
+    fs::remove(work_ / "clip.PMP.mp4");
+    fs::remove(log_);
+    // clip.PMP's output is clip.PMP.mp4 also when clip.pmp is left out.
+    const ProgramResult result = Cli({"--skip-existing", "clip.pmp", "clip.PMP"});
+    EXPECT_EQ(result.out, "恭喜你，成功转换了 1 个文件\n");
+    EXPECT_EQ(Calls().at(0), (fake_tools::Call{"Quorvil", (work_ / "clip.PMP").string()}));
+    EXPECT_EQ(Listing(work_), (std::set<std::string>{"clip.pmp", "clip.PMP", "clip.mp4", "clip.PMP.mp4"}));
 }
 
 }  // namespace

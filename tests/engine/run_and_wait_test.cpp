@@ -141,10 +141,7 @@ TEST_F(RunAndWaitTerminate, EndChildEndsTheToolAndWhatItStartedWithinASecond) {
                                         tovrane::TOnTerminate::EndChild));
         EXPECT_LT(SecondsSince(start), 0.3 + 0.1 + 1.0 + 0.5) << c.name;
         EXPECT_EQ(end.Kind, c.kind) << c.name;
-        // The group is gone; the kernel may take a moment to reap the orphaned sleep.
-        for (int i = 0; i < 100 && !ProcessesWith(marker).empty(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(ProcessesWith(marker).empty()) << c.name;
+        EXPECT_TRUE(ProcessesLeftWith(marker).empty()) << c.name;
         tovrane::ClearTerminate();
     }
 }

@@ -2,12 +2,15 @@
 // Shared pieces of the engine tests: scoped environment variables, reading a
 // folder or a file, and running a program.
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -55,6 +58,16 @@ inline void WriteText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// The first 32 bytes of a PMP header whose frame lasts duration / scale seconds.
+inline std::string HeaderStart(uint32_t duration, uint32_t scale) {
+    std::string bytes(32, '\x55');
+    for (int i = 0; i < 4; ++i) {
+        bytes[24 + i] = static_cast<char>(duration >> (8 * i));
+        bytes[28 + i] = static_cast<char>(scale >> (8 * i));
+    }
+    return bytes;
+}
+
 // Replaces every "{P}" in text by P.
 inline std::string WithPath(std::string text, const std::string& P) {
     for (size_t at = text.find("{P}"); at != std::string::npos; at = text.find("{P}", at + P.size()))
@@ -72,6 +85,17 @@ inline std::vector<pid_t> ProcessesWith(const std::string& argument) {
         size_t start = 0;
         for (size_t end; (end = line.find('\0', start)) != std::string::npos; start = end + 1)
             if (line.compare(start, end - start, argument) == 0) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// The same, once processes just killed have had a second to go: a killed
+// orphan (a tool's own child) can outlive the tool's reaping by a moment.
+inline std::vector<pid_t> ProcessesLeftWith(const std::string& argument) {
+    std::vector<pid_t> found = ProcessesWith(argument);
+    for (int i = 0; i < 100 && !found.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        found = ProcessesWith(argument);
     }
     return found;
 }

@@ -1,11 +1,13 @@
 // Drops onto the main window, converted with the fake tools: progress texts, reports,
-// settings, the paths handed on, and what the user cannot do while a batch runs.
+// settings, the paths handed on (folders as their PMP files), and what the user cannot
+// do while a batch runs.
 
 #include "BatchWatcher.h"
 #include "BoxCatcher.h"
 #include "MainForm.h"
 #include "RadioGroup.h"
 #include "fake_tools.h"
+#include "pmp_tree.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -52,6 +54,7 @@ private slots:
     void settingsReachTheTools_data();
     void settingsReachTheTools();
     void pathsHandedOnInOrder();
+    void folderStandsForItsPmpFiles();
     void userCannotCloseOrDropDuringBatch();
 
 private:
@@ -213,16 +216,44 @@ void TestDrop::settingsReachTheTools()
 
 void TestDrop::pathsHandedOnInOrder()
 {
-    const QList<QUrl> urls = MakeInputs({"z.pmp", "文件 with 'quotes\" and spaces.pmp", "folder/", "a.txt"});
+    // A folder without PMP files adds nothing; files go on whatever their name.
+    QList<QUrl> urls = MakeInputs({"z.pmp", "文件 with 'quotes\" and spaces.pmp", "folder/", "a.txt"});
 
     RunBatch(urls);
 
+    urls.removeAt(2);
     const auto splits = Calls("Quorvil");
     QCOMPARE(splits.size(), size_t(urls.size()));
     for (int i = 0; i < urls.size(); ++i) {
         const std::string path = QFile::encodeName(urls[i].toLocalFile()).toStdString();
         QCOMPARE(splits[i].at(1), path);
     }
+    QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 3 个文件"));
+}
+
+void TestDrop::folderStandsForItsPmpFiles()
+{
+    const testproc::PmpTree tree = testproc::MakePmpTree(QFile::encodeName(Work->filePath("in")).toStdString(), "PMP input");
+    const QString single = MakeInput("single.txt");
+    TBatchWatcher watcher;
+
+    // The folder comes first, twice: the second adds nothing.
+    const QString folder = QFile::decodeName(QByteArray::fromStdString(tree.folder.string()));
+    RunBatch({QUrl::fromLocalFile(folder), QUrl::fromLocalFile(single), QUrl::fromLocalFile(folder + '/')});
+
+    std::vector<std::string> expected = tree.pmps;
+    expected.push_back(QFile::encodeName(single).toStdString());
+    const int count = int(expected.size());
+    QStringList expectedCounts{QStringLiteral("进度：")};
+    const auto splits = Calls("Quorvil");
+    QCOMPARE(splits.size(), expected.size());
+    for (int i = 0; i < count; ++i) {
+        QCOMPARE(splits[i].at(1), expected[i]);
+        const QString name = QFile::decodeName(QByteArray::fromStdString(expected[i])).section('/', -1);
+        expectedCounts.append(QStringLiteral("进度：%1 (%2/%3)").arg(name).arg(i + 1).arg(count));
+    }
+    QCOMPARE(watcher.CountTexts, expectedCounts);
+    QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 %1 个文件").arg(count));
 }
 
 void TestDrop::userCannotCloseOrDropDuringBatch()

@@ -54,8 +54,8 @@ Bytes serialise(const File& f) {
     put32(out, f.frame_count ? *f.frame_count : static_cast<uint32_t>(packets.size()));
     put32(out, f.width);
     put32(out, f.height);
+    put32(out, f.rate_den);  // frame duration, in units of 1 / rate_num seconds
     put32(out, f.rate_num);
-    put32(out, f.rate_den);
     put32(out, f.audio_format);
     put32(out, f.audio_stream_count);
     put32(out, 1);  // audio bits per sample code: not read

@@ -36,6 +36,8 @@ struct File {
     uint32_t audio_rate = 44100;
     uint32_t width = 480;
     uint32_t height = 272;
+    // Frame rate rate_num / rate_den: the header's words at 24 and 28 say a
+    // frame lasts rate_den / rate_num seconds.
     uint32_t rate_num = 30000;
     uint32_t rate_den = 1001;
     std::vector<Packet> packets;

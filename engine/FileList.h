@@ -1,0 +1,18 @@
+#pragma once
+// The batch a list of dropped or named paths stands for.
+
+#include <string>
+#include <vector>
+
+namespace tovrane {
+
+// Each folder among paths (also one named through a link) is replaced, at its
+// place, by the regular files below it, subfolders included, whose names end in
+// ".pmp" in any letter case, sorted by the bytes of their paths; links inside
+// are not followed. A folder of the tree that cannot be listed stands for
+// itself, in that order, so that it fails in the batch instead of vanishing.
+// Every other path is kept as given.
+// A path met a second time (after removing "." parts and repeated "/") is dropped.
+std::vector<std::string> ExpandFileList(const std::vector<std::string>& paths);
+
+}  // namespace tovrane

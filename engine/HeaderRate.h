@@ -1,0 +1,24 @@
+#pragma once
+// The video frame rate a PMP header declares, as the multiplexer takes it.
+
+#include <string>
+
+namespace tovrane {
+
+// The frame rate text that stands for "read it from each file's header".
+inline constexpr const char* AUTO_FRAME_RATE = "auto";
+// The rate used when a header declares none that can be used.
+inline constexpr const char* DEFAULT_FRAME_RATE = "23.976";
+
+// The rate of the header words at offsets 24 and 28 (32-bit little-endian:
+// a frame lasts word24 / word28 seconds): "23.976", "29.970" or "59.940" for
+// the NTSC rates 24000/1001, 30000/1001 and 60000/1001, otherwise the reduced
+// fraction "N/D". DEFAULT_FRAME_RATE when a word is 0, the rate is above 1000,
+// or a term of the reduced fraction does not fit in 31 bits.
+std::string HeaderFrameRate(unsigned char const (&header)[32]);
+
+// The same for the file P, opened without blocking and read only when it is a
+// regular file of at least 32 bytes.
+std::string FileFrameRate(const std::string& P);
+
+}  // namespace tovrane

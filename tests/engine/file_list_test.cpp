@@ -1,0 +1,78 @@
+// ExpandFileList on a folder tree: which paths a list stands for, in which order.
+
+#include <gtest/gtest.h>
+
+#include "FileList.h"
+#include "pmp_tree.h"
+#include "test_support.h"
+
+using namespace engine_test;
+
+namespace {
+
+class FileListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tree_ = testproc::MakePmpTree(temp_.path(), "pmp input\n");
+        WriteText(temp_ / "b.pmp", "top\n");
+        fs::create_directory_symlink("tree", temp_ / "named-link");
+        // What "hop/.." leads to depends on the link: tree/b.pmp, not the top b.pmp.
+        fs::create_directory_symlink("tree/sub", temp_ / "hop");
+    }
+    // Paths under the temporary folder, written relative to it.
+    std::vector<std::string> Full(const std::vector<std::string>& names) const {
+        std::vector<std::string> paths;
+        for (const std::string& name : names) paths.push_back(temp_.path().string() + "/" + name);
+        return paths;
+    }
+
+    TempDir temp_;
+    testproc::PmpTree tree_;
+};
+
+TEST_F(FileListTest, ListsStandForTheirFiles) {
+    const std::vector<std::string> TREE = {"tree/A.PMP",     "tree/B2.pmp",           "tree/b.pmp",
+                                           "tree/sub.pmp",   "tree/sub/c.Pmp",        "tree/sub/deeper/d.pmp",
+                                           "tree/z.pmp",     "tree/é.pmp"};
+    const auto under = [&TREE](const std::string& folder) {
+        std::vector<std::string> names;
+        for (const std::string& name : TREE) names.push_back(folder + name.substr(4));
+        return names;
+    };
+    const auto join = [](std::vector<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> given;
+        std::vector<std::string> expected;
+    };
+    const Case CASES[] = {
+        {"FolderGivesItsPmpFilesInByteOrder", {"tree"}, TREE},
+        {"TrailingSlashAndDotsAreTheSameFolder", {"./tree/"}, TREE},
+        {"FolderKeepsItsPlace", {"b.pmp", "tree", "notes"}, join({{"b.pmp"}, TREE, {"notes"}})},
+        {"NamedLinkToAFolderIsExpandedUnderItsName", {"named-link"}, under("named-link")},
+        {"FolderWithoutPmpFilesAddsNothing", {"tree/empty", "tree/sub/deeper", "tree/empty/"},
+         {"tree/sub/deeper/d.pmp"}},
+        {"FilesNamedDirectlyStayWhateverTheyAre",
+         {"tree/notes.txt", "tree/pipe.pmp", "tree/link.pmp", "missing.pmp", "tree/clip.mp4"},
+         {"tree/notes.txt", "tree/pipe.pmp", "tree/link.pmp", "missing.pmp", "tree/clip.mp4"}},
+        {"LinkInsideIsNotFollowedButCanBeNamed", {"tree/inside"}, {"tree/inside/o.pmp"}},
+        {"FileAlsoInAFolderComesOnceAtItsFirstPlace", {"tree/b.pmp", "tree"},
+         join({{"tree/b.pmp"}, {"tree/A.PMP", "tree/B2.pmp"}, std::vector<std::string>(TREE.begin() + 3, TREE.end())})},
+        {"FolderTwiceComesOnce", {"tree/sub", "tree/./sub//", "tree/sub/c.Pmp"},
+         {"tree/sub/c.Pmp", "tree/sub/deeper/d.pmp"}},
+        {"SameFileSpelledTwiceKeepsTheFirstSpelling", {"tree//z.pmp", "tree/./z.pmp", "tree/z.pmp"},
+         {"tree//z.pmp"}},
+        {"DotDotIsNotShortenedAcrossALink", {"b.pmp", "hop/../b.pmp"}, {"b.pmp", "hop/../b.pmp"}},
+        {"Empty", {}, {}},
+    };
+    for (const Case& c : CASES) {
+        EXPECT_EQ(tovrane::ExpandFileList(Full(c.given)), Full(c.expected)) << c.name;
+    }
+    EXPECT_EQ(Full(TREE), tree_.pmps);
+}
+
+}  // namespace

@@ -34,7 +34,8 @@ std::span<const uint8_t> FileWindow::view(uint64_t position, size_t want) {
     }
     size_t offset = static_cast<size_t>(position - base_);
     if (filled_ - offset < want && !ended_) {
-        std::memmove(buffer_.data(), buffer_.data() + offset, filled_ - offset);
+        if (filled_ > offset)
+            std::memmove(buffer_.data(), buffer_.data() + offset, filled_ - offset);
         filled_ -= offset;
         base_ = position;
         offset = 0;

@@ -43,10 +43,14 @@ PartFile::PartFile(const std::string& final_path) : final_path_(final_path), par
     // Read access too: moving the index to the front reads the media back.
     // The mode is 0666 less the umask, as for any new file.
     unlink(part_path_.c_str());
-    fd_ = open(part_path_.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, 0666);
-    if (fd_ < 0)
-        throw ToolError("cannot create " + quoted(part_path_) + ": " + std::strerror(errno));
+    // Watched before it exists, so no signal can leave it behind.
     watch_signals(part_path_);
+    fd_ = open(part_path_.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        const int error = errno;
+        unwatch_signals();
+        throw ToolError("cannot create " + quoted(part_path_) + ": " + std::strerror(error));
+    }
 }
 
 PartFile::~PartFile() {

@@ -195,8 +195,7 @@ TEST_F(CliTest, SignalEndsTheRunningToolsAndLeavesNothingBehind) {
             const ProgramResult result = RunProgram(
                 Command({"--jobs", std::to_string(jobs), "one.pmp", "two.pmp", "three.pmp"}), work_, [&](pid_t pid) {
                     // Signal once the multiplexer is running on each video.
-                    for (int i = 0; i < 500 && Calls().size() < running; ++i)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    WaitFor([&] { return Calls().size() >= running; });
                     sent = std::chrono::steady_clock::now();
                     kill(pid, signal);
                 });
@@ -219,7 +218,7 @@ TEST_F(CliTest, ConversionOfTheSameFileElsewhereFailsAtOnce) {
     env_.Set("FAKE_MP4BOX_SLEEP", "3");
     ProgramResult second;
     const ProgramResult first = RunProgram(Command({"clip.pmp"}), work_, [&](pid_t) {
-        for (int i = 0; i < 500 && Calls().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        WaitFor([&] { return Calls().size() >= 2; });
         const auto start = std::chrono::steady_clock::now();
         second = Cli({"clip.pmp"});
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);

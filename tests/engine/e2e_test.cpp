@@ -27,15 +27,13 @@ namespace {
 const fs::path APP_DIR = TOVRANE_REAL_APPDIR;
 const fs::path MEDIA = TOVRANE_E2E_MEDIA;
 
-// The MD5 of every decoded video frame, in output order.
-std::vector<std::string> FrameHashes(const fs::path& file) {
-    return testproc::decoded_frame_md5s(testproc::on_path("ffmpeg"), file.string(), "0:v:0");
-}
-
-// The MD5 of every decoded audio frame of stream map.
-std::vector<std::string> AudioHashes(const fs::path& file, const std::string& map) {
+// The MD5 of every decoded frame of stream map ("0:a:1"), in output order.
+std::vector<std::string> DecodedHashes(const fs::path& file, const std::string& map) {
     return testproc::decoded_frame_md5s(testproc::on_path("ffmpeg"), file.string(), map);
 }
+
+// The same for the video.
+std::vector<std::string> FrameHashes(const fs::path& file) { return DecodedHashes(file, "0:v:0"); }
 
 std::string Probe(const fs::path& file, const std::string& stream, const std::string& entry) {
     const ProgramResult result = RunProgram({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
@@ -66,11 +64,7 @@ std::vector<std::string> Streams(const fs::path& file) {
 }
 
 // The rate the video track's time stamps give (ffprobe's r_frame_rate), e.g. "24000/1001".
-std::string VideoRate(const fs::path& file) {
-    const ProgramResult result = RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                             "stream=r_frame_rate", "-of", "csv=p=0", file.string()});
-    return result.out.substr(0, result.out.find('\n'));
-}
+std::string VideoRate(const fs::path& file) { return Probe(file, "v:0", "r_frame_rate"); }
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -100,15 +94,6 @@ protected:
 
 const std::string FAILED = "转换中发生错误...........................\n";
 
-// Waits up to 30 s for a condition; false when it never held.
-template <typename Condition>
-bool WaitFor(Condition condition) {
-    for (int i = 0; i < 6000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
 
 TEST_F(EndToEnd, AacAndMp3SourcesGiveFrameExactMp4s) {
     fs::copy_file(MEDIA / "aac2.pmp", work_ / "aac2.pmp");
@@ -157,7 +142,7 @@ TEST_F(EndToEnd, MonoSourcesGiveOneChannelTracks) {
         EXPECT_EQ(Probe(work_ / mp4, "a:0", "channel_layout"), "mono") << mp4;
     }
     // The AAC frames are copied: they decode to the very samples of the source.
-    EXPECT_EQ(AudioHashes(work_ / "aac-mono.mp4", "0:a:0"), AudioHashes(MEDIA / "am.aac", "0:a:0"));
+    EXPECT_EQ(DecodedHashes(work_ / "aac-mono.mp4", "0:a:0"), DecodedHashes(MEDIA / "am.aac", "0:a:0"));
     // The MP3 is encoded anew: as long as its source, but for the MP3 encoder's
     // delay and padding, which the decoder drops.
     const double source = std::stod(Probe(MEDIA / "mm.mp3", "a:0", "duration"));
@@ -219,20 +204,20 @@ TEST_F(EndToEnd, BrokenAacFrameKeepsBothTracksInTime) {
         {"EmptyFrame", {}},
         {"Garbage", testpmp::Bytes(200, 0xA5)},
     };
-    const auto source0 = AudioHashes(MEDIA / "a0.aac", "0:a:0");
-    const auto source1 = AudioHashes(MEDIA / "a1.aac", "0:a:0");
+    const auto source0 = DecodedHashes(MEDIA / "a0.aac", "0:a:0");
+    const auto source1 = DecodedHashes(MEDIA / "a1.aac", "0:a:0");
     for (const auto& c : CASES) {
         PmpWithBrokenFrame(work_.path(), c.frame);
         const ProgramResult result = Cli({"--fps", "29.970", "broken.pmp"});
         ASSERT_EQ(result.exitCode, 0) << c.name << result.out;
         const fs::path mp4 = work_ / "broken.mp4";
         EXPECT_EQ(FrameHashes(mp4), FrameHashes(MEDIA / "v.264")) << c.name;
-        EXPECT_EQ(AudioHashes(mp4, "0:a:0"), source0) << c.name;
+        EXPECT_EQ(DecodedHashes(mp4, "0:a:0"), source0) << c.name;
         // Stream 1 as long as its source, a frame for each of the source's.
         EXPECT_EQ(Probe(mp4, "a:1", "nb_frames"), std::to_string(source1.size())) << c.name;
         // Only the replaced frame, and the one that overlaps it, decode otherwise;
         // a decoder drops a frame of garbage.
-        const auto track1 = AudioHashes(mp4, "0:a:1");
+        const auto track1 = DecodedHashes(mp4, "0:a:1");
         ASSERT_LE(track1.size(), source1.size()) << c.name;
         ASSERT_GE(track1.size() + 1, source1.size()) << c.name;
         const size_t dropped = source1.size() - track1.size();

@@ -100,6 +100,16 @@ inline std::vector<pid_t> ProcessesLeftWith(const std::string& argument) {
     return found;
 }
 
+// Waits up to 30 s for a condition; false when it never held.
+template <typename Condition>
+bool WaitFor(Condition condition) {
+    for (int i = 0; i < 6000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 struct ProgramResult {
     int exitCode = -1;  // -1 when it did not exit normally
     std::string out;

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -21,6 +22,18 @@ namespace {
 constexpr auto TIMEOUT = std::chrono::seconds(10);
 
 Display* display;
+
+// Windows of programs that are ending vanish while the tree is walked: skip them
+// instead of letting Xlib's default handler end this program.
+int IgnoreVanishedWindow(Display*, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow || error->error_code == BadDrawable || error->error_code == BadMatch)
+        return 0;
+    char text[256];
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "xdnd-drop: X error: %s\n", text);
+    std::exit(1);
+}
 
 Atom atom(const char* name)
 {
@@ -193,6 +206,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "xdnd-drop: cannot open the display\n");
         return 1;
     }
+    XSetErrorHandler(IgnoreVanishedWindow);
     const auto target = WaitForWindow(argv[2]);
     if (!target) {
         std::fprintf(stderr, "xdnd-drop: no window titled \"%s\"\n", argv[2]);

@@ -11,11 +11,6 @@ struct TToolEnd {
     enum class TKind { Exited, Signalled, StillRunning };
     TKind Kind = TKind::StillRunning;
     int Code = 0;  // the exit status, or the number of the signal
-
-    // Exited with status 0.
-    bool Succeeded() const { return Kind == TKind::Exited && Code == 0; }
-    // Ended by a signal, or exited with a status other than 0.
-    bool Failed() const { return Kind == TKind::Signalled || (Kind == TKind::Exited && Code != 0); }
 };
 
 // What becomes of a child that is still running when the application terminates.

@@ -20,8 +20,7 @@ if [ ! -s "$sample/sample.pmp" ]; then
   mkdir -p "$sample"
   mv "$media/aac2.pmp" "$sample/sample.pmp"
 fi
-# The sample's video runs at 30000/1001 frames per second.
-"$build/bin/tovrane-cli" --fps 29.970 "$sample/sample.pmp"
+"$build/bin/tovrane-cli" "$sample/sample.pmp"
 echo
 echo "To open the window, run 'make run' (or $build/bin/Tovrane) on a desktop."
 echo "The converted sample:"

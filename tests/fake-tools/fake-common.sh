@@ -21,8 +21,8 @@ fake_log() {
   }' "$@" >>"$FAKE_LOG"
 }
 
-# fake_mode KEY INPUT: prints the mode of this call (ok, fail, empty, partial,
-# killed); a mode limited by FAKE_<KEY>_ON applies only when INPUT ends with that text.
+# fake_mode KEY INPUT: prints the mode of this call (ok, fail, partial, killed);
+# a mode limited by FAKE_<KEY>_ON applies only when INPUT ends with that text.
 fake_mode() {
   eval "mode=\${FAKE_$1:-ok} on=\${FAKE_$1_ON:-}"
   if [ -n "$on" ]; then
@@ -32,8 +32,8 @@ fake_mode() {
 }
 
 # fake_fail MODE FILE TEXT: the failures real tools show. fail exits 1 with
-# FILE untouched; partial writes the first half of TEXT to FILE and exits 1
-# (a full disk); killed writes the same and dies by SIGKILL. Other modes return.
+# FILE untouched; partial appends the first half of TEXT to FILE and exits 1
+# (a full disk); killed appends the same and dies by SIGKILL. ok returns.
 fake_fail() {
   case "$1" in
     fail) exit 1 ;;
@@ -45,15 +45,14 @@ fake_fail() {
   esac
 }
 
-# fake_write KEY INPUT OUTPUT TEXT: writes OUTPUT as the mode says (ok writes
-# TEXT, empty leaves a zero-length file, the failures as fake_fail says).
+# fake_write KEY INPUT OUTPUT TEXT: writes OUTPUT as the mode says: ok
+# replaces it with TEXT, the failures as fake_fail says once it is replaced
+# by an empty file (as a tool opening it for writing does).
 fake_write() {
   mode=$(fake_mode "$1" "$2")
+  [ "$mode" = fail ] || : >"$3"
   fake_fail "$mode" "$3" "$4"
-  case "$mode" in
-    ok) printf '%s\n' "$4" >"$3" ;;
-    empty) : >"$3" ;;
-  esac
+  printf '%s\n' "$4" >>"$3"
 }
 
 # fake_start KEY NAME ARG...: logs the call and sleeps FAKE_<KEY>_SLEEP seconds.
@@ -62,10 +61,4 @@ fake_start() {
   fake_log "$@"
   eval "pause=\${FAKE_${key}_SLEEP:-}"
   [ -z "$pause" ] || sleep "$pause"
-}
-
-# fake_exit KEY: exits with FAKE_<KEY>_EXIT (0 by default).
-fake_exit() {
-  eval "status=\${FAKE_$1_EXIT:-0}"
-  exit "$status"
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -24,13 +25,15 @@ struct TFileOutcome {
 TBatchOutcome RunJobs(const std::vector<std::string>& files, const std::vector<std::string>& outputs,
                       const std::string& frameRate, int32_t audioBitrate, int jobs, bool onTerminal) {
     const int slots = static_cast<int>(std::min<size_t>(std::max(jobs, 1), files.size()));
-    TCliProgress progress(onTerminal, slots);
+    const auto shares = std::make_shared<tovrane::TBatchProgress>(files.size());
+    TCliProgress progress(onTerminal, slots, *shares);
     std::vector<TFileOutcome> outcomes(files.size());
     std::atomic<size_t> next{0};
     // The tool runner handles its thread's events between waits: on these
     // threads there are none (no event dispatcher), so it only waits.
     const auto work = [&](int slot) {
         TCliJob job(files, frameRate, audioBitrate, progress, slot);
+        job.Progress = shares;
         while (!tovrane::Terminating()) {
             const size_t i = next++;
             if (i >= files.size() || !job.ConvertEntry(i, outputs[i])) break;

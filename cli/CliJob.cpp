@@ -14,3 +14,5 @@ void TCliJob::ShowTexts() { progress_.Show(slot_, ProgressText + " " + StepText)
 void TCliJob::ConvertedElsewhere(const std::string& P) {
     progress_.Say("tovrane-cli: " + P + " is being converted by another run");
 }
+
+void TCliJob::ProgressChanged() { progress_.Refresh(); }

@@ -15,6 +15,7 @@ public:
 protected:
     void ShowTexts() override;
     void ConvertedElsewhere(const std::string& P) override;
+    void ProgressChanged() override;
 
 private:
     TCliProgress& progress_;

@@ -1,5 +1,7 @@
 #include "ConvJob.h"
 
+#include <algorithm>
+
 #include "Commands.h"
 #include "FileLock.h"
 #include "FileTests.h"
@@ -30,11 +32,15 @@ int CountStreams(const std::string& P, const std::string& kind) {
 }  // namespace
 
 TConvJob::TConvJob(const std::vector<std::string>& fileList, std::string frameRate, int32_t audioBitrate)
-    : FileList(fileList), FrameRate(std::move(frameRate)), AudioBitrate(audioBitrate), AppDir(ProgramAppDir()) {}
+    : FileList(fileList),
+      FrameRate(std::move(frameRate)),
+      AudioBitrate(audioBitrate),
+      AppDir(ProgramAppDir()),
+      Progress(std::make_shared<TBatchProgress>(fileList.size())) {}
 
 void TConvJob::RunBatch() {
     const std::vector<std::string> outputs = PlanOutputs(FileList);
-    for (size_t i = 0; i < FileList.size() && !Terminating(); ++i) {
+    for (size_t i = 0; i < FileList.size() && !Stopping(); ++i) {
         if (!ConvertEntry(i, outputs[i])) break;
     }
 }
@@ -48,11 +54,19 @@ bool TConvJob::ConvertEntry(size_t i, const std::string& out) {
     } catch (...) {
         // Texts that could not be shown do not stop the batch.
     }
-    if (Terminating()) return false;
+    if (Stopping()) return false;
     ++FilesStarted;
+    CurrentEntry = i;
     ConvertFile(P, out);
+    if (!Cancelled) SetFileProgress(1.0);
     return true;
 }
+
+void TConvJob::Cancel() { Cancelled = true; }
+
+bool TConvJob::WasCancelled() const { return Cancelled; }
+
+bool TConvJob::Stopping() const { return Cancelled || Terminating(); }
 
 void TConvJob::ConvertFile(const std::string& P) { ConvertFile(P, OutputPath(P)); }
 
@@ -74,12 +88,19 @@ void TConvJob::ConvertFile(const std::string& P, const std::string& out) {
     } catch (...) {
         // Fails this file at the stage it was in; the batch goes on.
     }
-    RecordFailure(P, stage);
+    if (Cancelled) {
+        // Stopped, not failed: no entry, and an earlier output stays as it was.
+        ++FilesInterrupted;
+    } else {
+        RecordFailure(P, stage);
+    }
     DeleteWorkFiles(P);
 }
 
 bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStage& stage) {
     stage = TStage::Split;
+    StagesDone = 0;
+    StagesPlanned = 1;
     // Nothing an earlier run left can pass a check of this one.
     DeleteWorkFiles(P);
     Show(SPLIT_TEXT);
@@ -94,6 +115,9 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
     if (!hasAac && !FileExists(StreamPath(P, 0, "mp3"))) return false;
     const std::string kind = hasAac ? "aac" : "mp3";
     const int streams = CountStreams(P, kind);
+    // The split, a decode and an encode for each MP3 stream, a multiplexer run for each track.
+    PlanStages(1 + (hasAac ? 0 : 2 * streams) + 1 + streams);
+    StageDone();
 
     if (!hasAac) {
         stage = TStage::Compress;
@@ -102,8 +126,10 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
             // Whatever the clearing left there (a FIFO, a folder) the decoder would write into or hang on.
             if (!NameFree(StreamPath(P, n, "wav"))) return false;
             if (!Run(DecodeCommand(P, n))) return false;
+            StageDone();
             if (!Run(EncodeCommand(AudioBitrate, P, n))) return false;
             if (!FileReady(StreamPath(P, n, "m4a"))) return false;
+            StageDone();
         }
     }
 
@@ -114,11 +140,13 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
     // checks nor receives these tracks, and a failure leaves no half-built MP4.
     const std::string mux = MuxPath(P);
     if (!Run(MuxCommand(frameRate, VideoPath(P), mux)) || !FileReady(mux)) return false;
+    StageDone();
     const std::string audioKind = hasAac ? "aac" : "m4a";
     for (int n = 0; n < streams; ++n) {
         if (!Run(MuxCommand(frameRate, StreamPath(P, n, audioKind), mux)) || !FileReady(mux)) return false;
+        StageDone();
     }
-    return MoveFile(mux, out);
+    return !Stopping() && MoveFile(mux, out);
 }
 
 std::string TConvJob::FrameRateOf(const std::string& P) const {
@@ -151,11 +179,27 @@ void TConvJob::Show(const char* stepText) {
     ShowTexts();
 }
 
+void TConvJob::PlanStages(int stages) { StagesPlanned = std::max(stages, 1); }
+
+void TConvJob::StageDone() {
+    StagesDone = std::min(StagesDone + 1, StagesPlanned);
+    SetFileProgress(static_cast<double>(StagesDone) / StagesPlanned);
+}
+
+void TConvJob::SetFileProgress(double fraction) {
+    Progress->SetFile(CurrentEntry, fraction);
+    try {
+        ProgressChanged();
+    } catch (...) {
+        // Progress that could not be shown does not stop the file.
+    }
+}
+
 bool TConvJob::Run(const TCommand& command, bool exitStatusCounts) {
-    if (Terminating()) return false;
+    if (Stopping()) return false;
     CommandStarted(command.Text);
     TToolEnd end;
-    if (!RunAndWait(AppDir + command.Program, command.Arguments, end, ToolsOnTerminate) || Terminating())
+    if (!RunAndWait(AppDir + command.Program, command.Arguments, end, ToolsOnTerminate, &Cancelled) || Stopping())
         return false;
     return end.Kind == TToolEnd::TKind::Exited && (end.Code == 0 || !exitStatusCounts);
 }

@@ -3,10 +3,13 @@
 // operation that shows the current texts. The GUI's worker thread and
 // tovrane-cli both derive from it.
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "BatchProgress.h"
 #include "RunAndWait.h"
 
 namespace tovrane {
@@ -21,12 +24,19 @@ public:
     // The batch: for each file the progress and step texts, ShowTexts(),
     // then ConvertFile() with the output the batch plans for it (no two files
     // of one batch share an output). Starts no new file once the application
-    // is terminating.
+    // is terminating or the batch is cancelled.
     void RunBatch();
     // Entry i of the batch: its progress and step texts, ShowTexts(), then
-    // ConvertFile(FileList[i], out) unless the application is terminating by
-    // then; true when the file was begun (and counted in FilesStarted).
+    // ConvertFile(FileList[i], out) unless the application is terminating or
+    // the batch is cancelled by then; true when the file was begun (and
+    // counted in FilesStarted). Progress has the file whole once it is done.
     bool ConvertEntry(size_t i, const std::string& out);
+
+    // Stops the batch, from any thread: the running tool is ended, the file
+    // it worked on is interrupted (no failure, its work files removed, its
+    // output untouched) and no further file or tool starts.
+    void Cancel();
+    bool WasCancelled() const;
 
     // Converts one file into out (by default OutputPath(P)); the outcome shows
     // only in ErrorCount, ErrorLog and on disk. Once the application is
@@ -53,6 +63,10 @@ public:
 
     // Files RunBatch has begun to convert (fewer than FileList when it stopped early).
     int32_t FilesStarted = 0;
+    // Files begun but stopped by Cancel; neither converted nor failed.
+    int32_t FilesInterrupted = 0;
+    // How far the batch has come, stage by stage; the jobs of one batch may share it.
+    std::shared_ptr<tovrane::TBatchProgress> Progress;
 
 protected:
     // Shows ProgressText and StepText; returns when they are shown.
@@ -61,6 +75,8 @@ protected:
     virtual void CommandStarted(const std::string& /*text*/) {}
     // Told that P failed because another process is converting it.
     virtual void ConvertedElsewhere(const std::string& /*P*/) {}
+    // Told that Progress has moved on.
+    virtual void ProgressChanged() {}
 
 private:
     enum class TStage { Split, Video, Audio, Compress, Mux };
@@ -71,10 +87,22 @@ private:
     // FrameRate, or the rate of P's header when FrameRate is AUTO_FRAME_RATE.
     std::string FrameRateOf(const std::string& P) const;
     void Show(const char* stepText);
+    // The current file's stages: how many there are, once the split tells, and one more done.
+    void PlanStages(int stages);
+    void StageDone();
+    void SetFileProgress(double fraction);
+    // Terminating, or cancelled.
+    bool Stopping() const;
     // Runs a stage's command; true when it started and exited with status 0
     // (any status when exitStatusCounts is false), and the application is not
     // terminating.
     bool Run(const tovrane::TCommand& command, bool exitStatusCounts = true);
     // Counts the failure and adds its entry to the log.
     void RecordFailure(const std::string& P, TStage stage);
+
+    std::atomic<bool> Cancelled{false};
+    // The entry being converted, and how far its stages have come.
+    size_t CurrentEntry = 0;
+    int StagesDone = 0;
+    int StagesPlanned = 1;
 };

@@ -160,15 +160,16 @@ private:
 }  // namespace
 
 bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments, TToolEnd& end,
-                TOnTerminate onTerminate) {
+                TOnTerminate onTerminate, const std::atomic<bool>* cancel) {
     end = TToolEnd{};
     const pid_t pid = Spawn(program, arguments);
     if (pid < 0) return false;
     Child child(pid);
     while (!child.WaitFor(SLICE_MS, end)) {
         QCoreApplication::processEvents();
-        if (!Terminating()) continue;
-        if (onTerminate == TOnTerminate::EndChild) child.End(end);
+        const bool cancelled = cancel && *cancel;
+        if (!cancelled && !Terminating()) continue;
+        if (cancelled || onTerminate == TOnTerminate::EndChild) child.End(end);
         break;
     }
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 // Starts one tool and waits for it to end.
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,11 @@ enum class TOnTerminate {
 // group of its own, stdin from /dev/null and output discarded, in the current
 // folder, and waits for it in 100 ms slices; between slices the calling
 // thread's own events are handled, and once the application is terminating
-// the wait is given up and the child treated as onTerminate says. end tells
+// the wait is given up and the child treated as onTerminate says. Once
+// *cancel is set the child is ended as by TOnTerminate::EndChild. end tells
 // how the run ended. False only when the program cannot be started.
 bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments, TToolEnd& end,
-                TOnTerminate onTerminate = TOnTerminate::LeaveRunning);
+                TOnTerminate onTerminate = TOnTerminate::LeaveRunning, const std::atomic<bool>* cancel = nullptr);
 
 // The same, for a caller that needs only to know whether it started.
 bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments);

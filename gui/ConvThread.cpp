@@ -19,6 +19,8 @@ TConvThread::TConvThread(const std::vector<std::string>& fileList, std::string f
     : TConvJob(fileList, std::move(frameRate), audioBitrate)
 {
     AppDir = std::move(appDir);
+    // Cancel and the end of the program leave no tool running and no work file.
+    ToolsOnTerminate = tovrane::TOnTerminate::EndChild;
     std::string reason;
     if (!StartThread(*this, reason))
         throw std::runtime_error("Thread creation error: " + reason);
@@ -48,6 +50,8 @@ void TConvThread::Execute()
     } catch (...) {
         ErrorCount += 1;
     }
+    if (!WasCancelled())
+        Synchronize([this] { UpdateBar(1.0); });
     Synchronize([this] { AllowClose(); });
     Synchronize([this] { CloseDialog(); });
 }
@@ -67,6 +71,12 @@ void TConvThread::WaitForProgressWindow()
 void TConvThread::ShowTexts()
 {
     Synchronize([this] { UpdateLabels(); });
+}
+
+void TConvThread::ProgressChanged()
+{
+    const double fraction = Progress->Fraction();
+    Synchronize([this, fraction] { UpdateBar(fraction); });
 }
 
 void TConvThread::Synchronize(std::function<void()> callback)
@@ -101,6 +111,12 @@ void TConvThread::UpdateLabels()
         return;
     m_WaitingDialog->Count->setText(ShownText(ProgressText));
     m_WaitingDialog->Process->setText(ShownText(StepText));
+}
+
+void TConvThread::UpdateBar(double fraction)
+{
+    if (m_WaitingDialog)
+        m_WaitingDialog->SetProgress(fraction);
 }
 
 void TConvThread::AllowClose()

@@ -22,6 +22,7 @@ public:
 protected:
     void run() override;
     void ShowTexts() override;
+    void ProgressChanged() override;
 
 private:
     void Execute();
@@ -29,6 +30,7 @@ private:
 
     // Run on the main thread through Synchronize; each one checks that the window still exists.
     void UpdateLabels();
+    void UpdateBar(double fraction);
     void AllowClose();
     void CloseDialog();
 

@@ -7,6 +7,7 @@
 #include "Texts.h"
 #include "WaitingDialog.h"
 #include "FileList.h"
+#include "HeaderRate.h"
 #include "Report.h"
 #include "Terminate.h"
 
@@ -53,19 +54,20 @@ Tm_MainForm::Tm_MainForm(std::string appDir)
                                         {QStringLiteral("128K"), QStringLiteral("192K"), QStringLiteral("256K")}, this)),
       Image1(new QLabel(this)),
       VideoRateRadio(new TRadioGroup(QStringLiteral("视频帧率"),
-                                     {QStringLiteral("23.976"), QStringLiteral("25.000"), QStringLiteral("29.970")},
+                                     {QStringLiteral("自动"), QStringLiteral("23.976"), QStringLiteral("25.000"),
+                                      QStringLiteral("29.970")},
                                      this)),
       AppDir(std::move(appDir))
 {
     setWindowTitle(QStringLiteral("Tovrane"));
     setFont(FormFont());
-    setFixedSize(192, 363);
+    setFixedSize(192, 385);
 
     Image1->setGeometry(16, 8, 160, 120);
     Image1->setAlignment(Qt::AlignCenter);
     Image1->setPixmap(QPixmap(QStringLiteral(":/Image1.jpg")));
-    VideoRateRadio->setGeometry(16, 141, 160, 100);
-    AudioBitrateRadio->setGeometry(16, 253, 160, 100);
+    VideoRateRadio->setGeometry(16, 141, 160, 122);
+    AudioBitrateRadio->setGeometry(16, 275, 160, 100);
     setTabOrder(AudioBitrateRadio, VideoRateRadio);
 
     if (const QScreen* desktop = screen())
@@ -116,6 +118,14 @@ int32_t Tm_MainForm::AudioBitrate() const
     }
 }
 
+std::string Tm_MainForm::FrameRate() const
+{
+    // By index, so a translated caption changes nothing.
+    if (VideoRateRadio->ItemIndex() == 0)
+        return tovrane::AUTO_FRAME_RATE;
+    return VideoRateRadio->SelectedText().toStdString();
+}
+
 void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
 {
     // Folders stand for the PMP files below them; the worker gets the files.
@@ -123,8 +133,7 @@ void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
     m_WaitingDialog = new Tm_WaitingDialog(this);
     std::unique_ptr<TConvThread> worker;
     try {
-        worker = std::make_unique<TConvThread>(FileList, VideoRateRadio->SelectedText().toStdString(),
-                                               AudioBitrate(), AppDir);
+        worker = std::make_unique<TConvThread>(FileList, FrameRate(), AudioBitrate(), AppDir);
     } catch (const std::exception& error) {
         // Without a worker nobody would close the progress window: it is never shown.
         delete m_WaitingDialog;
@@ -132,6 +141,9 @@ void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
         BatchRunning = false;
         return;
     }
+    connect(m_WaitingDialog, &Tm_WaitingDialog::CancelRequested, worker.get(), [worker = worker.get()] {
+        worker->Cancel();
+    });
     // Ends when the worker closes the window, or at once when the application terminates.
     m_WaitingDialog->exec();
 

@@ -33,6 +33,8 @@ private:
     // so the drag source is not kept waiting for the whole batch.
     void WMDropFiles(std::vector<std::string> FileList);
     int32_t AudioBitrate() const;
+    // The -fps text of the chosen item; the first item reads each file's own header.
+    std::string FrameRate() const;
 
     std::string AppDir;
     // From the drop until the report is closed: a second drop starts nothing.

@@ -6,6 +6,10 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <algorithm>
+#include <cmath>
 
 QPointer<Tm_WaitingDialog> m_WaitingDialog;
 
@@ -13,11 +17,13 @@ Tm_WaitingDialog::Tm_WaitingDialog(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       Panel1(new QFrame(this)),
       Count(new QLabel(QStringLiteral("进度："), Panel1)),
-      Process(new QLabel(QStringLiteral("处理："), Panel1))
+      Process(new QLabel(QStringLiteral("处理："), Panel1)),
+      BatchProgressBar(new QProgressBar(Panel1)),
+      CancelButton(new QPushButton(QStringLiteral("取消"), Panel1))
 {
     setWindowTitle(QStringLiteral("m_WaitingDialog"));
     setFont(FormFont());
-    setFixedSize(312, 86);
+    setFixedSize(312, 150);
 
     // A raised outer and a lowered inner bevel, one pixel each.
     Panel1->setFrameStyle(QFrame::Box | QFrame::Raised);
@@ -33,7 +39,31 @@ Tm_WaitingDialog::Tm_WaitingDialog(QWidget* owner)
     Count->move(16, 18);
     Process->move(16, 50);
 
+    BatchProgressBar->setGeometry(16, 82, 281, 17);
+    BatchProgressBar->setRange(0, BAR_STEPS);
+    BatchProgressBar->setValue(0);
+
+    CancelButton->setGeometry(116, 112, 80, 25);
+    // Enter is no way to stop a batch: only a click (or Space on the button) is.
+    CancelButton->setAutoDefault(false);
+    connect(CancelButton, &QPushButton::clicked, this, &Tm_WaitingDialog::CancelClicked);
+
     FormCreate();
+}
+
+void Tm_WaitingDialog::SetProgress(double fraction)
+{
+    const int value = std::clamp(static_cast<int>(std::floor(fraction * BAR_STEPS)), 0, BAR_STEPS);
+    if (value <= BatchProgressBar->value())
+        return;
+    BatchProgressBar->setValue(value);
+    emit ProgressChanged(static_cast<double>(value) / BAR_STEPS);
+}
+
+void Tm_WaitingDialog::CancelClicked()
+{
+    CancelButton->setEnabled(false);
+    emit CancelRequested();
 }
 
 void Tm_WaitingDialog::FormCreate()

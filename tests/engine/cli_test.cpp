@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <regex>
 #include <thread>
 
 #include "fake_tools.h"
@@ -405,6 +406,57 @@ TEST_F(CliTest, SkipExistingKnowsTheOutputOfEachNameThatSharesOne) {
     EXPECT_EQ(result.out, "恭喜你，成功转换了 1 个文件\n");
     EXPECT_EQ(Calls().at(0), (fake_tools::Call{"Quorvil", (work_ / "clip.PMP").string()}));
     EXPECT_EQ(Listing(work_), (std::set<std::string>{"clip.pmp", "clip.PMP", "clip.mp4", "clip.PMP.mp4"}));
+}
+
+// What a terminal shows of a line: escape sequences ("\033[K", "\033[2A") show nothing.
+std::string Visible(const std::string& line) {
+    static const std::regex ESCAPE("\x1b\\[[0-9;]*[A-Za-z]");
+    return std::regex_replace(line, ESCAPE, "");
+}
+
+// The display columns of UTF-8 text; the CJK characters here take two.
+int Columns(const std::string& text) {
+    int columns = 0;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = text[i];
+        const size_t length = c < 0x80 ? 1 : c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : 2;
+        columns += length == 3 ? 2 : 1;
+        i += length;
+    }
+    return columns;
+}
+
+// On a terminal 40 columns wide (through script), with one job and with two: every
+// line starts with the batch's percentage, is cut to the width, and the percentages
+// only rise.
+TEST_F(CliTest, TerminalLinesShowThePercentageAndNeverWrap) {
+    env_.Set("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3 .1.mp3");
+    std::vector<std::string> files;
+    for (const char* name : {"一个很长很长很长很长很长的文件名.pmp", "b.pmp", "c.pmp"}) files.push_back(Input(name));
+    for (const char* jobs : {"1", "2"}) {
+        std::string command = "stty cols 40 rows 20; exec";
+        for (const std::string& argument : Command({"--jobs", jobs})) command += " '" + argument + "'";
+        for (const std::string& file : files) command += " '" + file + "'";
+        const ProgramResult result = RunProgram({"script", "-qefc", command, "/dev/null"}, work_);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+
+        static const std::regex PERCENTAGE("^\\[ *([0-9]+)%\\] ");
+        std::vector<int> percentages;
+        size_t start = 0;
+        const std::string& out = result.out;
+        for (size_t end; start < out.size(); start = end + 1) {
+            end = out.find_first_of("\r\n", start);
+            if (end == std::string::npos) end = out.size();
+            const std::string line = Visible(out.substr(start, end - start));
+            EXPECT_LE(Columns(line), 40) << line;
+            std::smatch percentage;
+            if (std::regex_search(line, percentage, PERCENTAGE)) percentages.push_back(std::stoi(percentage[1]));
+        }
+        ASSERT_FALSE(percentages.empty()) << out;
+        EXPECT_TRUE(std::is_sorted(percentages.begin(), percentages.end())) << out;
+        EXPECT_EQ(percentages.back(), 100) << out;
+        EXPECT_NE(out.find("恭喜你，成功转换了 3 个文件"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 
 #include "ConvJob.h"
 #include "Terminate.h"
@@ -22,14 +23,16 @@ const std::string MUX = "处理：合成MP4";
 class TRecordingJob : public TConvJob {
 public:
     using TConvJob::TConvJob;
-    std::vector<std::string> Progress;  // ProgressText at each show
+    std::vector<std::string> ProgressTexts;  // ProgressText at each show
     std::vector<std::string> Steps;     // StepText at each show
     std::vector<std::string> Commands;  // text form of each command run
+    std::vector<double> Fractions;      // the batch's progress at each change
     std::function<void(TRecordingJob&)> OnShow;
 
 protected:
+    void ProgressChanged() override { Fractions.push_back(Progress->Fraction()); }
     void ShowTexts() override {
-        Progress.push_back(ProgressText);
+        ProgressTexts.push_back(ProgressText);
         Steps.push_back(StepText);
         if (OnShow) OnShow(*this);
     }
@@ -185,7 +188,7 @@ TEST_P(ConversionTest, RunsEveryStageAndLeavesOnlyTheOutput) {
     std::vector<std::string> steps = {"处理："};
     steps.insert(steps.end(), c.steps.begin(), c.steps.end());
     EXPECT_EQ(job.Steps, steps);
-    EXPECT_EQ(job.Progress, std::vector<std::string>(steps.size(), "进度：clip.pmp (1/1)"));
+    EXPECT_EQ(job.ProgressTexts, std::vector<std::string>(steps.size(), "进度：clip.pmp (1/1)"));
     EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.mp4"}));
     EXPECT_EQ(ReadText(work_ / "clip.mp4"), engine_test::WithPath(c.outContent, P));
 }
@@ -228,7 +231,7 @@ TEST_P(NameTest, PassesTheNameAsOneArgument) {
     EXPECT_EQ(calls[0], (fake_tools::Call{"Quorvil", P}));
     EXPECT_EQ(calls[2], (fake_tools::Call{"MP4Box", "-fps", "23.976", "-add", P + ".0.aac", P + ".mux.mp4"}));
     EXPECT_EQ(job.Commands[0], "Quorvil \"" + P + "\"");
-    EXPECT_EQ(job.Progress[0], std::string("进度：") + c.input + " (1/1)");
+    EXPECT_EQ(job.ProgressTexts[0], std::string("进度：") + c.input + " (1/1)");
     EXPECT_EQ(WorkListing(), (std::set<std::string>{c.input, c.output}));
     EXPECT_EQ(ReadText(P), "pmp input\n");
 }
@@ -374,7 +377,7 @@ TEST_F(PipelineTest, ErrorLogKeepsTheOrderOfFailedFiles) {
     EXPECT_EQ(job.ErrorCount, 2);
     EXPECT_EQ(job.ErrorLog, "[" + a + "]\r导出视频数据失败...\r[" + b + "]\r合成MP4失败...\r");
     EXPECT_EQ(job.FilesStarted, 3);
-    const std::vector<std::string> firstLines = {job.Progress.front(), job.Progress[2], job.Progress.back()};
+    const std::vector<std::string> firstLines = {job.ProgressTexts.front(), job.ProgressTexts[2], job.ProgressTexts.back()};
     EXPECT_EQ(firstLines, (std::vector<std::string>{"进度：a.pmp (1/3)", "进度：c.pmp (2/3)", "进度：b.pmp (3/3)"}));
     EXPECT_EQ(WorkListing(), (std::set<std::string>{"b.pmp", "c.pmp", "c.mp4"}));
 }
@@ -479,6 +482,99 @@ TEST_F(PipelineTest, TerminatingStopsBeforeTheNextToolAndTheNextFile) {
     EXPECT_EQ(job.FilesStarted, 1);
     EXPECT_EQ(job.ErrorLog, "[" + first + "]\r合成MP4失败...\r");
     EXPECT_EQ(WorkListing(), (std::set<std::string>{"one.pmp", "two.pmp"}));
+}
+
+// --- cancel and progress -------------------------------------------------------
+
+struct CancelCase {
+    const char* name;
+    const char* quorvilOutput;
+    const char* sleeper;  // the tool that runs while Cancel comes
+    fake_tools::Call lastCall;
+};
+
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
+
+const CancelCase CANCELS[] = {
+    {"DuringSplit", ".264 .0.aac", "FAKE_QUORVIL_SLEEP", {"Quorvil", "{P}"}},
+    {"DuringEncoder", ".264 .0.mp3", "FAKE_NERO_SLEEP",
+     {"neroAacEnc_SSE2", "-br", "128000", "-if", "{P}.0.wav", "-of", "{P}.0.m4a"}},
+    {"DuringMux", ".264 .0.aac", "FAKE_MP4BOX_SLEEP", {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "{P}.mux.mp4"}},
+};
+
+class CancelTest : public PipelineTest, public ::testing::WithParamInterface<CancelCase> {};
+
+// Cancel from another thread while a tool runs: the tool is ended, its file
+// interrupted (no failure, no work file, its earlier output as it was) and no
+// further file starts.
+TEST_P(CancelTest, EndsTheToolAndInterruptsTheFile) {
+    const CancelCase& c = GetParam();
+    env_.Set("FAKE_QUORVIL_OUTPUT", c.quorvilOutput);
+    env_.Set(c.sleeper, "30");
+    const std::string first = Input("one.pmp");
+    Input("two.pmp");
+    WriteText(work_ / "one.mp4", "earlier output");
+    const fake_tools::Call lastCall = WithPath(std::vector<fake_tools::Call>{c.lastCall}, first).front();
+    TRecordingJob& job = Job();
+    std::thread canceller([&] {
+        EXPECT_TRUE(WaitFor([&] {
+            const auto calls = Calls();
+            return !calls.empty() && calls.back() == lastCall;
+        }));
+        job.Cancel();
+    });
+    job.RunBatch();
+    canceller.join();
+
+    EXPECT_TRUE(job.WasCancelled());
+    EXPECT_EQ(Calls().back(), lastCall);
+    EXPECT_EQ(job.FilesStarted, 1);
+    EXPECT_EQ(job.FilesInterrupted, 1);
+    EXPECT_EQ(job.ErrorCount, 0);
+    EXPECT_EQ(job.ErrorLog, "");
+    EXPECT_EQ(WorkListing(), (std::set<std::string>{"one.pmp", "two.pmp", "one.mp4"}));
+    EXPECT_EQ(ReadText(work_ / "one.mp4"), "earlier output");
+    EXPECT_TRUE(ProcessesLeftWith(first).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(, CancelTest, ::testing::ValuesIn(CANCELS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PipelineTest, CancelBeforeAFileStartsNone) {
+    Input("one.pmp");
+    TRecordingJob& job = Job();
+    job.Cancel();
+    job.RunBatch();
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(job.FilesStarted, 0);
+    EXPECT_EQ(job.FilesInterrupted, 0);
+}
+
+// Each file an equal share, moved on after every stage; never back, full at the end.
+TEST_F(PipelineTest, ProgressRisesStageByStageAndEndsFull) {
+    env_.Set("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3 .1.mp3");
+    Input("one.pmp");
+    Input("two.pmp");
+    TRecordingJob& job = Job();
+    job.RunBatch();
+
+    // Per file: the split, two decodes, two encodes, three multiplexer runs.
+    std::vector<double> expected;
+    for (int file = 0; file < 2; ++file) {
+        for (int stage = 1; stage <= 8; ++stage) expected.push_back((file + stage / 8.0) / 2);
+        expected.push_back((file + 1) / 2.0);  // the file done
+    }
+    ASSERT_EQ(job.Fractions.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_DOUBLE_EQ(job.Fractions[i], expected[i]) << i;
+}
+
+TEST_F(PipelineTest, FailedFileStillFillsItsShare) {
+    env_.Set("FAKE_QUORVIL_OUTPUT", "");
+    Input("one.pmp");
+    TRecordingJob& job = Job();
+    job.RunBatch();
+    EXPECT_EQ(job.ErrorCount, 1);
+    EXPECT_EQ(job.Fractions, std::vector<double>{1.0});
 }
 
 TEST_F(PipelineTest, EmptyListShowsNothing) {

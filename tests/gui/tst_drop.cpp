@@ -4,6 +4,7 @@
 
 #include "BatchWatcher.h"
 #include "BoxCatcher.h"
+#include "DropEvent.h"
 #include "MainForm.h"
 #include "RadioGroup.h"
 #include "fake_tools.h"
@@ -15,6 +16,9 @@
 #include <QMimeData>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QWindow>
 #include <QtTest>
 
@@ -22,17 +26,13 @@ namespace {
 
 const char* const FAKE_SETTINGS[] = {"FAKE_QUORVIL_OUTPUT", "FAKE_MP4BOX", "FAKE_MP4BOX_ON", "FAKE_QUORVIL_SLEEP"};
 
-// Hands the URLs to the window as a drop from another program; true when it took them.
-bool Drop(QWidget& target, const QList<QUrl>& urls)
+// The multiplexer fails for the input that ends with failOn; none when it is empty.
+void FailMuxOn(const QByteArray& failOn)
 {
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint centre = target.rect().center();
-    QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&target, &enter);
-    QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&target, &drop);
-    return drop.isAccepted();
+    if (failOn.isEmpty())
+        return;
+    qputenv("FAKE_MP4BOX", "fail");
+    qputenv("FAKE_MP4BOX_ON", failOn);
 }
 
 void Select(TRadioGroup& group, int index)
@@ -56,6 +56,9 @@ private slots:
     void pathsHandedOnInOrder();
     void folderStandsForItsPmpFiles();
     void userCannotCloseOrDropDuringBatch();
+    void barOnlyRisesAndEndsFull();
+    void cancel_data();
+    void cancel();
 
 private:
     QString MakeInput(const QString& name);
@@ -151,10 +154,7 @@ void TestDrop::report()
     QFETCH(QByteArray, failOn);
     QFETCH(bool, error);
     QFETCH(QString, text);
-    if (!failOn.isEmpty()) {
-        qputenv("FAKE_MP4BOX", "fail");
-        qputenv("FAKE_MP4BOX_ON", failOn);
-    }
+    FailMuxOn(failOn);
     TBatchWatcher watcher;
 
     RunBatch(MakeInputs(files));
@@ -182,9 +182,11 @@ void TestDrop::settingsReachTheTools_data()
     QTest::addColumn<int>("rateItem");
     QTest::addColumn<QString>("bitrate");
     QTest::addColumn<QString>("rate");
+    // The first rate reads the header; this input has none, so it is 23.976.
     QTest::newRow("defaults") << 0 << 0 << "128000" << "23.976";
-    QTest::newRow("192K, 29.970") << 1 << 2 << "192000" << "29.970";
-    QTest::newRow("256K, 25.000") << 2 << 1 << "256000" << "25.000";
+    QTest::newRow("192K, 29.970") << 1 << 3 << "192000" << "29.970";
+    QTest::newRow("256K, 25.000") << 2 << 2 << "256000" << "25.000";
+    QTest::newRow("128K, 23.976") << 0 << 1 << "128000" << "23.976";
 }
 
 void TestDrop::settingsReachTheTools()
@@ -282,6 +284,83 @@ void TestDrop::userCannotCloseOrDropDuringBatch()
     const auto splits = Calls("Quorvil");
     QCOMPARE(splits.size(), size_t(1));
     QVERIFY(QString::fromStdString(splits[0].at(1)).endsWith("first.pmp"));
+}
+
+void TestDrop::barOnlyRisesAndEndsFull()
+{
+    qputenv("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3 .1.mp3");
+    QList<int> values;
+    TBatchWatcher watcher;
+    watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
+        const int value = dialog.BatchProgressBar->value();
+        if (values.isEmpty() || values.last() != value)
+            values.append(value);
+    };
+
+    RunBatch(MakeInputs({"a.pmp", "b.pmp", "c.pmp"}));
+
+    QVERIFY2(values.size() > 3 * 4, "the bar moves within each file");
+    for (int i = 1; i < values.size(); ++i)
+        QVERIFY2(values[i] > values[i - 1], qPrintable(QString("%1 after %2").arg(values[i]).arg(values[i - 1])));
+    QCOMPARE(values.last(), Tm_WaitingDialog::BAR_STEPS);
+}
+
+void TestDrop::cancel_data()
+{
+    QTest::addColumn<QByteArray>("failOn");  // the input whose video mux fails, if any
+    QTest::addColumn<bool>("error");
+    QTest::addColumn<QString>("text");       // %1 stands for the folder of the inputs
+    QTest::newRow("during the first file")
+        << QByteArray() << false << QStringLiteral("已取消：成功转换了 1 个文件，3 个文件未转换");
+    QTest::newRow("after a failed file")
+        << QByteArray("a.pmp.264") << true
+        << QStringLiteral("转换中发生错误...........................\r[%1/a.pmp]\r合成MP4失败...\r"
+                          "已取消：3 个文件未转换");
+}
+
+// Cancel while the second of four files is split: the splitter is ended, no further
+// file starts, an earlier MP4 of the interrupted file stays as it was.
+void TestDrop::cancel()
+{
+    QFETCH(QByteArray, failOn);
+    QFETCH(bool, error);
+    QFETCH(QString, text);
+    FailMuxOn(failOn);
+    const QList<QUrl> urls = MakeInputs({"a.pmp", "b.pmp", "c.pmp", "d.pmp"});
+    QFile earlier(Work->filePath("in/b.mp4"));
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier MP4") > 0);
+    earlier.close();
+    // Only b.pmp's split sleeps; Cancel is clicked once it has begun.
+    bool armed = false;
+    QTimer clicker;
+    clicker.setInterval(20);
+    TBatchWatcher watcher;
+    watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
+        if (armed || !dialog.Count->text().startsWith(QStringLiteral("进度：b.pmp")))
+            return;
+        armed = true;
+        // The worker waits for this call, so it starts no tool while the setting changes.
+        qputenv("FAKE_QUORVIL_SLEEP", "30");
+        connect(&clicker, &QTimer::timeout, &dialog, [this, &dialog, &clicker] {
+            if (Calls("Quorvil").size() < 2)
+                return;
+            clicker.stop();
+            QTest::mouseClick(dialog.CancelButton, Qt::LeftButton);
+        });
+        clicker.start();
+    };
+
+    RunBatch(urls);
+
+    QCOMPARE(Boxes->Boxes.at(0).title, error ? QStringLiteral("Error") : QStringLiteral("Information"));
+    QCOMPARE(Boxes->Boxes.at(0).text, text.contains("%1") ? text.arg(Work->filePath("in")) : text);
+    const auto splits = Calls("Quorvil");
+    QCOMPARE(splits.size(), size_t(2));
+    QVERIFY(armed);
+    QVERIFY(QDir(Work->filePath("in")).entryList({"*.264", "*.aac", "*.mux.mp4*", "*.lock"}, QDir::Files).isEmpty());
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("earlier MP4"));
+    QVERIFY(!QFile::exists(Work->filePath("in/c.mp4")) && !QFile::exists(Work->filePath("in/d.mp4")));
 }
 
 QTEST_MAIN(TestDrop)

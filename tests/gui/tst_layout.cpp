@@ -9,6 +9,9 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QRadioButton>
 #include <QRawFont>
 #include <QScreen>
@@ -27,6 +30,8 @@ private slots:
     void progressWindow();
     void progressLabelsCutLongTexts();
     void userCloseIgnoredUntilAllowed();
+    void cancelOnceThenDisabled();
+    void progressBarNeverGoesBack();
     void reportBoxes_data();
     void reportBoxes();
 };
@@ -35,7 +40,7 @@ void TestLayout::mainWindow()
 {
     Tm_MainForm form("/nowhere/");
     QCOMPARE(form.windowTitle(), QStringLiteral("Tovrane"));
-    QCOMPARE(form.size(), QSize(192, 363));
+    QCOMPARE(form.size(), QSize(192, 385));
     QCOMPARE(form.minimumSize(), form.maximumSize());
     const Qt::WindowFlags flags = form.windowFlags();
     QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
@@ -60,9 +65,9 @@ void TestLayout::radioGroups_data()
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QStringList>("items");
-    QTest::newRow("VideoRateRadio") << "VideoRateRadio" << QRect(16, 141, 160, 100) << QStringLiteral("视频帧率")
-                                    << QStringList{"23.976", "25.000", "29.970"};
-    QTest::newRow("AudioBitrateRadio") << "AudioBitrateRadio" << QRect(16, 253, 160, 100)
+    QTest::newRow("VideoRateRadio") << "VideoRateRadio" << QRect(16, 141, 160, 122) << QStringLiteral("视频帧率")
+                                    << QStringList{QStringLiteral("自动"), "23.976", "25.000", "29.970"};
+    QTest::newRow("AudioBitrateRadio") << "AudioBitrateRadio" << QRect(16, 275, 160, 100)
                                        << QStringLiteral("MP3-->AAC 压缩码率") << QStringList{"128K", "192K", "256K"};
 }
 
@@ -116,7 +121,7 @@ void TestLayout::formFontHasChineseGlyphs()
     QCOMPARE(font.pointSize(), 8);
     const QRawFont chinese = QRawFont::fromFont(font, QFontDatabase::SimplifiedChinese);
     QVERIFY2(chinese.isValid(), "no font with Chinese glyphs is installed");
-    for (QChar c : QStringLiteral("进度处理视频帧率压缩码恭喜你成功转换了个文件"))
+    for (QChar c : QStringLiteral("进度处理视频帧率压缩码恭喜你成功转换了个文件自动取消未"))
         QVERIFY2(chinese.supportsCharacter(c), qPrintable(QString(c)));
 }
 
@@ -127,7 +132,7 @@ void TestLayout::progressWindow()
     owner.show();
     Tm_WaitingDialog dialog(&owner);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("m_WaitingDialog"));
-    QCOMPARE(dialog.size(), QSize(312, 86));
+    QCOMPARE(dialog.size(), QSize(312, 150));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     const Qt::WindowFlags flags = dialog.windowFlags();
     QVERIFY(flags & Qt::FramelessWindowHint);
@@ -146,6 +151,13 @@ void TestLayout::progressWindow()
     QCOMPARE(dialog.Process->geometry(), QRect(16, 50, 281, 17));
     QCOMPARE(dialog.Count->text(), QStringLiteral("进度："));
     QCOMPARE(dialog.Process->text(), QStringLiteral("处理："));
+    QCOMPARE(dialog.BatchProgressBar->parentWidget(), dialog.Panel1);
+    QCOMPARE(dialog.BatchProgressBar->geometry(), QRect(16, 82, 281, 17));
+    QCOMPARE(dialog.BatchProgressBar->value(), 0);
+    QCOMPARE(dialog.CancelButton->parentWidget(), dialog.Panel1);
+    QCOMPARE(dialog.CancelButton->geometry(), QRect(116, 112, 80, 25));
+    QCOMPARE(dialog.CancelButton->text(), QStringLiteral("取消"));
+    QVERIFY(dialog.CancelButton->isEnabled());
 
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -167,12 +179,16 @@ void TestLayout::progressLabelsCutLongTexts()
 void TestLayout::userCloseIgnoredUntilAllowed()
 {
     Tm_WaitingDialog dialog(nullptr);
+    QSignalSpy cancels(&dialog, &Tm_WaitingDialog::CancelRequested);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QTest::keyClick(&dialog, Qt::Key_F4, Qt::AltModifier);
+    // Enter is no click on Cancel.
+    QTest::keyClick(&dialog, Qt::Key_Return);
     QVERIFY(!dialog.close());
     QVERIFY(dialog.isVisible());
+    QCOMPARE(cancels.count(), 0);
 
     dialog.CloseAllowed = 1;
     QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -183,6 +199,31 @@ void TestLayout::userCloseIgnoredUntilAllowed()
     second.show();
     second.done(QDialog::Rejected);
     QVERIFY(!second.isVisible());
+}
+
+void TestLayout::cancelOnceThenDisabled()
+{
+    Tm_WaitingDialog dialog(nullptr);
+    QSignalSpy cancels(&dialog, &Tm_WaitingDialog::CancelRequested);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(dialog.CancelButton, Qt::LeftButton);
+    QTest::mouseClick(dialog.CancelButton, Qt::LeftButton);
+    QCOMPARE(cancels.count(), 1);
+    QVERIFY(!dialog.CancelButton->isEnabled());
+    // Cancel asks the batch to stop; the window still waits for the worker's close.
+    QVERIFY(dialog.isVisible());
+}
+
+void TestLayout::progressBarNeverGoesBack()
+{
+    Tm_WaitingDialog dialog(nullptr);
+    QSignalSpy moves(&dialog, &Tm_WaitingDialog::ProgressChanged);
+    for (double fraction : {0.25, 0.1, 0.5, 0.5, 1.0, 0.9})
+        dialog.SetProgress(fraction);
+    QCOMPARE(dialog.BatchProgressBar->value(), dialog.BatchProgressBar->maximum());
+    QCOMPARE(moves.count(), 3);
+    QCOMPARE(moves.last().at(0).toDouble(), 1.0);
 }
 
 void TestLayout::reportBoxes_data()

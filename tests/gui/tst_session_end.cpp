@@ -1,6 +1,8 @@
-// The real program told to terminate in the middle of a batch: it ends within one
-// second, without a crash, starts no further file and leaves the running tool alone.
+// The real program told to terminate in the middle of a batch: it ends within two
+// seconds, without a crash, starts no further file, ends the running tool and
+// leaves no work file.
 
+#include "ToolProcesses.h"
 #include "fake_tools.h"
 
 #include <QDir>
@@ -126,9 +128,18 @@ void TestSessionEnd::terminateDuringBatch()
     const auto calls = fake_tools::ReadLog(log.toStdString());
     QCOMPARE(calls.size(), size_t(1));  // no further file, no further stage
     QCOMPARE(calls[0].at(0), std::string("Quorvil"));
-    // The tool itself is left running.
-    QVERIFY(!OwnChildren().empty());
+    // The tool was ended with the program, and its files are gone. A tool's own child,
+    // killed with it, may take a moment longer to go.
+    bool toolLeft = true;
+    for (int i = 0; i < 100 && toolLeft; ++i) {
+        toolLeft = !ToolsWorkingOn("", work.path().toStdString()).empty();
+        if (toolLeft)
+            QTest::qWait(10);
+    }
     EndLeftoverTools();
+    QVERIFY(!toolLeft);
+    QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
+             (QStringList{"a.pmp", "b.pmp", "c.pmp", "calls.log"}));
 }
 
 // The window system sees the box's own title, with no application name appended.

@@ -209,7 +209,7 @@ void TestDesktopSignals::launcherRateLimit()
 
 void TestDesktopSignals::noSessionBus()
 {
-    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         QSKIP("runs as gui.desktop_signals_no_bus, in a process without a session bus");
     QVERIFY2(!QDBusConnection::sessionBus().isConnected(), "a session bus was found all the same");
     NotifyBatchEnd(QStringLiteral("转换中发生错误"), QStringLiteral("1 个文件转换失败"), true);

@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
@@ -144,6 +145,8 @@ void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
     connect(m_WaitingDialog, &Tm_WaitingDialog::CancelRequested, worker.get(), [worker = worker.get()] {
         worker->Cancel();
     });
+    connect(m_WaitingDialog, &Tm_WaitingDialog::ProgressChanged, this,
+            [this](double fraction) { Launcher.Progress(fraction); });
     // Ends when the worker closes the window, or at once when the application terminates.
     m_WaitingDialog->exec();
 
@@ -151,8 +154,14 @@ void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
     // a batch that stops because the application terminates): the window goes only after it.
     WaitServingCalls(*worker);
     delete m_WaitingDialog;
+    Launcher.Finish();
 
     if (!tovrane::Terminating()) {
+        // Word for a user who works elsewhere, before this window comes to the front.
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
+            const tovrane::TNotice notice = tovrane::NoticeText(*worker, int(FileList.size()));
+            NotifyBatchEnd(ShownText(notice.Summary), ShownText(notice.Body), notice.Failed);
+        }
         raise();
         activateWindow();
         const tovrane::TReport report = tovrane::ReportText(*worker, int(FileList.size()));

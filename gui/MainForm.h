@@ -1,6 +1,8 @@
 #pragma once
 // The main window: the two conversion settings and the drop target that starts a batch.
 
+#include "DesktopSignals.h"
+
 #include <QWidget>
 #include <cstdint>
 #include <string>
@@ -37,6 +39,8 @@ private:
     std::string FrameRate() const;
 
     std::string AppDir;
+    // The batch's progress on the dock or task bar.
+    TLauncherEntry Launcher;
     // From the drop until the report is closed: a second drop starts nothing.
     bool BatchRunning = false;
 };

@@ -2,6 +2,7 @@
 //   xdnd-drop drop TITLE URI...   drops the URIs (text/uri-list) onto the centre of
 //                                 the window titled TITLE
 //   xdnd-drop geometry TITLE      prints that window's WxH+X+Y in root coordinates
+//   xdnd-drop focus TITLE         gives that window the keyboard focus
 // Waits up to 10 s for the window. Exit status 0 when the target accepted the drop.
 
 #include <X11/Xatom.h>
@@ -197,8 +198,8 @@ int Drop(Window target, const std::string& uriList)
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 2 ? argv[1] : "";
-    if (!(mode == "geometry" && argc == 3) && !(mode == "drop" && argc > 3)) {
-        std::fprintf(stderr, "usage: xdnd-drop drop TITLE URI... | xdnd-drop geometry TITLE\n");
+    if (!((mode == "geometry" || mode == "focus") && argc == 3) && !(mode == "drop" && argc > 3)) {
+        std::fprintf(stderr, "usage: xdnd-drop drop TITLE URI... | xdnd-drop geometry TITLE | xdnd-drop focus TITLE\n");
         return 64;
     }
     display = XOpenDisplay(nullptr);
@@ -211,6 +212,12 @@ int main(int argc, char** argv)
     if (!target) {
         std::fprintf(stderr, "xdnd-drop: no window titled \"%s\"\n", argv[2]);
         return 1;
+    }
+    if (mode == "focus") {
+        // As a window manager gives the keyboard to a window the user clicked.
+        XSetInputFocus(display, *target, RevertToParent, CurrentTime);
+        XSync(display, False);
+        return 0;
     }
     if (mode == "geometry") {
         const TRect rect = RootGeometry(*target);

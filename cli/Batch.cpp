@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "CliJob.h"
+#include "FileTests.h"
 #include "Progress.h"
 #include "Terminate.h"
 
@@ -22,7 +23,8 @@ struct TFileOutcome {
 }  // namespace
 
 TBatchOutcome RunJobs(const std::vector<std::string>& files, const std::vector<std::string>& outputs,
-                      const std::string& frameRate, int32_t audioBitrate, int jobs, bool onTerminal) {
+                      const std::string& frameRate, int32_t audioBitrate, int jobs, bool onTerminal,
+                      bool keepDate) {
     const int slots = static_cast<int>(std::min<size_t>(std::max(jobs, 1), files.size()));
     TCliProgress progress(onTerminal, slots);
     std::vector<TFileOutcome> outcomes(files.size());
@@ -34,6 +36,7 @@ TBatchOutcome RunJobs(const std::vector<std::string>& files, const std::vector<s
         while (!tovrane::Terminating()) {
             const size_t i = next++;
             if (i >= files.size() || !job.ConvertEntry(i, outputs[i])) break;
+            if (keepDate && job.ErrorCount == 0) tovrane::CopyModificationTime(files[i], outputs[i]);
             // Each file's own entry, so the entries can be put back in file order.
             outcomes[i] = {true, std::exchange(job.ErrorCount, 0), std::exchange(job.ErrorLog, {})};
         }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RunAndWait.h"
+#include "SourceCheck.h"
 
 namespace tovrane {
 struct TCommand;
@@ -63,11 +64,14 @@ protected:
     virtual void ConvertedElsewhere(const std::string& /*P*/) {}
 
 private:
-    enum class TStage { Split, Video, Audio, Compress, Mux };
-    static const char* FailureMessage(TStage stage);
+    enum class TStage { Split, Video, Audio, Compress, Mux, Incomplete };
+    std::string FailureMessage(TStage stage) const;
 
     // The stages of one file; false at the first failed check, stage telling which.
     bool ConvertStages(const std::string& P, const std::string& out, TStage& stage);
+    // Moves the finished MP4 onto out, or, for an incomplete source, beside
+    // it (failing the file at Incomplete); false when the move fails.
+    bool PlaceResult(const std::string& mux, const std::string& out, TStage& stage);
     // FrameRate, or the rate of P's header when FrameRate is AUTO_FRAME_RATE.
     std::string FrameRateOf(const std::string& P) const;
     void Show(const char* stepText);
@@ -77,4 +81,7 @@ private:
     bool Run(const tovrane::TCommand& command, bool exitStatusCounts = true);
     // Counts the failure and adds its entry to the log.
     void RecordFailure(const std::string& P, TStage stage);
+
+    // The current file's packets, against its index.
+    tovrane::TSourceCheck source_;
 };

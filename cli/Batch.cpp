@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "CliJob.h"
+#include "FileTests.h"
 #include "Progress.h"
 #include "Terminate.h"
 
@@ -23,7 +24,8 @@ struct TFileOutcome {
 }  // namespace
 
 TBatchOutcome RunJobs(const std::vector<std::string>& files, const std::vector<std::string>& outputs,
-                      const std::string& frameRate, int32_t audioBitrate, int jobs, bool onTerminal) {
+                      const std::string& frameRate, int32_t audioBitrate, int jobs, bool onTerminal,
+                      bool keepDate) {
     const int slots = static_cast<int>(std::min<size_t>(std::max(jobs, 1), files.size()));
     const auto shares = std::make_shared<tovrane::TBatchProgress>(files.size());
     TCliProgress progress(onTerminal, slots, *shares);
@@ -37,6 +39,7 @@ TBatchOutcome RunJobs(const std::vector<std::string>& files, const std::vector<s
         while (!tovrane::Terminating()) {
             const size_t i = next++;
             if (i >= files.size() || !job.ConvertEntry(i, outputs[i])) break;
+            if (keepDate && job.ErrorCount == 0) tovrane::CopyModificationTime(files[i], outputs[i]);
             // Each file's own entry, so the entries can be put back in file order.
             outcomes[i] = {true, std::exchange(job.ErrorCount, 0), std::exchange(job.ErrorLog, {})};
         }

@@ -16,5 +16,7 @@ struct TBatchOutcome {
 // each taking the next file not yet begun; no file is begun once the
 // application is terminating. The outcome is the one a single job gives for
 // the same files. The progress shows on stderr, in place when onTerminal.
+// With keepDate, each converted MP4 gets its source's modification time.
 TBatchOutcome RunJobs(const std::vector<std::string>& files, const std::vector<std::string>& outputs,
-                      const std::string& frameRate, int32_t audioBitrate, int jobs, bool onTerminal);
+                      const std::string& frameRate, int32_t audioBitrate, int jobs, bool onTerminal,
+                      bool keepDate = false);

@@ -4,7 +4,8 @@
 #include <filesystem>
 
 const char* const USAGE =
-    "usage: tovrane-cli [--fps RATE] [--bitrate RATE] [--jobs N] [--skip-existing] FILE...\n"
+    "usage: tovrane-cli [--fps RATE] [--bitrate RATE] [--jobs N] [--skip-existing] [--keep-date]\n"
+    "                   FILE...\n"
     "Converts PMP files into MP4 files beside them. A FILE that is a folder stands\n"
     "for the files below it whose names end in .pmp (any case), in path order.\n"
     "  --fps RATE       video frame rate: auto (the default) reads it from each\n"
@@ -16,6 +17,7 @@ const char* const USAGE =
     "                   number of bit/s from 8000 to 1000000 (default 128K)\n"
     "  --jobs N, -j N   convert up to N files at once, N from 1 to 64 (default 1)\n"
     "  --skip-existing  leave out a file whose MP4 already exists and is not empty\n"
+    "  --keep-date      give each converted MP4 the modification time of its source\n"
     "  --help           show this text\n"
     "  --version        show the version\n";
 
@@ -100,6 +102,10 @@ TParseResult ParseOptions(const std::vector<std::string>& arguments, TCliOptions
 
         if (argument == "--skip-existing") {
             options.SkipExisting = true;
+            continue;
+        }
+        if (argument == "--keep-date") {
+            options.KeepDate = true;
             continue;
         }
 

@@ -12,6 +12,7 @@ struct TCliOptions {
     int32_t AudioBitrate = 128000;
     int Jobs = 1;               // files converted at once
     bool SkipExisting = false;  // leave out a file whose output exists and is non-empty
+    bool KeepDate = false;      // give each MP4 its source's modification time
     std::vector<std::string> Files;  // full paths, folders not yet expanded
 };
 

@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
     }
 
     const TBatchOutcome batch =
-        RunJobs(files, outputs, options.FrameRate, options.AudioBitrate, options.Jobs, isatty(STDERR_FILENO) == 1);
+        RunJobs(files, outputs, options.FrameRate, options.AudioBitrate, options.Jobs,
+                isatty(STDERR_FILENO) == 1, options.KeepDate);
     if (options.SkipExisting) {
         std::fprintf(stderr, "tovrane-cli: skipped %zu %s whose MP4 already exists\n", skipped,
                      skipped == 1 ? "file" : "files");

@@ -10,6 +10,7 @@
 #include "RunAndWait.h"
 #include "Terminate.h"
 #include "ToolCheck.h"
+#include "WorkName.h"
 
 using namespace tovrane;
 
@@ -72,17 +73,25 @@ void TConvJob::ConvertFile(const std::string& P) { ConvertFile(P, OutputPath(P))
 
 void TConvJob::ConvertFile(const std::string& P, const std::string& out) {
     TStage stage = TStage::Split;
+    if (!NameFits(out)) {
+        // No file system here takes that name.
+        RecordFailure(P, TStage::Mux);
+        return;
+    }
+    const std::string workBase = WorkBase(P);
     // Held until the work files are gone.
-    const TFileLock lock(LockPath(P));
+    const TFileLock lock(LockPath(workBase));
     if (lock.State() == TFileLock::TState::Busy) {
         // Another run's files: nothing of them is touched.
         RecordFailure(P, stage);
         ConvertedElsewhere(P);
         return;
     }
+    // The tools name their outputs after the name they are given.
+    const TWorkLink work(P, workBase);
     try {
-        if (ConvertStages(P, out, stage)) {
-            DeleteWorkFiles(P);
+        if (ConvertStages(work.Name(), out, stage)) {
+            DeleteWorkFiles(work.Name());
             return;
         }
     } catch (...) {
@@ -94,7 +103,7 @@ void TConvJob::ConvertFile(const std::string& P, const std::string& out) {
     } else {
         RecordFailure(P, stage);
     }
-    DeleteWorkFiles(P);
+    DeleteWorkFiles(work.Name());
 }
 
 bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStage& stage) {
@@ -104,6 +113,12 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
     // Nothing an earlier run left can pass a check of this one.
     DeleteWorkFiles(P);
     Show(SPLIT_TEXT);
+    source_ = CheckSource(P);
+    // Cut inside its index or its first packet: nothing to convert.
+    if (source_.Incomplete && source_.WholePackets == 0) {
+        stage = TStage::Incomplete;
+        return false;
+    }
     // The splitter always exits with 0: only a failed start or a signal tells.
     if (!Run(SplitCommand(P), false)) return false;
 
@@ -146,7 +161,15 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
         if (!Run(MuxCommand(frameRate, StreamPath(P, n, audioKind), mux)) || !FileReady(mux)) return false;
         StageDone();
     }
-    return !Stopping() && MoveFile(mux, out);
+    return !Stopping() && PlaceResult(mux, out, stage);
+}
+
+bool TConvJob::PlaceResult(const std::string& mux, const std::string& out, TStage& stage) {
+    if (!source_.Incomplete) return MoveFile(mux, out);
+    // Under a name of its own: an earlier output stays, and no later run takes it for a finished one.
+    if (!MoveFile(mux, IncompletePath(out))) return false;
+    stage = TStage::Incomplete;
+    return false;
 }
 
 std::string TConvJob::FrameRateOf(const std::string& P) const {
@@ -163,13 +186,17 @@ void TConvJob::DeleteWorkFiles(const std::string& P) {
     RemoveFile(PartPath(MuxPath(P)));
 }
 
-const char* TConvJob::FailureMessage(TStage stage) {
+std::string TConvJob::FailureMessage(TStage stage) const {
     switch (stage) {
         case TStage::Split: return "分离视频和音频数据失败...";
         case TStage::Video: return "导出视频数据失败...";
         case TStage::Audio: return "导出音频数据失败...";
         case TStage::Compress: return "压缩音频数据失败...";
         case TStage::Mux: break;
+        case TStage::Incomplete:
+            // "文件不完整：只转换了 %d/%d 帧..." with the whole packets and frame_count
+            return "文件不完整：只转换了 " + std::to_string(source_.WholePackets) + "/" +
+                   std::to_string(source_.FrameCount) + " 帧...";
     }
     return "合成MP4失败...";
 }

@@ -11,6 +11,7 @@
 
 #include "BatchProgress.h"
 #include "RunAndWait.h"
+#include "SourceCheck.h"
 
 namespace tovrane {
 struct TCommand;
@@ -79,11 +80,14 @@ protected:
     virtual void ProgressChanged() {}
 
 private:
-    enum class TStage { Split, Video, Audio, Compress, Mux };
-    static const char* FailureMessage(TStage stage);
+    enum class TStage { Split, Video, Audio, Compress, Mux, Incomplete };
+    std::string FailureMessage(TStage stage) const;
 
     // The stages of one file; false at the first failed check, stage telling which.
     bool ConvertStages(const std::string& P, const std::string& out, TStage& stage);
+    // Moves the finished MP4 onto out, or, for an incomplete source, beside
+    // it (failing the file at Incomplete); false when the move fails.
+    bool PlaceResult(const std::string& mux, const std::string& out, TStage& stage);
     // FrameRate, or the rate of P's header when FrameRate is AUTO_FRAME_RATE.
     std::string FrameRateOf(const std::string& P) const;
     void Show(const char* stepText);
@@ -105,4 +109,6 @@ private:
     size_t CurrentEntry = 0;
     int StagesDone = 0;
     int StagesPlanned = 1;
+    // The current file's packets, against its index.
+    tovrane::TSourceCheck source_;
 };

@@ -26,4 +26,8 @@ void RemoveFile(const std::string& path);
 // Moves from onto to, replacing a file named to; false when that fails.
 bool MoveFile(const std::string& from, const std::string& to);
 
+// Gives the file to (never what a link there points to) the modification
+// time of from, to the nanosecond; false when that fails.
+bool CopyModificationTime(const std::string& from, const std::string& to);
+
 }  // namespace tovrane

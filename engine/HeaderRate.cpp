@@ -2,10 +2,10 @@
 
 #include <climits>
 #include <cstdint>
-#include <fcntl.h>
 #include <numeric>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "SourceFile.h"
 
 namespace tovrane {
 namespace {
@@ -21,17 +21,6 @@ const struct {
 
 uint32_t Word(const unsigned char* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-
-// Reads exactly size bytes from the start of the file; false on a short read or an error.
-bool ReadStart(int fd, unsigned char* buffer, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t got = pread(fd, buffer + done, size - done, static_cast<off_t>(done));
-        if (got <= 0) return false;
-        done += static_cast<size_t>(got);
-    }
-    return true;
 }
 
 }  // namespace
@@ -51,12 +40,11 @@ std::string HeaderFrameRate(unsigned char const (&header)[32]) {
 }
 
 std::string FileFrameRate(const std::string& P) {
-    // Non-blocking, so a FIFO or a device under that name cannot hang the batch.
-    const int fd = open(P.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    uint64_t size = 0;
+    const int fd = OpenSourceFile(P, size);
     if (fd < 0) return DEFAULT_FRAME_RATE;
     unsigned char header[32];
-    struct stat info;
-    const bool read = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ReadStart(fd, header, sizeof header);
+    const bool read = ReadAt(fd, 0, header, sizeof header);
     close(fd);
     return read ? HeaderFrameRate(header) : DEFAULT_FRAME_RATE;
 }

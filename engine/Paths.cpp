@@ -43,6 +43,12 @@ std::string PartPath(const std::string& path) { return path + ".part"; }
 
 std::string LockPath(const std::string& P) { return P + ".lock"; }
 
+std::string IncompletePath(const std::string& out) {
+    const std::string mp4 = ".mp4";
+    const std::string stem = out.ends_with(mp4) ? out.substr(0, out.size() - mp4.size()) : out;
+    return stem + ".incomplete" + mp4;
+}
+
 std::vector<std::string> PlanOutputs(const std::vector<std::string>& files) {
     std::vector<std::string> outputs;
     std::set<std::string> taken;

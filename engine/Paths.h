@@ -30,6 +30,10 @@ std::string PartPath(const std::string& path);
 // P + ".lock", held while P is converted.
 std::string LockPath(const std::string& P);
 
+// Where the MP4 of an incomplete source goes: out with ".incomplete" before
+// its ".mp4" (clip.mp4 gives clip.incomplete.mp4).
+std::string IncompletePath(const std::string& out);
+
 // The output of each file of a batch: OutputPath(P), or P + ".mp4" when an
 // earlier file of the list already has that output (clip.pmp and clip.PMP),
 // so that no result of the batch replaces another.

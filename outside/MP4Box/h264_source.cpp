@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "h264_recovery_point.h"
 #include "tool_error.h"
 
 namespace outside {
@@ -70,8 +71,11 @@ void H264Source::read_unit() {
         return;
     }
     order_.add(unit.picture_order, unit.idr);
-    if (unit.sync)
+    if (unit.sync) {
+        if (!unit.idr)
+            mark_recovery_point(unit.sample);
         unit.sample->flags |= AV_PKT_FLAG_KEY;
+    }
     waiting_.push_back(std::move(unit.sample));
 }
 

@@ -2,7 +2,7 @@
 // A raw H.264 stream as a new video track: one sample per access unit in
 // decode order, decode times from the frame rate, display times from the
 // picture order, IDR pictures and pictures of I or SI slices only as sync
-// samples.
+// samples, the latter with a recovery point SEI.
 
 #include <deque>
 #include <string>

@@ -17,7 +17,9 @@ using namespace engine_test;
 namespace {
 
 const std::string FAILED = "转换中发生错误...........................\n";
-const std::string USAGE_LINE = "usage: tovrane-cli [--fps RATE] [--bitrate RATE] [--jobs N] [--skip-existing] FILE...";
+const std::string USAGE_LINE =
+    "usage: tovrane-cli [--fps RATE] [--bitrate RATE] [--jobs N] [--skip-existing] [--keep-date]\n"
+    "                   FILE...";
 
 class CliTest : public ::testing::Test {
 protected:

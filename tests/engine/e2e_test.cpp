@@ -11,7 +11,10 @@
 
 #include <sstream>
 
+#include <fcntl.h>
+
 #include "ToolCheck.h"
+#include "WorkName.h"
 #include "decoded_frames.h"
 #include "gstreamer_frames.h"
 #include "interleave.h"
@@ -439,6 +442,263 @@ TEST_F(EndToEnd, TwoJobsGiveTheMp4sReportAndStatusOfOne) {
         EXPECT_TRUE(ReadText(work_ / name) == bytes) << name << " differs from the one of a single job";
         EXPECT_EQ(FrameHashes(work_ / name), source) << name;
     }
+}
+
+// --- every frame accounted for ---------------------------------------------------
+
+// The bytes of the packets of a PMP file: where packet i ends.
+std::vector<uint64_t> PacketEnds(const fs::path& pmp) {
+    const testpmp::Bytes bytes = *testpmp::read_file(pmp.string());
+    const auto word = [&](size_t at) {
+        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+               uint32_t(bytes[at + 3]) << 24;
+    };
+    const uint32_t count = word(12);
+    std::vector<uint64_t> ends;
+    uint64_t end = 56 + 4 * uint64_t(count);
+    for (uint32_t i = 0; i < count; ++i) ends.push_back(end += word(56 + 4 * i) >> 1);
+    return ends;
+}
+
+// The pictures of the first k access units of a raw H.264 stream, decoded.
+std::vector<std::string> FirstUnitsHashes(const fs::path& video, size_t k, const fs::path& folder) {
+    const std::vector<testpmp::Bytes> units = testmedia::split_access_units(*testpmp::read_file(video.string()));
+    testpmp::Bytes stream;
+    for (size_t i = 0; i < k; ++i) stream.insert(stream.end(), units[i].begin(), units[i].end());
+    const fs::path part = folder / "first-units.264";
+    testpmp::write_file(part.string(), stream);
+    std::vector<std::string> hashes = FrameHashes(part);
+    fs::remove(part);
+    return hashes;
+}
+
+TEST_F(EndToEnd, IncompleteSourcesConvertTheirWholePacketsUnderTheirOwnName) {
+    const std::vector<uint64_t> ends = PacketEnds(MEDIA / "aac2.pmp");
+    const size_t frames = ends.size();
+    const size_t middle = frames * 6 / 10;
+    const struct {
+        const char* name;
+        uint64_t size;  // bytes kept
+        size_t whole;   // packets whole in them
+    } CASES[] = {
+        {"InTheIndex", 56 + 4 * 10, 0},
+        {"InPacket1", ends[0] - 1, 0},
+        {"InTheMiddle", ends[middle - 1] + 7, middle},
+    };
+    TempDir scratch;
+    for (const auto& c : CASES) {
+        const std::string P = Copy("aac2.pmp", "clip.pmp");
+        fs::resize_file(P, c.size);
+        // A good MP4 of an earlier run, and a partial one of another.
+        WriteText(work_ / "clip.mp4", "earlier\n");
+        WriteText(work_ / "clip.incomplete.mp4", "older partial\n");
+        const ProgramResult result = Cli({"clip.pmp"});
+        EXPECT_EQ(result.exitCode, 1) << c.name;
+        EXPECT_EQ(result.out, FAILED + "[" + P + "]\n文件不完整：只转换了 " + std::to_string(c.whole) + "/" +
+                                  std::to_string(frames) + " 帧...\n")
+            << c.name;
+        EXPECT_EQ(ReadText(work_ / "clip.mp4"), "earlier\n") << c.name;
+        if (c.whole == 0) {
+            EXPECT_EQ(ReadText(work_ / "clip.incomplete.mp4"), "older partial\n") << c.name;
+        } else {
+            EXPECT_EQ(FrameHashes(work_ / "clip.incomplete.mp4"), FirstUnitsHashes(MEDIA / "v.264", c.whole, scratch.path()))
+                << c.name;
+            EXPECT_EQ(Streams(work_ / "clip.incomplete.mp4").size(), 3u) << c.name;
+        }
+        EXPECT_EQ(Listing(work_.path()), (std::set<std::string>{"clip.pmp", "clip.mp4", "clip.incomplete.mp4"}))
+            << c.name;
+        for (const char* name : {"clip.pmp", "clip.mp4", "clip.incomplete.mp4"}) fs::remove(work_ / name);
+    }
+}
+
+TEST_F(EndToEnd, WholeAndOverlongSourcesConvertAndNonPmpFilesStillFailAtTheVideo) {
+    Copy("aac2.pmp", "exact.pmp");
+    const std::string longer = Copy("aac2.pmp", "longer.pmp");
+    std::ofstream(longer, std::ios::binary | std::ios::app) << std::string(1000, '\x5a');
+    WriteText(work_ / "text.pmp", "this is not a PMP file\n");
+    WriteText(work_ / "short.pmp", std::string("pmpm") + std::string(26, '\x01'));
+    const ProgramResult result = Cli({"exact.pmp", "longer.pmp", "text.pmp", "short.pmp"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, FAILED + "[" + (work_ / "text.pmp").string() + "]\n导出视频数据失败...\n[" +
+                              (work_ / "short.pmp").string() + "]\n导出视频数据失败...\n");
+    const std::vector<std::string> source = FrameHashes(MEDIA / "v.264");
+    EXPECT_EQ(FrameHashes(work_ / "exact.mp4"), source);
+    EXPECT_EQ(FrameHashes(work_ / "longer.mp4"), source);
+    EXPECT_EQ(Listing(work_.path()), (std::set<std::string>{"exact.pmp", "exact.mp4", "longer.pmp", "longer.mp4",
+                                                            "text.pmp", "short.pmp"}));
+}
+
+// --- seek points -----------------------------------------------------------------
+
+// The display times of the video's packets (section "packet", field "flags")
+// or decoded pictures ("frame", "pict_type") whose field begins with value, as ffprobe reads them.
+std::set<double> TimesWith(const fs::path& mp4, const std::string& section, const std::string& field,
+                           const std::string& value) {
+    const ProgramResult result = RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                             section + "=pts_time," + field, "-of", "csv=p=0", mp4.string()});
+    std::set<double> times;
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t comma = line.find(',');
+        if (comma != std::string::npos && line.compare(comma + 1, value.size(), value) == 0)
+            times.insert(std::stod(line.substr(0, comma)));
+    }
+    return times;
+}
+
+// The display times of the samples GStreamer's MP4 reader (qtdemux) presents as key units.
+std::vector<double> GStreamerKeyUnitTimes(const fs::path& mp4) {
+    const ProgramResult result = RunProgram({"gst-launch-1.0", "-v", "filesrc", "location=" + mp4.string(), "!",
+                                             "qtdemux", "!", "fakesink", "silent=false"});
+    std::vector<double> times;
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t pts = line.find(", pts: ");
+        if (line.find("chain") == std::string::npos || pts == std::string::npos) continue;
+        if (line.find("delta-unit") != std::string::npos) continue;
+        const std::string clock = line.substr(pts + 7, 17);  // H:MM:SS.NNNNNNNNN
+        times.push_back((std::stod(clock.substr(0, 1)) * 60 + std::stod(clock.substr(2, 2))) * 60 +
+                        std::stod(clock.substr(5)));
+    }
+    return times;
+}
+
+// Where a key-frame seek to `target` seconds lands among these key times: the last at or before it.
+double KeyFrameSeek(const std::vector<double>& keyTimes, double target) {
+    double landed = -1;
+    for (double t : keyTimes)
+        if (t <= target) landed = std::max(landed, t);
+    return landed;
+}
+
+TEST_F(EndToEnd, OpenGopPicturesOfISlicesStaySeekPoints) {
+    // x264 as ffmpeg runs it with open GOPs: recovery-point SEI, SPS and PPS before each I picture.
+    const fs::path stream = work_ / "open-gop.264";
+    const ProgramResult made = RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                                           "testsrc2=size=320x240:rate=25", "-t", "10", "-pix_fmt", "yuv420p",
+                                           "-c:v", "libx264", "-x264-params", "open-gop=1:keyint=50", "-f", "h264",
+                                           stream.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const testpmp::Bytes withSets = *testpmp::read_file(stream.string());
+    const std::vector<testpmp::Bytes> audio = {
+        testmedia::adts_frames(*testpmp::read_file((MEDIA / "a0.aac").string())).frames};
+    const struct {
+        const char* name;
+        testpmp::Bytes video;
+    } CASES[] = {{"repeated", withSets}, {"absent", testmedia::without_sei(withSets, true)}};
+    for (const auto& c : CASES) {
+        testpmp::File file;
+        file.audio_stream_count = 1;
+        file.rate_num = 25;
+        file.rate_den = 1;
+        testpmp::Timing timing;
+        timing.fps_num = 25;
+        timing.fps_den = 1;
+        file.packets = testpmp::interleave(testmedia::split_access_units(c.video), {audio}, timing).packets;
+        const fs::path pmp = work_ / (std::string(c.name) + ".pmp");
+        ASSERT_TRUE(testpmp::write_file(pmp.string(), testpmp::serialise(file)));
+        const ProgramResult result = Cli({pmp.filename().string()});
+        ASSERT_EQ(result.exitCode, 0) << c.name << result.out;
+        const fs::path mp4 = fs::path(pmp).replace_extension(".mp4");
+
+        const std::set<double> syncTimes = TimesWith(mp4, "packet", "flags", "K");
+        EXPECT_EQ(syncTimes.size(), 5u) << c.name;
+        EXPECT_EQ(syncTimes, TimesWith(mp4, "frame", "pict_type", "I")) << c.name;
+        // A key-frame seek to 8.1 s lands within 2 s before it.
+        for (const double landed : {testproc::first_frame_after_seek(testproc::on_path("ffmpeg"), mp4.string(), 8.1),
+                                     KeyFrameSeek(GStreamerKeyUnitTimes(mp4), 8.1)}) {
+            EXPECT_GE(landed, 8.1 - 2) << c.name;
+            EXPECT_LE(landed, 8.1) << c.name;
+        }
+    }
+}
+
+// --- long names ------------------------------------------------------------------
+
+// A file name of exactly `bytes` bytes ending in `ending`: `fill` repeated, topped up with "x".
+std::string NameOf(size_t bytes, const std::string& fill, const std::string& ending = ".pmp") {
+    std::string name;
+    while (name.size() + fill.size() + ending.size() <= bytes) name += fill;
+    name.append(bytes - ending.size() - name.size(), 'x');
+    return name + ending;
+}
+
+TEST_F(EndToEnd, LongNamesConvertFrameExact) {
+    std::vector<std::string> names;
+    for (const size_t bytes : {242, 243, 250, 255})
+        for (const char* fill : {"a", "视频"})
+            for (const char* source : {"aac2.pmp", "mp3.pmp"}) {
+                // Apart by their beginnings, so no two share an output.
+                names.push_back(Copy(source, NameOf(bytes, std::string(source).substr(0, 3) + fill)));
+            }
+    std::vector<std::string> arguments = {"--jobs", "2"};
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    const ProgramResult result = Cli(arguments, 300000);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "恭喜你，成功转换了 " + std::to_string(names.size()) + " 个文件\n");
+    std::set<std::string> expected;
+    const std::vector<std::string> source = FrameHashes(MEDIA / "v.264");
+    for (const std::string& P : names) {
+        const fs::path mp4 = fs::path(P).replace_extension(".mp4");
+        expected.insert(fs::path(P).filename());
+        expected.insert(mp4.filename());
+        EXPECT_EQ(FrameHashes(mp4), source) << P.size();
+        EXPECT_EQ(Streams(mp4).size(), P.find("/aac") != std::string::npos ? 3u : 2u) << P.size();
+    }
+    EXPECT_EQ(Listing(work_.path()), expected);
+}
+
+TEST_F(EndToEnd, LongNamesThatShareTheirBeginningConvertSideBySide) {
+    const std::string common = NameOf(240, "视");
+    const std::string first = Copy("aac2.pmp", common + NameOf(15, "b"));
+    const std::string second = Copy("aac2.pmp", common + NameOf(15, "c"));
+    const ProgramResult result = Cli({"--jobs", "2", first, second});
+    EXPECT_EQ(result.exitCode, 0) << result.out;
+    for (const std::string& P : {first, second})
+        EXPECT_EQ(FrameHashes(fs::path(P).replace_extension(".mp4")), FrameHashes(MEDIA / "v.264"));
+    EXPECT_EQ(Listing(work_.path()).size(), 4u);
+}
+
+TEST_F(EndToEnd, SecondRunOfALongNamedFileFailsAtOnce) {
+    const std::string P = Copy("long.pmp", NameOf(250, "视"));
+    const std::string work = tovrane::WorkBase(P);
+    ASSERT_NE(work, P);
+    ProgramResult second;
+    const ProgramResult first = RunProgram(CliCommand({"--fps", "29.970", P}), work_.path(), [&](pid_t) {
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(work + ".0.wav"); }));
+        second = Cli({P});
+    });
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(second.out, FAILED + "[" + P + "]\n分离视频和音频数据失败...\n");
+    EXPECT_EQ(first.exitCode, 0) << first.out;
+    EXPECT_EQ(Listing(work_.path()),
+              (std::set<std::string>{fs::path(P).filename(), fs::path(P).replace_extension(".mp4").filename()}));
+}
+
+TEST_F(EndToEnd, AnOutputNameTooLongFailsAtTheMp4) {
+    // Without a ".pmp" ending the output appends ".mp4": 256 bytes.
+    const std::string P = Copy("aac2.pmp", NameOf(252, "a", "x"));
+    const ProgramResult result = Cli({P});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, FAILED + "[" + P + "]\n合成MP4失败...\n");
+    EXPECT_EQ(Listing(work_.path()), std::set<std::string>{fs::path(P).filename()});
+}
+
+// --- dates -----------------------------------------------------------------------
+
+TEST_F(EndToEnd, KeepDateGivesTheMp4TheSourcesModificationTime) {
+    const std::string P = Copy("aac2.pmp", "clip.pmp");
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 123456789}};
+    ASSERT_EQ(utimensat(AT_FDCWD, P.c_str(), times, 0), 0);
+    const auto mtime = [](const fs::path& path) {
+        struct stat info;
+        stat(path.c_str(), &info);
+        return std::pair(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    };
+    ASSERT_EQ(Cli({"--keep-date", "clip.pmp"}).exitCode, 0);
+    EXPECT_EQ(mtime(work_ / "clip.mp4"), mtime(P));
+    ASSERT_EQ(Cli({"clip.pmp"}).exitCode, 0);
+    EXPECT_NE(mtime(work_ / "clip.mp4"), mtime(P));
 }
 
 }  // namespace

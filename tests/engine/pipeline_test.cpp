@@ -9,6 +9,7 @@
 
 #include "ConvJob.h"
 #include "Terminate.h"
+#include "WorkName.h"
 #include "fake_tools.h"
 #include "test_support.h"
 
@@ -324,6 +325,30 @@ INSTANTIATE_TEST_SUITE_P(, FailureTest, ::testing::ValuesIn(FAILURES),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(RealTools, FailureTest, ::testing::ValuesIn(ToolFailures()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PipelineTest, LongNamesReachTheToolsAsAShortLinkThatGoesWithTheWorkFiles) {
+    const std::string name = std::string(243 - 4, 'a') + ".pmp";
+    for (const char* mux : {"ok", "fail"}) {
+        env_.Set("FAKE_MP4BOX", mux);
+        fs::remove(log_);
+        const std::string P = Input(name);
+        TRecordingJob& job = Job();
+        job.ConvertFile(P);
+        const std::string W = tovrane::WorkBase(P);
+        ASSERT_NE(W, P);
+        const std::vector<fake_tools::Call> calls = Calls();
+        ASSERT_FALSE(calls.empty()) << mux;
+        EXPECT_EQ(calls[0], (fake_tools::Call{"Quorvil", W})) << mux;
+        const bool converted = std::string(mux) == "ok";
+        EXPECT_EQ(job.ErrorLog, converted ? "" : "[" + P + "]\r合成MP4失败...\r") << mux;
+        std::set<std::string> expected = {name};
+        if (converted) expected.insert(std::string(243 - 4, 'a') + ".mp4");
+        EXPECT_EQ(WorkListing(), expected) << mux;
+        for (const std::string& file : WorkListing())
+            if (file != name) fs::remove(work_ / file);
+        files_.clear();
+    }
+}
 
 TEST_F(PipelineTest, SplitterExitStatusIsNoFailure) {
     env_.Set("FAKE_QUORVIL_EXIT", "1");

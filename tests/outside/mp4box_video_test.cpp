@@ -8,6 +8,7 @@
 
 #include "decoded_frames.h"
 #include "gstreamer_frames.h"
+#include "media_frames.h"
 #include "media.h"
 #include "temp_dir.h"
 #include "tools.h"
@@ -79,49 +80,38 @@ TEST(MP4BoxVideo, GStreamerPresentsTheStreamsFramesFromTheStartOfItsSegment) {
     EXPECT_EQ(frames.first_pts, frames.segment_start);
 }
 
-// The display time in seconds of the first frame ffmpeg decodes after a
-// key-frame seek to SECONDS.
-double first_frame_after_seek(const std::string& path, double seconds) {
-    std::istringstream lines(output_of({FFMPEG, "-nostdin", "-loglevel", "fatal", "-copyts", "-ss",
-                                        std::to_string(seconds), "-noaccurate_seek", "-i", path, "-map", "0:v:0",
-                                        "-frames:v", "1", "-f", "framemd5", "-"}));
-    // "#tb 0: NUM/DEN", then "stream, dts, pts, duration, size, hash".
-    long long num = 0, den = 1;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("#tb 0: ")) {
-            const size_t slash = line.find('/');
-            num = std::stoll(line.substr(7, slash - 7));
-            den = std::stoll(line.substr(slash + 1));
-        } else if (!line.empty() && line[0] != '#') {
-            const size_t pts = line.find(',', line.find(',') + 1) + 1;
-            return static_cast<double>(std::stoll(line.substr(pts))) * static_cast<double>(num) /
-                   static_cast<double>(den);
-        }
-    }
-    ADD_FAILURE() << "no frame after a seek to " << seconds << " s in " << path;
-    return -1;
-}
-
 TEST(MP4BoxVideo, MarksTheIPicturesOfOpenGopsAsSyncSamples) {
     testproc::TempDir dir;
-    const std::string stream = (dir / "v.264").string();
-    const std::string mp4 = (dir / "v.mp4").string();
-    make_h264(stream, 10.0, 50, true);
-
-    const ToolRun result = run_tool({MP4BOX, "-fps", "29.970", "-add", stream, mp4});
-    ASSERT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(testproc::decoded_frame_md5s(FFMPEG, mp4, "0:v:0"), testproc::decoded_frame_md5s(FFMPEG, stream, "0:v:0"));
-
-    // FFmpeg's raw H.264 reader takes I pictures with a recovery point as
-    // key frames; the split removes that SEI, MP4Box goes by the slices.
-    const PacketTimes written = video_packets(mp4);
-    EXPECT_EQ(written.key, video_packets(stream).key);
-    EXPECT_EQ(std::count(written.key.begin(), written.key.end(), true), 6);
-
-    for (double seconds : {8.1, 3.0}) {
-        const double landed = first_frame_after_seek(mp4, seconds);
-        EXPECT_LE(landed, seconds) << "seek to " << seconds;
-        EXPECT_GE(landed, seconds - 2.0) << "seek to " << seconds;
+    const std::string source = (dir / "source.264").string();
+    make_h264(source, 10.0, 50, true);
+    const std::string raw = file_bytes(source);
+    const testmedia::Bytes bytes(raw.begin(), raw.end());
+    // FFmpeg's raw H.264 reader takes I pictures with a recovery point SEI as
+    // key frames. The split removes that SEI; MP4Box goes by the slices.
+    const struct {
+        const char* name;
+        testmedia::Bytes stream;
+    } CASES[] = {
+        {"with_sei", bytes},
+        {"without_sei", testmedia::without_sei(bytes, false)},
+        {"without_sei_and_repeated_sets", testmedia::without_sei(bytes, true)},
+    };
+    const std::vector<bool> keys = video_packets(source).key;
+    ASSERT_EQ(std::count(keys.begin(), keys.end(), true), 6);
+    for (const auto& c : CASES) {
+        const std::string stream = (dir / (std::string(c.name) + ".264")).string();
+        const std::string mp4 = (dir / (std::string(c.name) + ".mp4")).string();
+        write_file(stream, std::string(c.stream.begin(), c.stream.end()));
+        const ToolRun result = run_tool({MP4BOX, "-fps", "29.970", "-add", stream, mp4});
+        ASSERT_EQ(result.exit_status, 0) << c.name << result.err;
+        EXPECT_EQ(testproc::decoded_frame_md5s(FFMPEG, mp4, "0:v:0"), testproc::decoded_frame_md5s(FFMPEG, source, "0:v:0"))
+            << c.name;
+        EXPECT_EQ(video_packets(mp4).key, keys) << c.name;
+        for (double seconds : {8.1, 3.0}) {
+            const double landed = testproc::first_frame_after_seek(FFMPEG, mp4, seconds);
+            EXPECT_LE(landed, seconds) << c.name << " seek to " << seconds;
+            EXPECT_GE(landed, seconds - 2.0) << c.name << " seek to " << seconds;
+        }
     }
 }
 

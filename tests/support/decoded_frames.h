@@ -15,4 +15,8 @@ std::string on_path(const std::string& program);
 std::vector<std::string> decoded_frame_md5s(const std::string& ffmpeg, const std::string& file,
                                             const std::string& map);
 
+// The display time in seconds of the first frame ffmpeg decodes after a
+// key-frame seek to `seconds` in `file`; -1 when it decodes none.
+double first_frame_after_seek(const std::string& ffmpeg, const std::string& file, double seconds);
+
 }  // namespace testproc

@@ -77,6 +77,21 @@ std::vector<Bytes> split_access_units(const Bytes& s) {
     return units;
 }
 
+Bytes without_sei(const Bytes& s, bool setsToo) {
+    const std::vector<Nal> units = nal_units(s);
+    if (units.empty()) return s;
+    Bytes kept(s.begin(), s.begin() + units.front().start);
+    bool sliceSeen = false;
+    for (size_t i = 0; i < units.size(); ++i) {
+        const uint8_t type = s[units[i].header] & 0x1F;
+        const size_t end = i + 1 < units.size() ? units[i + 1].start : s.size();
+        const bool repeatedSet = setsToo && sliceSeen && (type == NAL_SPS || type == NAL_PPS);
+        if (type != NAL_SEI && !repeatedSet) kept.insert(kept.end(), s.begin() + units[i].start, s.begin() + end);
+        sliceSeen = sliceSeen || is_slice(type);
+    }
+    return kept;
+}
+
 std::vector<uint8_t> nal_headers(const Bytes& s) {
     std::vector<uint8_t> headers;
     for (const Nal& nal : nal_units(s)) headers.push_back(s[nal.header]);

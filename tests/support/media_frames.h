@@ -15,6 +15,9 @@ using Bytes = std::vector<uint8_t>;
 // current one has a slice, or at a slice with first_mb_in_slice 0 after a
 // slice. Bytes before the first start code go with the first unit.
 std::vector<Bytes> split_access_units(const Bytes& stream);
+// The stream without its SEI units and, when setsToo, without the SPS and
+// PPS units after its first slice.
+Bytes without_sei(const Bytes& stream, bool setsToo);
 // The NAL header byte of every NAL unit of an Annex B stream, in order.
 std::vector<uint8_t> nal_headers(const Bytes& stream);
 

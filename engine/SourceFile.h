@@ -1,0 +1,18 @@
+#pragma once
+// Reading a dropped file without trusting its name: a FIFO, a device or a
+// folder under it is never read.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tovrane {
+
+// Opens P for reading without blocking; the descriptor when it is a regular
+// file (size set), otherwise -1.
+int OpenSourceFile(const std::string& P, uint64_t& size);
+
+// Reads exactly size bytes at offset; false on a short read or an error.
+bool ReadAt(int fd, uint64_t offset, unsigned char* buffer, size_t size);
+
+}  // namespace tovrane

@@ -1,0 +1,88 @@
+// Whether a PMP file holds the packets its index names.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "SourceCheck.h"
+#include "pmp_writer.h"
+#include "test_support.h"
+
+using namespace engine_test;
+
+namespace {
+
+// Three packets of 20, 30 and 40 bytes after a 56 + 12 byte start.
+testpmp::File ThreePackets() {
+    testpmp::File file;
+    for (size_t size : {20, 30, 40}) {
+        testpmp::Packet packet;
+        packet.raw = testpmp::Bytes(size, 0x11);
+        file.packets.push_back(packet);
+    }
+    return file;
+}
+
+struct CheckCase {
+    const char* name;
+    testpmp::File file;
+    bool checked;
+    bool incomplete;
+    uint32_t whole;
+};
+
+TEST(SourceCheck, CountsTheWholePacketsAgainstTheIndex) {
+    const auto cut = [](size_t at) {
+        testpmp::File file = ThreePackets();
+        file.truncate_at = at;
+        return file;
+    };
+    const auto with = [](auto change) {
+        testpmp::File file = ThreePackets();
+        change(file);
+        return file;
+    };
+    const size_t packets = 56 + 12;
+    const CheckCase CASES[] = {
+        {"Exact", ThreePackets(), true, false, 3},
+        {"TrailingBytes", with([](testpmp::File& f) { f.packets.back().raw->resize(45); f.index_override[2] = 80; }),
+         true, false, 3},
+        {"CutInTheIndex", cut(56 + 6), true, true, 0},
+        {"CutAfterTheIndex", cut(packets), true, true, 0},
+        {"CutInPacket1", cut(packets + 10), true, true, 0},
+        {"CutInTheMiddle", cut(packets + 20 + 5), true, true, 1},
+        {"CutInTheLast", cut(packets + 20 + 30 + 39), true, true, 2},
+        {"EmptyEntryEndsTheSplit", with([](testpmp::File& f) { f.index_override[1] = 1; f.truncate_at = packets + 20; }),
+         true, false, 1},
+        // An index of a billion entries in a file of 100 bytes: nothing is allocated on its word.
+        {"HugeFrameCount", with([](testpmp::File& f) { f.frame_count = 1000000000; f.truncate_at = 100; }), true, true,
+         0},
+        {"NoFrames", with([](testpmp::File& f) { f.packets.clear(); }), false, false, 0},
+        {"WrongVersion", with([](testpmp::File& f) { f.version = 2; }), false, false, 0},
+        {"WrongVideoFormat", with([](testpmp::File& f) { f.video_format = 0; }), false, false, 0},
+        {"ShortHeader", cut(30), false, false, 0},
+    };
+    TempDir folder;
+    for (const CheckCase& c : CASES) {
+        const fs::path path = folder / c.name;
+        ASSERT_TRUE(testpmp::write_file(path.string(), testpmp::serialise(c.file)));
+        const tovrane::TSourceCheck check = tovrane::CheckSource(path.string());
+        EXPECT_EQ(check.Checked, c.checked) << c.name;
+        EXPECT_EQ(check.Incomplete, c.incomplete) << c.name;
+        EXPECT_EQ(check.WholePackets, c.whole) << c.name;
+        if (c.checked) {
+            EXPECT_EQ(check.FrameCount, c.file.frame_count.value_or(3)) << c.name;
+        }
+    }
+}
+
+TEST(SourceCheck, OnlyRegularFilesAreRead) {
+    TempDir folder;
+    ASSERT_EQ(mkfifo((folder / "fifo.pmp").c_str(), 0600), 0);
+    fs::create_directory(folder / "folder.pmp");
+    WriteText(folder / "text.pmp", "this is not a PMP file\n");
+    for (const char* name : {"fifo.pmp", "folder.pmp", "text.pmp", "missing.pmp"})
+        EXPECT_FALSE(tovrane::CheckSource((folder / name).string()).Checked) << name;
+}
+
+}  // namespace

@@ -1,6 +1,6 @@
 #!/bin/sh
 # screenshots.sh BUILD_DIR: starts Tovrane on a virtual X server with slow fake tools,
-# drops two files onto it, and writes PNGs of the main window, the progress window
+# drops three files onto it, and writes PNGs of the main window, the progress window
 # during the conversion and the report box into docs/.
 set -eu
 [ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
@@ -29,6 +29,7 @@ cp "$build/bin/Tovrane" "$work/app/Tovrane"
 mkdir "$work/videos"
 : >"$work/videos/旅行日记.pmp"
 : >"$work/videos/第二集.pmp"
+: >"$work/videos/第三集.pmp"
 
 # A plain desktop colour behind the windows.
 convert -size 800x600 xc:'#4a6f8f' "$work/desktop.png"
@@ -53,11 +54,12 @@ shot() {
 }
 
 shot main-window Tovrane
-"$drop" drop Tovrane "file://$work/videos/旅行日记.pmp" "file://$work/videos/第二集.pmp"
-# The first file is being split (the fake splitter sleeps).
+"$drop" drop Tovrane "file://$work/videos/旅行日记.pmp" "file://$work/videos/第二集.pmp" \
+  "file://$work/videos/第三集.pmp"
+# The second file is being split (the fake splitter sleeps): the bar is a third of the way.
 tries=0
-until [ -s "$work/calls.log" ]; do
-  tries=$((tries + 1)); [ $tries -lt 100 ] || { echo "screenshots: no conversion started" >&2; exit 1; }
+until [ "$(cat "$work/calls.log" 2>/dev/null | grep -c '^Quorvil')" -ge 2 ]; do
+  tries=$((tries + 1)); [ $tries -lt 200 ] || { echo "screenshots: the batch did not get on" >&2; exit 1; }
   sleep 0.1
 done
 shot progress-window Tovrane m_WaitingDialog

@@ -179,19 +179,27 @@ void TestLongBatch::cancelDuringTheEncoder()
     QStringList filesLeft;
     QByteArray earlierLeft;
     bool looked = false;
+    QElapsedTimer clock;
+    qint64 cleanAfter = -1;  // ms from the click until nothing was left
     QTimer watch;
     connect(&watch, &QTimer::timeout, &form, [&] {
+        if (clicked) {
+            if (cleanAfter < 0 && ToolsWorkingOn("", folder.toStdString()).empty() && FilesIn(folder) == before)
+                cleanAfter = clock.elapsed();
+            return;
+        }
         if (!m_WaitingDialog || ToolsWorkingOn("neroAacEnc_SSE2", one).empty())
             return;
-        watch.stop();
         QTest::mouseClick(m_WaitingDialog->CancelButton, Qt::LeftButton);
         clicked = true;
         disabled = !m_WaitingDialog->CancelButton->isEnabled();
+        clock.start();
         QTimer::singleShot(2000, &form, [&] {
             toolsLeft = ToolsWorkingOn("", folder.toStdString());
             filesLeft = FilesIn(folder);
             earlierLeft = ReadAll(work.filePath("one.mp4"));
             looked = true;
+            watch.stop();
         });
     });
     watch.start(5);
@@ -199,6 +207,7 @@ void TestLongBatch::cancelDuringTheEncoder()
     QTRY_VERIFY_WITH_TIMEOUT(looked, 120000);
 
     QVERIFY(clicked && disabled);
+    qInfo("nothing left %lld ms after the click", cleanAfter);
     QVERIFY(toolsLeft.empty());
     QCOMPARE(filesLeft, before);
     QCOMPARE(earlierLeft, earlier);
@@ -235,6 +244,7 @@ void TestLongBatch::endOfProgramEndsTheTool()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(program.waitForFinished(10000));
+    qInfo("ended %lld ms after the signal", clock.elapsed());
     QTest::qWait(int(std::max<qint64>(0, 2000 - clock.elapsed())));
 
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);

@@ -8,15 +8,21 @@
 #include "RunAndWait.h"
 #include "Terminate.h"
 #include "ToolCheck.h"
+#include "Translate.h"
+
+#include <QtGlobal>
 
 using namespace tovrane;
 
 namespace {
 
-const char* const SPLIT_TEXT = "处理：分离视频和音频数据";
-const char* const COMPRESS_TEXT = "处理：压缩音频数据";
-const char* const MUX_TEXT = "处理：合成MP4";
-const char* const BATCH_STEP_TEXT = "处理：";
+// Translated where they are shown, in the context "TConvJob".
+const char* const CONTEXT = "TConvJob";
+const char* const PROGRESS_TEXT = QT_TRANSLATE_NOOP("TConvJob", "进度：%1 (%2/%3)");
+const char* const SPLIT_TEXT = QT_TRANSLATE_NOOP("TConvJob", "处理：分离视频和音频数据");
+const char* const COMPRESS_TEXT = QT_TRANSLATE_NOOP("TConvJob", "处理：压缩音频数据");
+const char* const MUX_TEXT = QT_TRANSLATE_NOOP("TConvJob", "处理：合成MP4");
+const char* const BATCH_STEP_TEXT = QT_TRANSLATE_NOOP("TConvJob", "处理：");
 
 constexpr int MAX_STREAMS = 10;
 
@@ -41,8 +47,9 @@ void TConvJob::RunBatch() {
 
 bool TConvJob::ConvertEntry(size_t i, const std::string& out) {
     const std::string& P = FileList[i];
-    ProgressText = "进度：" + FileNamePart(P) + " (" + std::to_string(i + 1) + "/" + std::to_string(FileList.size()) + ")";
-    StepText = BATCH_STEP_TEXT;
+    ProgressText = Filled(Translated(CONTEXT, PROGRESS_TEXT),
+                          {FileNamePart(P), std::to_string(i + 1), std::to_string(FileList.size())});
+    StepText = Translated(CONTEXT, BATCH_STEP_TEXT);
     try {
         ShowTexts();
     } catch (...) {
@@ -137,17 +144,17 @@ void TConvJob::DeleteWorkFiles(const std::string& P) {
 
 const char* TConvJob::FailureMessage(TStage stage) {
     switch (stage) {
-        case TStage::Split: return "分离视频和音频数据失败...";
-        case TStage::Video: return "导出视频数据失败...";
-        case TStage::Audio: return "导出音频数据失败...";
-        case TStage::Compress: return "压缩音频数据失败...";
+        case TStage::Split: return QT_TRANSLATE_NOOP("TConvJob", "分离视频和音频数据失败...");
+        case TStage::Video: return QT_TRANSLATE_NOOP("TConvJob", "导出视频数据失败...");
+        case TStage::Audio: return QT_TRANSLATE_NOOP("TConvJob", "导出音频数据失败...");
+        case TStage::Compress: return QT_TRANSLATE_NOOP("TConvJob", "压缩音频数据失败...");
         case TStage::Mux: break;
     }
-    return "合成MP4失败...";
+    return QT_TRANSLATE_NOOP("TConvJob", "合成MP4失败...");
 }
 
 void TConvJob::Show(const char* stepText) {
-    StepText = stepText;
+    StepText = Translated(CONTEXT, stepText);
     ShowTexts();
 }
 
@@ -162,5 +169,5 @@ bool TConvJob::Run(const TCommand& command, bool exitStatusCounts) {
 
 void TConvJob::RecordFailure(const std::string& P, TStage stage) {
     ++ErrorCount;
-    ErrorLog += "[" + P + "]\r" + FailureMessage(stage) + "\r";
+    ErrorLog += "[" + P + "]\r" + Translated(CONTEXT, FailureMessage(stage)) + "\r";
 }

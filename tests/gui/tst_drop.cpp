@@ -4,6 +4,7 @@
 
 #include "BatchWatcher.h"
 #include "BoxCatcher.h"
+#include "DropEvent.h"
 #include "MainForm.h"
 #include "RadioGroup.h"
 #include "fake_tools.h"
@@ -21,19 +22,6 @@
 namespace {
 
 const char* const FAKE_SETTINGS[] = {"FAKE_QUORVIL_OUTPUT", "FAKE_MP4BOX", "FAKE_MP4BOX_ON", "FAKE_QUORVIL_SLEEP"};
-
-// Hands the URLs to the window as a drop from another program; true when it took them.
-bool Drop(QWidget& target, const QList<QUrl>& urls)
-{
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint centre = target.rect().center();
-    QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&target, &enter);
-    QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&target, &drop);
-    return drop.isAccepted();
-}
 
 void Select(TRadioGroup& group, int index)
 {

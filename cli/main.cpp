@@ -10,6 +10,7 @@
 #include "Batch.h"
 #include "FileList.h"
 #include "FileTests.h"
+#include "Language.h"
 #include "Options.h"
 #include "Paths.h"
 #include "Report.h"
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
 
     QCoreApplication app(argc, argv);
     tovrane::InstallTerminateHandlers(app);
+    // The progress and report lines, and the missing-tool message; the rest stays English.
+    tovrane::InstallTranslations();
 
     std::string message;
     if (!tovrane::CheckTools(tovrane::ProgramAppDir(), message)) {

@@ -10,16 +10,22 @@
 #include "RunAndWait.h"
 #include "Terminate.h"
 #include "ToolCheck.h"
+#include "Translate.h"
 #include "WorkName.h"
+
+#include <QtGlobal>
 
 using namespace tovrane;
 
 namespace {
 
-const char* const SPLIT_TEXT = "处理：分离视频和音频数据";
-const char* const COMPRESS_TEXT = "处理：压缩音频数据";
-const char* const MUX_TEXT = "处理：合成MP4";
-const char* const BATCH_STEP_TEXT = "处理：";
+// Translated where they are shown, in the context "TConvJob".
+const char* const CONTEXT = "TConvJob";
+const char* const PROGRESS_TEXT = QT_TRANSLATE_NOOP("TConvJob", "进度：%1 (%2/%3)");
+const char* const SPLIT_TEXT = QT_TRANSLATE_NOOP("TConvJob", "处理：分离视频和音频数据");
+const char* const COMPRESS_TEXT = QT_TRANSLATE_NOOP("TConvJob", "处理：压缩音频数据");
+const char* const MUX_TEXT = QT_TRANSLATE_NOOP("TConvJob", "处理：合成MP4");
+const char* const BATCH_STEP_TEXT = QT_TRANSLATE_NOOP("TConvJob", "处理：");
 
 constexpr int MAX_STREAMS = 10;
 
@@ -48,8 +54,9 @@ void TConvJob::RunBatch() {
 
 bool TConvJob::ConvertEntry(size_t i, const std::string& out) {
     const std::string& P = FileList[i];
-    ProgressText = "进度：" + FileNamePart(P) + " (" + std::to_string(i + 1) + "/" + std::to_string(FileList.size()) + ")";
-    StepText = BATCH_STEP_TEXT;
+    ProgressText = Filled(Translated(CONTEXT, PROGRESS_TEXT),
+                          {FileNamePart(P), std::to_string(i + 1), std::to_string(FileList.size())});
+    StepText = Translated(CONTEXT, BATCH_STEP_TEXT);
     try {
         ShowTexts();
     } catch (...) {
@@ -187,22 +194,23 @@ void TConvJob::DeleteWorkFiles(const std::string& P) {
 }
 
 std::string TConvJob::FailureMessage(TStage stage) const {
+    const char* text = QT_TRANSLATE_NOOP("TConvJob", "合成MP4失败...");
     switch (stage) {
-        case TStage::Split: return "分离视频和音频数据失败...";
-        case TStage::Video: return "导出视频数据失败...";
-        case TStage::Audio: return "导出音频数据失败...";
-        case TStage::Compress: return "压缩音频数据失败...";
+        case TStage::Split: text = QT_TRANSLATE_NOOP("TConvJob", "分离视频和音频数据失败..."); break;
+        case TStage::Video: text = QT_TRANSLATE_NOOP("TConvJob", "导出视频数据失败..."); break;
+        case TStage::Audio: text = QT_TRANSLATE_NOOP("TConvJob", "导出音频数据失败..."); break;
+        case TStage::Compress: text = QT_TRANSLATE_NOOP("TConvJob", "压缩音频数据失败..."); break;
         case TStage::Mux: break;
         case TStage::Incomplete:
-            // "文件不完整：只转换了 %d/%d 帧..." with the whole packets and frame_count
-            return "文件不完整：只转换了 " + std::to_string(source_.WholePackets) + "/" +
-                   std::to_string(source_.FrameCount) + " 帧...";
+            // The whole packets converted, of frame_count.
+            return Filled(Translated(CONTEXT, QT_TRANSLATE_NOOP("TConvJob", "文件不完整：只转换了 %1/%2 帧...")),
+                          {std::to_string(source_.WholePackets), std::to_string(source_.FrameCount)});
     }
-    return "合成MP4失败...";
+    return Translated(CONTEXT, text);
 }
 
 void TConvJob::Show(const char* stepText) {
-    StepText = stepText;
+    StepText = Translated(CONTEXT, stepText);
     ShowTexts();
 }
 

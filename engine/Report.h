@@ -13,7 +13,8 @@ struct TReport {
     std::string Text;  // lines separated by CR (0x0D)
 };
 
-// "恭喜你，成功转换了 N 个文件" with fileCount when no file failed; otherwise
+// In the installed language: "恭喜你，成功转换了 N 个文件" with fileCount when
+// no file failed; otherwise
 // "转换中发生错误..........................." + CR + the error log. After a
 // Cancel, the counts of files converted and not converted instead.
 TReport ReportText(const TConvJob& job, int fileCount);

@@ -1,5 +1,9 @@
 #include "ToolCheck.h"
 
+#include "Translate.h"
+
+#include <QtGlobal>
+
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,7 +32,7 @@ bool CheckTools(const std::string& appDir, std::string& message) {
     for (const char* name : TOOL_NAMES) {
         const std::string path = appDir + name;
         if (!IsExecutableFile(path)) {
-            message = "缺少 \"" + path + "\"";
+            message = Filled(Translated("ToolCheck", QT_TRANSLATE_NOOP("ToolCheck", "缺少 \"%1\"")), {path});
             return false;
         }
     }

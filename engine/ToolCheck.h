@@ -9,7 +9,7 @@ namespace tovrane {
 std::string ProgramAppDir();
 
 // True when "Quorvil", "lame", "MP4Box" and "neroAacEnc_SSE2" are executable
-// regular files in appDir; otherwise false with message "缺少 \"<path>\"" for
+// regular files in appDir; otherwise false with message "缺少 \"<path>\"" (in the installed language) for
 // the first one missing (message untouched on success).
 bool CheckTools(const std::string& appDir, std::string& message);
 

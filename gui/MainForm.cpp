@@ -51,11 +51,11 @@ void WaitServingCalls(QThread& worker)
 Tm_MainForm::Tm_MainForm(std::string appDir)
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::WindowStaysOnTopHint),
-      AudioBitrateRadio(new TRadioGroup(QStringLiteral("MP3-->AAC 压缩码率"),
+      AudioBitrateRadio(new TRadioGroup(tr("MP3-->AAC 压缩码率"),
                                         {QStringLiteral("128K"), QStringLiteral("192K"), QStringLiteral("256K")}, this)),
       Image1(new QLabel(this)),
-      VideoRateRadio(new TRadioGroup(QStringLiteral("视频帧率"),
-                                     {QStringLiteral("自动"), QStringLiteral("23.976"), QStringLiteral("25.000"),
+      VideoRateRadio(new TRadioGroup(tr("视频帧率"),
+                                     {tr("自动"), QStringLiteral("23.976"), QStringLiteral("25.000"),
                                       QStringLiteral("29.970")},
                                      this)),
       AppDir(std::move(appDir))

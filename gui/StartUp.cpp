@@ -1,5 +1,6 @@
 #include "StartUp.h"
 
+#include "Language.h"
 #include "MainForm.h"
 #include "ReportBox.h"
 #include "Texts.h"
@@ -28,6 +29,7 @@ int RunTovrane(QApplication& app, const std::string& appDir, std::vector<std::st
     // No display name: Qt would append it to every window title, and the boxes are titled
     // exactly "Error" and "Information".
     QCoreApplication::setApplicationName(QStringLiteral("Tovrane"));
+    tovrane::InstallTranslations();
     // Lets the desktop match the window to its menu entry (tovrane.desktop) and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tovrane"));
     QApplication::setWindowIcon(ApplicationIcon());

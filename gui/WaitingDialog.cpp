@@ -13,13 +13,15 @@
 
 QPointer<Tm_WaitingDialog> m_WaitingDialog;
 
+// The owner makes the window a transient child of the main window: where windows
+// cannot place themselves (Wayland) the compositor puts it over its owner.
 Tm_WaitingDialog::Tm_WaitingDialog(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       Panel1(new QFrame(this)),
-      Count(new QLabel(QStringLiteral("进度："), Panel1)),
-      Process(new QLabel(QStringLiteral("处理："), Panel1)),
+      Count(new QLabel(tr("进度："), Panel1)),
+      Process(new QLabel(tr("处理："), Panel1)),
       BatchProgressBar(new QProgressBar(Panel1)),
-      CancelButton(new QPushButton(QStringLiteral("取消"), Panel1))
+      CancelButton(new QPushButton(tr("取消"), Panel1))
 {
     setWindowTitle(QStringLiteral("m_WaitingDialog"));
     setFont(FormFont());

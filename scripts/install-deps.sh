@@ -7,6 +7,7 @@ PACKAGES="
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libx11-dev
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-wayland weston
   libavformat-dev libavcodec-dev libavutil-dev
   ffmpeg x264 lame hyperfine time
   gstreamer1.0-tools gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav

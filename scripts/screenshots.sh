@@ -1,7 +1,7 @@
 #!/bin/sh
 # screenshots.sh BUILD_DIR: starts Tovrane on a virtual X server with slow fake tools,
 # drops three files onto it, and writes PNGs of the main window, the progress window
-# during the conversion and the report box into docs/.
+# during the conversion and the report box into docs/, and the main window in English.
 set -eu
 [ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
 build=$(cd "$1" && pwd)
@@ -36,8 +36,8 @@ convert -size 800x600 xc:'#4a6f8f' "$work/desktop.png"
 display -window root "$work/desktop.png" 2>/dev/null || true
 
 export FAKE_LOG="$work/calls.log" FAKE_QUORVIL_SLEEP=2
-"$work/app/Tovrane" 2>"$work/stderr.log" &
-program=$!
+# own COMMAND...: runs it with the program's own texts, whatever this desktop's language.
+own() { env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 "$@"; }
 
 # shot NAME TITLE...: the windows with these titles, with a margin of desktop around them.
 shot() {
@@ -53,6 +53,16 @@ shot() {
   echo "docs/$name.png ($rect)"
 }
 
+# The main window of an English desktop, before anything else has been on screen.
+env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=en_US.UTF-8 "$work/app/Tovrane" 2>"$work/stderr.log" &
+program=$!
+shot main-window-en Tovrane
+kill "$program"
+wait "$program" || true
+program=""
+
+own "$work/app/Tovrane" 2>>"$work/stderr.log" &
+program=$!
 shot main-window Tovrane
 "$drop" drop Tovrane "file://$work/videos/旅行日记.pmp" "file://$work/videos/第二集.pmp" \
   "file://$work/videos/第三集.pmp"
@@ -68,3 +78,4 @@ shot report-box Tovrane Information
 kill "$program"
 wait "$program" || true
 program=""
+

@@ -173,6 +173,82 @@ TEST_F(CliTest, FailureReportListsTheLogLineByLine) {
     EXPECT_EQ(result.out, FAILED + "[" + b + "]\n合成MP4失败...\n");
 }
 
+// The user's first language decides the texts: Chinese, C, POSIX or none give
+// the program's own, any other English; LANGUAGE comes before the rest.
+TEST_F(CliTest, LanguageOfTheTexts) {
+    const struct {
+        std::vector<std::pair<std::string, std::string>> env;
+        bool chinese;
+    } CASES[] = {
+        {{}, true},
+        {{{"LANG", "C"}}, true},
+        {{{"LANG", "C.UTF-8"}}, true},
+        {{{"LANG", "POSIX"}}, true},
+        {{{"LANG", "zh_CN.UTF-8"}}, true},
+        {{{"LANG", "zh_TW.UTF-8"}}, true},
+        {{{"LANG", "en_US.UTF-8"}}, false},
+        {{{"LANG", "de_DE.UTF-8"}}, false},
+        {{{"LANGUAGE", "fr:de"}, {"LANG", "en_GB.UTF-8"}}, false},
+        {{{"LANGUAGE", "zh_CN"}, {"LANG", "en_US.UTF-8"}}, true},
+        {{{"LANGUAGE", "de"}, {"LANG", "zh_CN.UTF-8"}}, false},
+        {{{"LC_ALL", "en_US.UTF-8"}, {"LANG", "zh_CN.UTF-8"}}, false},
+        {{{"LC_MESSAGES", "zh_CN.UTF-8"}, {"LANG", "de_DE.UTF-8"}}, true},
+    };
+    const std::string a = Input("a.pmp"), b = Input("b.pmp");
+    for (const auto& language : CASES) {
+        std::string shown;
+        ScopedEnv env;
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) env.Unset(name);
+        for (const auto& [name, value] : language.env) {
+            env.Set(name, value);
+            shown += name + "=" + value + " ";
+        }
+
+        const ProgramResult one = Cli({"a.pmp"});
+        const ProgramResult two = Cli({"a.pmp", "b.pmp"});
+        ScopedEnv failing;
+        failing.Set("FAKE_MP4BOX", "fail");
+        failing.Set("FAKE_MP4BOX_ON", "/b.pmp.264");
+        const ProgramResult failed = Cli({"a.pmp", "b.pmp"});
+        // One good file, two good files, the progress of one, the second of two failing.
+        const struct {
+            std::string one, two, progress, failed;
+        } CHINESE = {"恭喜你，成功转换了 1 个文件\n", "恭喜你，成功转换了 2 个文件\n",
+                     "进度：a.pmp (1/1) 处理：\n"
+                     "进度：a.pmp (1/1) 处理：分离视频和音频数据\n"
+                     "进度：a.pmp (1/1) 处理：合成MP4\n",
+                     FAILED + "[" + b + "]\n合成MP4失败...\n"},
+          ENGLISH = {"Converted 1 file\n", "Converted 2 files\n",
+                     "File: a.pmp (1/1) Step:\n"
+                     "File: a.pmp (1/1) Step: splitting video and audio\n"
+                     "File: a.pmp (1/1) Step: building the MP4\n",
+                     "Errors during conversion:\n[" + b + "]\nCould not build the MP4\n"};
+        const auto& expected = language.chinese ? CHINESE : ENGLISH;
+        EXPECT_EQ(one.out, expected.one) << shown;
+        EXPECT_EQ(two.out, expected.two) << shown;
+        EXPECT_EQ(one.err, expected.progress) << shown;
+        EXPECT_EQ(failed.out, expected.failed) << shown;
+        if (language.chinese) continue;
+        // English through and through: the paths here are ASCII, so every byte is.
+        for (const ProgramResult* result : {&one, &two, &failed}) {
+            const std::string text = result->out + result->err;
+            EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+                << shown << text;
+        }
+    }
+}
+
+TEST_F(CliTest, MissingToolInEnglish) {
+    env_.Set("LANG", "en_US.UTF-8");
+    env_.Unset("LANGUAGE");
+    env_.Unset("LC_ALL");
+    env_.Unset("LC_MESSAGES");
+    fs::remove(app_ / "lame");
+    const ProgramResult result = Cli({Input("clip.pmp")});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "Missing \"" + (app_ / "lame").string() + "\"\n");
+}
+
 TEST_F(CliTest, RelativeNamesBecomeFullPaths) {
     const std::string P = Input("-fps.pmp");
     const ProgramResult result = Cli({"--", "-fps.pmp"});

@@ -509,6 +509,16 @@ TEST_F(EndToEnd, IncompleteSourcesConvertTheirWholePacketsUnderTheirOwnName) {
             << c.name;
         for (const char* name : {"clip.pmp", "clip.mp4", "clip.incomplete.mp4"}) fs::remove(work_ / name);
     }
+
+    // The same entry in English.
+    const std::string P = Copy("aac2.pmp", "clip.pmp");
+    fs::resize_file(P, ends[middle - 1] + 7);
+    ScopedEnv english;
+    english.Set("LANG", "en_US.UTF-8");
+    const ProgramResult result = Cli({"clip.pmp"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "Errors during conversion:\n[" + P + "]\nThe file is incomplete: converted " +
+                              std::to_string(middle) + " of " + std::to_string(frames) + " frames\n");
 }
 
 TEST_F(EndToEnd, WholeAndOverlongSourcesConvertAndNonPmpFilesStillFailAtTheVideo) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ConvJob.h"
+#include "Language.h"
 #include "Report.h"
 
 namespace {
@@ -91,6 +92,30 @@ TEST(Report, NoticeWithoutCancel) {
     EXPECT_TRUE(failure.Failed);
     EXPECT_EQ(failure.Summary, "转换中发生错误");
     EXPECT_EQ(failure.Body, "2 个文件转换失败");
+}
+
+// The English texts of a cancelled batch, with their plural forms.
+TEST(Report, CancelInEnglish) {
+    tovrane::InstallTranslations({"en-US"});
+    const std::vector<std::string> files = {"/v/a.pmp", "/v/b.pmp", "/v/c.pmp", "/v/d.pmp"};
+    TSilentJob job(files, "23.976", 128000);
+    job.Cancel();
+    job.FilesStarted = 2;
+    job.FilesInterrupted = 1;
+    const std::string oneConverted = tovrane::ReportText(job, 4).Text;
+    job.FilesStarted = 4;
+    const std::string threeConverted = tovrane::ReportText(job, 4).Text;
+    job.ErrorCount = 1;
+    job.ErrorLog = "[/v/a.pmp]\rCould not build the MP4\r";
+    const tovrane::TReport failed = tovrane::ReportText(job, 4);
+    const tovrane::TNotice notice = tovrane::NoticeText(job, 4);
+    tovrane::InstallTranslations({"C"});
+
+    EXPECT_EQ(oneConverted, "Cancelled: converted 1 file, 3 not converted");
+    EXPECT_EQ(threeConverted, "Cancelled: converted 3 files, 1 not converted");
+    EXPECT_EQ(failed.Text, "Errors during conversion:\r[/v/a.pmp]\rCould not build the MP4\rCancelled: 1 file not converted");
+    EXPECT_EQ(notice.Summary, "Errors during conversion");
+    EXPECT_EQ(notice.Body, "1 file failed, 1 not converted");
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -26,19 +28,32 @@ namespace fs = std::filesystem;
 
 using testproc::TempDir;
 
-// Sets environment variables for one test; unsets them again afterwards.
+// Sets or unsets environment variables for one test; puts back what was
+// there before afterwards, the last change first.
 class ScopedEnv {
 public:
     ~ScopedEnv() {
-        for (const std::string& name : names_) unsetenv(name.c_str());
+        for (auto earlier = earlier_.rbegin(); earlier != earlier_.rend(); ++earlier) {
+            if (earlier->second) setenv(earlier->first.c_str(), earlier->second->c_str(), 1);
+            else unsetenv(earlier->first.c_str());
+        }
     }
     void Set(const std::string& name, const std::string& value) {
+        Remember(name);
         setenv(name.c_str(), value.c_str(), 1);
-        names_.push_back(name);
+    }
+    void Unset(const std::string& name) {
+        Remember(name);
+        unsetenv(name.c_str());
     }
 
 private:
-    std::vector<std::string> names_;
+    void Remember(const std::string& name) {
+        const char* value = std::getenv(name.c_str());
+        earlier_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> earlier_;
 };
 
 inline std::set<std::string> Listing(const fs::path& folder) {

@@ -14,6 +14,7 @@ struct TCaughtBox {
     QMessageBox::StandardButtons buttons;
     bool wordWrap = false;
     QRect frame;
+    QString okText;  // the OK button's text, as Qt's translation has it
 };
 
 class TBoxCatcher : public QObject {
@@ -32,9 +33,11 @@ private:
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
-        TCaughtBox caught{box->windowTitle(), box->text(), box->icon(), box->standardButtons(), false, box->frameGeometry()};
+        TCaughtBox caught{box->windowTitle(), box->text(), box->icon(), box->standardButtons(), false, box->frameGeometry(), {}};
         if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
             caught.wordWrap = label->wordWrap();
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+            caught.okText = ok->text();
         Boxes.append(caught);
         box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->done(0);
     }

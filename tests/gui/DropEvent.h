@@ -1,5 +1,5 @@
 #pragma once
-// A drop from another program, delivered to a window as Qt delivers one.
+// A drop from another program, delivered in-process as the platform would deliver it.
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -8,7 +8,7 @@
 #include <QUrl>
 #include <QWidget>
 
-// Hands the URLs to the window; true when it took them.
+// Hands the URLs to the window as a drop; true when it took them.
 inline bool Drop(QWidget& target, const QList<QUrl>& urls)
 {
     QMimeData data;

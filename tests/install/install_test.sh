@@ -33,6 +33,9 @@ entry="$prefix/share/applications/tovrane.desktop"
 desktop-file-validate "$entry" || fail "desktop entry does not validate"
 grep -qx 'Exec=tovrane %F' "$entry" || fail "Exec line"
 grep -qx 'MimeType=video/x-pmp;' "$entry" || fail "MimeType line"
+for key in Name GenericName Comment; do
+  grep -q "^$key\[zh_CN\]=." "$entry" || fail "no $key[zh_CN] in the desktop entry"
+done
 
 # Man pages: compressed without name or time stamp, every section there, no
 # warning from man, and every option of the program's usage text described.
@@ -70,6 +73,9 @@ if printf "%s\n" "$report" | grep -q '^[EW]:'; then fail "appstreamcli: $report"
 desktop_id=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
 [ -f "$prefix/share/applications/$desktop_id" ] || fail "metainfo launches $desktop_id, which is not installed"
 grep -q '<mediatype>video/x-pmp</mediatype>' "$metainfo" || fail "metainfo lacks video/x-pmp"
+for element in name summary p; do
+  grep -q "<$element xml:lang=\"zh-CN\">" "$metainfo" || fail "metainfo lacks a zh-CN $element"
+done
 grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo lacks release $version"
 
 # The installed commands find AppDir through their links.

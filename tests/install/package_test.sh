@@ -12,7 +12,7 @@ deb=$(ls "$out"/tovrane_*.deb) || fail "no .deb"
 
 [ "$(dpkg-deb -f "$deb" Package)" = tovrane ] || fail "Package"
 depends=$(dpkg-deb -f "$deb" Depends)
-for need in lame 'fonts-wqy-microhei | fonts-noto-cjk' libqt6widgets6 libqt6core6 libqt6dbus6 libavformat libavcodec; do
+for need in lame qt6-wayland qt6-translations-l10n 'fonts-wqy-microhei | fonts-noto-cjk' libqt6widgets6 libqt6core6 libqt6dbus6 libavformat libavcodec; do
   case "$depends" in *"$need"*) ;; *) fail "Depends lacks $need: $depends" ;; esac
 done
 

@@ -1,0 +1,135 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>Report</name>
+    <message numerus="yes">
+        <source>恭喜你，成功转换了 %n 个文件</source>
+        <translation>
+            <numerusform>Converted %n file</numerusform>
+            <numerusform>Converted %n files</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>转换中发生错误...........................</source>
+        <translation>Errors during conversion:</translation>
+    </message>
+    <message numerus="yes">
+        <source>已取消：成功转换了 %n 个文件，%1 个文件未转换</source>
+        <translation>
+            <numerusform>Cancelled: converted %n file, %1 not converted</numerusform>
+            <numerusform>Cancelled: converted %n files, %1 not converted</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>已取消：%1 个文件未转换</source>
+        <translation>Cancelled: %1 not converted</translation>
+    </message>
+    <message numerus="yes">
+        <source>已取消：%n 个文件未转换</source>
+        <translation>
+            <numerusform>Cancelled: %n file not converted</numerusform>
+            <numerusform>Cancelled: %n files not converted</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>转换中发生错误</source>
+        <translation>Errors during conversion</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个文件转换失败</source>
+        <translation>
+            <numerusform>%n file failed</numerusform>
+            <numerusform>%n files failed</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>，%1 个文件未转换</source>
+        <translation>, %1 not converted</translation>
+    </message>
+</context>
+<context>
+    <name>TConvJob</name>
+    <message>
+        <source>进度：%1 (%2/%3)</source>
+        <translation>File: %1 (%2/%3)</translation>
+    </message>
+    <message>
+        <source>处理：</source>
+        <translation>Step:</translation>
+    </message>
+    <message>
+        <source>处理：分离视频和音频数据</source>
+        <translation>Step: splitting video and audio</translation>
+    </message>
+    <message>
+        <source>处理：压缩音频数据</source>
+        <translation>Step: encoding the audio</translation>
+    </message>
+    <message>
+        <source>处理：合成MP4</source>
+        <translation>Step: building the MP4</translation>
+    </message>
+    <message>
+        <source>分离视频和音频数据失败...</source>
+        <translation>Could not split the file into video and audio</translation>
+    </message>
+    <message>
+        <source>导出视频数据失败...</source>
+        <translation>Could not extract the video</translation>
+    </message>
+    <message>
+        <source>导出音频数据失败...</source>
+        <translation>Could not extract the audio</translation>
+    </message>
+    <message>
+        <source>压缩音频数据失败...</source>
+        <translation>Could not encode the audio</translation>
+    </message>
+    <message>
+        <source>合成MP4失败...</source>
+        <translation>Could not build the MP4</translation>
+    </message>
+    <message>
+        <source>文件不完整：只转换了 %1/%2 帧...</source>
+        <translation>The file is incomplete: converted %1 of %2 frames</translation>
+    </message>
+</context>
+<context>
+    <name>Tm_MainForm</name>
+    <message>
+        <source>视频帧率</source>
+        <translation>Video frame rate</translation>
+    </message>
+    <message>
+        <source>MP3--&gt;AAC 压缩码率</source>
+        <translation>MP3--&gt;AAC bitrate</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>Auto</translation>
+    </message>
+</context>
+<context>
+    <name>Tm_WaitingDialog</name>
+    <message>
+        <source>进度：</source>
+        <translation>File:</translation>
+    </message>
+    <message>
+        <source>处理：</source>
+        <translation>Step:</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>ToolCheck</name>
+    <message>
+        <source>缺少 &quot;%1&quot;</source>
+        <translation>Missing &quot;%1&quot;</translation>
+    </message>
+</context>
+</TS>

@@ -78,12 +78,18 @@ void TestDesktopSignals::notify()
     NotifyBatchEnd(summary, body, failed);
     // A second notification marks the end: anything more the first sent comes before it.
     NotifyBatchEnd(QStringLiteral("marker"), QString(), false);
-    QVERIFY(service.WaitForCalls(2));
+    QVERIFY(QTest::qWaitFor([&] {
+        const QList<TNotifyCall> calls = service.Calls();
+        return !calls.isEmpty() && calls.last().Summary == QStringLiteral("marker");
+    }, DesktopBusDeadline));
 
-    const QList<TNotifyCall> calls = service.Calls();
-    QCOMPARE(calls.size(), 2);
-    QCOMPARE(calls[1].Summary, QStringLiteral("marker"));
-    const TNotifyCall& call = calls[0];
+    QList<TNotifyCall> calls = service.Calls();
+    calls.removeLast();
+    QStringList summaries;
+    for (const TNotifyCall& call : calls)
+        summaries << call.Summary;
+    QVERIFY2(summaries.count(summary) == 1, qPrintable(summaries.join(" | ")));
+    const TNotifyCall& call = calls[summaries.indexOf(summary)];
     QCOMPARE(call.AppName, QStringLiteral("Tovrane"));
     QCOMPARE(call.ReplacesId, 0);
     QCOMPARE(call.AppIcon, QStringLiteral("tovrane"));

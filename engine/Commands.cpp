@@ -48,8 +48,11 @@ TCommand EncodeCommand(int32_t audioBitrate, const std::string& P, int n) {
         .Done();
 }
 
-TCommand MuxCommand(const std::string& frameRate, const std::string& input, const std::string& target) {
-    return CommandBuilder("MP4Box").Plain("-fps").Plain(frameRate).Plain("-add").Quoted(input).Quoted(target).Done();
+TCommand MuxCommand(const std::string& frameRate, const std::vector<std::string>& inputs, const std::string& target) {
+    CommandBuilder builder("MP4Box");
+    builder.Plain("-fps").Plain(frameRate);
+    for (const std::string& input : inputs) builder.Plain("-add").Quoted(input);
+    return builder.Quoted(target).Done();
 }
 
 }  // namespace tovrane

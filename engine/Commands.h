@@ -20,7 +20,7 @@ TCommand SplitCommand(const std::string& P);
 TCommand DecodeCommand(const std::string& P, int n);
 // neroAacEnc_SSE2 -br BITRATE -if "P.n.wav" -of "P.n.m4a"
 TCommand EncodeCommand(int32_t audioBitrate, const std::string& P, int n);
-// MP4Box -fps RATE -add "INPUT" "TARGET"
-TCommand MuxCommand(const std::string& frameRate, const std::string& input, const std::string& target);
+// MP4Box -fps RATE -add "INPUT1" -add "INPUT2" ... "TARGET": the tracks in the order of inputs
+TCommand MuxCommand(const std::string& frameRate, const std::vector<std::string>& inputs, const std::string& target);
 
 }  // namespace tovrane

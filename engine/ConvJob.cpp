@@ -113,11 +113,10 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
     // The MP4 grows in a work file, so an earlier output neither passes the
     // checks nor receives these tracks, and a failure leaves no half-built MP4.
     const std::string mux = MuxPath(P);
-    if (!Run(MuxCommand(frameRate, VideoPath(P), mux)) || !FileReady(mux)) return false;
-    const std::string audioKind = hasAac ? "aac" : "m4a";
-    for (int n = 0; n < streams; ++n) {
-        if (!Run(MuxCommand(frameRate, StreamPath(P, n, audioKind), mux)) || !FileReady(mux)) return false;
-    }
+    // One run: the video, then every audio stream in order.
+    std::vector<std::string> tracks = {VideoPath(P)};
+    for (int n = 0; n < streams; ++n) tracks.push_back(StreamPath(P, n, hasAac ? "aac" : "m4a"));
+    if (!Run(MuxCommand(frameRate, tracks, mux)) || !FileReady(mux)) return false;
     return MoveFile(mux, out);
 }
 

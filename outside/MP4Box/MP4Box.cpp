@@ -1,9 +1,9 @@
-// MP4Box stand-in: MP4Box -fps RATE -add INPUT OUT
+// MP4Box stand-in: MP4Box -fps RATE -add INPUT [-add INPUT ...] OUT
 //
-// Adds the track of INPUT (raw H.264 ".264", ADTS AAC ".aac", or the tracks
-// of an ".m4a" or ".mp4") to OUT, creating OUT if it is missing. OUT's
-// earlier tracks are copied unchanged; the file is rebuilt as OUT.part and
-// replaces OUT only when complete.
+// Adds the tracks of each INPUT (raw H.264 ".264", ADTS AAC ".aac", or the
+// tracks of an ".m4a" or ".mp4"), in the order given, to OUT, creating OUT if
+// it is missing. OUT's earlier tracks are copied unchanged; the file is
+// rebuilt as OUT.part and replaces OUT only when complete.
 
 #include <algorithm>
 #include <cctype>
@@ -25,7 +25,7 @@
 namespace outside {
 namespace {
 
-const char USAGE[] = "MP4Box -fps RATE -add INPUT OUT";
+const char USAGE[] = "MP4Box -fps RATE -add INPUT [-add INPUT ...] OUT";
 
 std::string lower_extension(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -64,15 +64,16 @@ std::unique_ptr<TrackSource> open_source(InputKind kind, const std::string& path
     return std::make_unique<Mp4Source>(path, output);
 }
 
-void add_track(int argc, const char* const* argv) {
-    const CommandLine line = read_command_line(argc, argv, {"-fps", "-add"}, 1, USAGE);
+void add_tracks(int argc, const char* const* argv) {
+    const CommandLine line = read_command_line(argc, argv, {"-fps"}, 1, USAGE, "-add");
     const std::string& rate_text = line.options.at("-fps");
-    const std::string& input = line.options.at("-add");
     const std::string& out = line.values[0];
     const std::optional<AVRational> rate = parse_frame_rate(rate_text);
     if (!rate)
         throw ToolError("invalid frame rate " + quoted(rate_text));
-    const InputKind kind = input_kind(input);
+    std::vector<InputKind> kinds;
+    for (const std::string& input : line.repeated)
+        kinds.push_back(input_kind(input));
 
     PartFile part(out);
     Mp4Output output(part, out, "mp4");
@@ -80,7 +81,8 @@ void add_track(int argc, const char* const* argv) {
     std::error_code ignored;
     if (std::filesystem::exists(out, ignored))
         sources.push_back(std::make_unique<Mp4Source>(out, output));
-    sources.push_back(open_source(kind, input, *rate, output));
+    for (size_t i = 0; i < kinds.size(); ++i)
+        sources.push_back(open_source(kinds[i], line.repeated[i], *rate, output));
     output.write_header();
     write_interleaved(sources, output);
     output.finish();
@@ -91,5 +93,5 @@ void add_track(int argc, const char* const* argv) {
 }  // namespace outside
 
 int main(int argc, char** argv) {
-    return outside::run_tool("MP4Box", [&] { outside::add_track(argc, argv); });
+    return outside::run_tool("MP4Box", [&] { outside::add_tracks(argc, argv); });
 }

@@ -179,6 +179,33 @@ TEST_F(EndToEnd, MoovFirstAndOneAudioGroupWithTheFirstTrackEnabled) {
     }
 }
 
+// The real tools, MP4Box behind a wrapper that logs each run: one run per
+// file, with the video and then every audio stream in order.
+TEST_F(EndToEnd, OneMultiplexerRunPerFileNamesEveryTrackInOrder) {
+    TempDir app;
+    fs::copy_file(APP_DIR / "tovrane-cli", app / "tovrane-cli");
+    for (const char* tool : {"Quorvil", "lame", "neroAacEnc_SSE2"}) fs::create_symlink(APP_DIR / tool, app / tool);
+    const fs::path log = work_ / "mp4box.log";
+    WriteText(app / "MP4Box", "#!/bin/sh\nprintf '%s|' \"$@\" >>'" + log.string() + "'\necho >>'" + log.string() +
+                                  "'\nexec '" + (APP_DIR / "MP4Box").string() + "' \"$@\"\n");
+    fs::permissions(app / "MP4Box", fs::perms::owner_all);
+    const std::string aac = Copy("aac2.pmp"), mp3 = Copy("mp3-2.pmp");
+
+    const ProgramResult result =
+        RunProgram({(app / "tovrane-cli").string(), "--fps", "29.970", "aac2.pmp", "mp3-2.pmp"}, work_.path());
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    const auto line = [](const std::string& P, const char* kind) {
+        return "-fps|29.970|-add|" + P + ".264|-add|" + P + ".0." + kind + "|-add|" + P + ".1." + kind + "|" + P +
+               ".mux.mp4|\n";
+    };
+    EXPECT_EQ(ReadText(log), line(aac, "aac") + line(mp3, "m4a"));
+    const std::vector<std::string> source = FrameHashes(MEDIA / "v.264");
+    for (const char* mp4 : {"aac2.mp4", "mp3-2.mp4"}) {
+        EXPECT_EQ(FrameHashes(work_ / mp4), source) << mp4;
+        EXPECT_EQ(Streams(work_ / mp4).size(), 3u) << mp4;
+    }
+}
+
 // --- nothing lost ---------------------------------------------------------------
 
 // aac2.pmp with frame 10 of stream 1 replaced, as a PMP in the work folder.

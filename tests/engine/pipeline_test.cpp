@@ -100,33 +100,25 @@ void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
 const ConversionCase CONVERSIONS[] = {
     {"Aac1Stream", ".264 .0.aac", "23.976", 128000,
      {{"Quorvil", "{P}"},
-      {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "{P}.mux.mp4"},
-      {"MP4Box", "-fps", "23.976", "-add", "{P}.0.aac", "{P}.mux.mp4"}},
+      {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "-add", "{P}.0.aac", "{P}.mux.mp4"}},
      {R"(Quorvil "{P}")",
-      R"(MP4Box -fps 23.976 -add "{P}.264" "{P}.mux.mp4")",
-      R"(MP4Box -fps 23.976 -add "{P}.0.aac" "{P}.mux.mp4")"},
+      R"(MP4Box -fps 23.976 -add "{P}.264" -add "{P}.0.aac" "{P}.mux.mp4")"},
      {SPLIT, MUX}, "{P}.264\n{P}.0.aac\n"},
     {"Aac2Streams", ".264 .0.aac .1.aac", "25.000", 192000,
      {{"Quorvil", "{P}"},
-      {"MP4Box", "-fps", "25.000", "-add", "{P}.264", "{P}.mux.mp4"},
-      {"MP4Box", "-fps", "25.000", "-add", "{P}.0.aac", "{P}.mux.mp4"},
-      {"MP4Box", "-fps", "25.000", "-add", "{P}.1.aac", "{P}.mux.mp4"}},
+      {"MP4Box", "-fps", "25.000", "-add", "{P}.264", "-add", "{P}.0.aac", "-add", "{P}.1.aac", "{P}.mux.mp4"}},
      {R"(Quorvil "{P}")",
-      R"(MP4Box -fps 25.000 -add "{P}.264" "{P}.mux.mp4")",
-      R"(MP4Box -fps 25.000 -add "{P}.0.aac" "{P}.mux.mp4")",
-      R"(MP4Box -fps 25.000 -add "{P}.1.aac" "{P}.mux.mp4")"},
+      R"(MP4Box -fps 25.000 -add "{P}.264" -add "{P}.0.aac" -add "{P}.1.aac" "{P}.mux.mp4")"},
      {SPLIT, MUX}, "{P}.264\n{P}.0.aac\n{P}.1.aac\n"},
     {"Mp3OneStream", ".264 .0.mp3", "29.970", 192000,
      {{"Quorvil", "{P}"},
       {"lame", "--decode", "{P}.0.mp3", "{P}.0.wav"},
       {"neroAacEnc_SSE2", "-br", "192000", "-if", "{P}.0.wav", "-of", "{P}.0.m4a"},
-      {"MP4Box", "-fps", "29.970", "-add", "{P}.264", "{P}.mux.mp4"},
-      {"MP4Box", "-fps", "29.970", "-add", "{P}.0.m4a", "{P}.mux.mp4"}},
+      {"MP4Box", "-fps", "29.970", "-add", "{P}.264", "-add", "{P}.0.m4a", "{P}.mux.mp4"}},
      {R"(Quorvil "{P}")",
       R"(lame --decode "{P}.0.mp3" "{P}.0.wav")",
       R"(neroAacEnc_SSE2 -br 192000 -if "{P}.0.wav" -of "{P}.0.m4a")",
-      R"(MP4Box -fps 29.970 -add "{P}.264" "{P}.mux.mp4")",
-      R"(MP4Box -fps 29.970 -add "{P}.0.m4a" "{P}.mux.mp4")"},
+      R"(MP4Box -fps 29.970 -add "{P}.264" -add "{P}.0.m4a" "{P}.mux.mp4")"},
      {SPLIT, COMPRESS, MUX}, "{P}.264\n{P}.0.m4a\n"},
     {"Mp3TwoStreams", ".264 .0.mp3 .1.mp3", "23.976", 256000,
      {{"Quorvil", "{P}"},
@@ -134,17 +126,13 @@ const ConversionCase CONVERSIONS[] = {
       {"neroAacEnc_SSE2", "-br", "256000", "-if", "{P}.0.wav", "-of", "{P}.0.m4a"},
       {"lame", "--decode", "{P}.1.mp3", "{P}.1.wav"},
       {"neroAacEnc_SSE2", "-br", "256000", "-if", "{P}.1.wav", "-of", "{P}.1.m4a"},
-      {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "{P}.mux.mp4"},
-      {"MP4Box", "-fps", "23.976", "-add", "{P}.0.m4a", "{P}.mux.mp4"},
-      {"MP4Box", "-fps", "23.976", "-add", "{P}.1.m4a", "{P}.mux.mp4"}},
+      {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "-add", "{P}.0.m4a", "-add", "{P}.1.m4a", "{P}.mux.mp4"}},
      {R"(Quorvil "{P}")",
       R"(lame --decode "{P}.0.mp3" "{P}.0.wav")",
       R"(neroAacEnc_SSE2 -br 256000 -if "{P}.0.wav" -of "{P}.0.m4a")",
       R"(lame --decode "{P}.1.mp3" "{P}.1.wav")",
       R"(neroAacEnc_SSE2 -br 256000 -if "{P}.1.wav" -of "{P}.1.m4a")",
-      R"(MP4Box -fps 23.976 -add "{P}.264" "{P}.mux.mp4")",
-      R"(MP4Box -fps 23.976 -add "{P}.0.m4a" "{P}.mux.mp4")",
-      R"(MP4Box -fps 23.976 -add "{P}.1.m4a" "{P}.mux.mp4")"},
+      R"(MP4Box -fps 23.976 -add "{P}.264" -add "{P}.0.m4a" -add "{P}.1.m4a" "{P}.mux.mp4")"},
      {SPLIT, COMPRESS, MUX}, "{P}.264\n{P}.0.m4a\n{P}.1.m4a\n"},
     // Stream counting: an empty first stream means none, still compressed for mp3.
     {"EmptyFirstMp3", ".264 .0.mp3=empty", "23.976", 128000,
@@ -155,15 +143,13 @@ const ConversionCase CONVERSIONS[] = {
      {}, {SPLIT, MUX}, "{P}.264\n"},
     {"GapAtStream1", ".264 .0.aac .1.aac=empty .2.aac", "23.976", 128000,
      {{"Quorvil", "{P}"},
-      {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "{P}.mux.mp4"},
-      {"MP4Box", "-fps", "23.976", "-add", "{P}.0.aac", "{P}.mux.mp4"}},
+      {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "-add", "{P}.0.aac", "{P}.mux.mp4"}},
      {}, {SPLIT, MUX}, "{P}.264\n{P}.0.aac\n"},
     {"MissingStream1Mp3", ".264 .0.mp3 .2.mp3", "23.976", 128000,
      {{"Quorvil", "{P}"},
       {"lame", "--decode", "{P}.0.mp3", "{P}.0.wav"},
       {"neroAacEnc_SSE2", "-br", "128000", "-if", "{P}.0.wav", "-of", "{P}.0.m4a"},
-      {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "{P}.mux.mp4"},
-      {"MP4Box", "-fps", "23.976", "-add", "{P}.0.m4a", "{P}.mux.mp4"}},
+      {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "-add", "{P}.0.m4a", "{P}.mux.mp4"}},
      {}, {SPLIT, COMPRESS, MUX}, "{P}.264\n{P}.0.m4a\n"},
 };
 
@@ -224,9 +210,10 @@ TEST_P(NameTest, PassesTheNameAsOneArgument) {
 
     EXPECT_EQ(job.ErrorCount, 0) << job.ErrorLog;
     const auto calls = Calls();
-    ASSERT_EQ(calls.size(), 3u);
+    ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0], (fake_tools::Call{"Quorvil", P}));
-    EXPECT_EQ(calls[2], (fake_tools::Call{"MP4Box", "-fps", "23.976", "-add", P + ".0.aac", P + ".mux.mp4"}));
+    EXPECT_EQ(calls[1], (fake_tools::Call{"MP4Box", "-fps", "23.976", "-add", P + ".264", "-add", P + ".0.aac",
+                                          P + ".mux.mp4"}));
     EXPECT_EQ(job.Commands[0], "Quorvil \"" + P + "\"");
     EXPECT_EQ(job.Progress[0], std::string("进度：") + c.input + " (1/1)");
     EXPECT_EQ(WorkListing(), (std::set<std::string>{c.input, c.output}));

@@ -64,6 +64,36 @@ std::unique_ptr<TrackSource> open_source(InputKind kind, const std::string& path
     return std::make_unique<Mp4Source>(path, output);
 }
 
+struct Input {
+    InputKind kind;
+    std::string path;
+};
+
+// Writes OUT.part from OUT's tracks, if OUT exists, and the inputs', then
+// moves it onto OUT. With reserve, the index goes into space counted out
+// for the samples ahead of the media; otherwise it is moved to the front
+// at the end.
+void build(const std::vector<Input>& inputs, AVRational rate, const std::string& out, bool reserve) {
+    PartFile part(out);
+    Mp4Output output(part, out, "mp4");
+    std::vector<std::unique_ptr<TrackSource>> sources;
+    std::error_code ignored;
+    if (std::filesystem::exists(out, ignored))
+        sources.push_back(std::make_unique<Mp4Source>(out, output));
+    for (const Input& input : inputs)
+        sources.push_back(open_source(input.kind, input.path, rate, output));
+    std::optional<int64_t> samples;
+    if (reserve) {
+        samples = 0;
+        for (const std::unique_ptr<TrackSource>& source : sources)
+            *samples += source->count_samples();
+    }
+    output.write_header(samples);
+    write_interleaved(sources, output);
+    output.finish();
+    part.commit();
+}
+
 void add_tracks(int argc, const char* const* argv) {
     const CommandLine line = read_command_line(argc, argv, {"-fps"}, 1, USAGE, "-add");
     const std::string& rate_text = line.options.at("-fps");
@@ -71,22 +101,15 @@ void add_tracks(int argc, const char* const* argv) {
     const std::optional<AVRational> rate = parse_frame_rate(rate_text);
     if (!rate)
         throw ToolError("invalid frame rate " + quoted(rate_text));
-    std::vector<InputKind> kinds;
-    for (const std::string& input : line.repeated)
-        kinds.push_back(input_kind(input));
-
-    PartFile part(out);
-    Mp4Output output(part, out, "mp4");
-    std::vector<std::unique_ptr<TrackSource>> sources;
-    std::error_code ignored;
-    if (std::filesystem::exists(out, ignored))
-        sources.push_back(std::make_unique<Mp4Source>(out, output));
-    for (size_t i = 0; i < kinds.size(); ++i)
-        sources.push_back(open_source(kinds[i], line.repeated[i], *rate, output));
-    output.write_header();
-    write_interleaved(sources, output);
-    output.finish();
-    part.commit();
+    std::vector<Input> inputs;
+    for (const std::string& path : line.repeated)
+        inputs.push_back({input_kind(path), path});
+    try {
+        build(inputs, *rate, out, true);
+    } catch (const IndexReserveShort&) {
+        // A stream with more samples than its first count: once more, the slow way.
+        build(inputs, *rate, out, false);
+    }
 }
 
 }  // namespace

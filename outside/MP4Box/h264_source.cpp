@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "picture_count.h"
 #include "tool_error.h"
 
 namespace outside {
@@ -74,6 +75,8 @@ void H264Source::read_unit() {
         unit.sample->flags |= AV_PKT_FLAG_KEY;
     waiting_.push_back(std::move(unit.sample));
 }
+
+int64_t H264Source::count_samples() { return count_h264_pictures(path_); }
 
 bool H264Source::next(AVPacket* packet) {
     std::optional<int64_t> position;

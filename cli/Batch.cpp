@@ -9,6 +9,7 @@
 #include "CliJob.h"
 #include "Progress.h"
 #include "Terminate.h"
+#include "ToolSlots.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ struct TFileOutcome {
 TBatchOutcome RunJobs(const std::vector<std::string>& files, const std::vector<std::string>& outputs,
                       const std::string& frameRate, int32_t audioBitrate, int jobs, bool onTerminal) {
     const int slots = static_cast<int>(std::min<size_t>(std::max(jobs, 1), files.size()));
+    // The jobs' tools and the streams each job encodes side by side share one limit.
+    tovrane::SetToolLimit(std::max(tovrane::CpuCount(), slots));
     TCliProgress progress(onTerminal, slots);
     std::vector<TFileOutcome> outcomes(files.size());
     std::atomic<size_t> next{0};

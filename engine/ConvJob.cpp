@@ -6,8 +6,10 @@
 #include "HeaderRate.h"
 #include "Paths.h"
 #include "RunAndWait.h"
+#include "SideBySide.h"
 #include "Terminate.h"
 #include "ToolCheck.h"
+#include "ToolSlots.h"
 
 using namespace tovrane;
 
@@ -57,6 +59,7 @@ bool TConvJob::ConvertEntry(size_t i, const std::string& out) {
 void TConvJob::ConvertFile(const std::string& P) { ConvertFile(P, OutputPath(P)); }
 
 void TConvJob::ConvertFile(const std::string& P, const std::string& out) {
+    jobThread_ = std::this_thread::get_id();
     TStage stage = TStage::Split;
     // Held until the work files are gone.
     const TFileLock lock(LockPath(P));
@@ -98,13 +101,7 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
     if (!hasAac) {
         stage = TStage::Compress;
         Show(COMPRESS_TEXT);
-        for (int n = 0; n < streams; ++n) {
-            // Whatever the clearing left there (a FIFO, a folder) the decoder would write into or hang on.
-            if (!NameFree(StreamPath(P, n, "wav"))) return false;
-            if (!Run(DecodeCommand(P, n))) return false;
-            if (!Run(EncodeCommand(AudioBitrate, P, n))) return false;
-            if (!FileReady(StreamPath(P, n, "m4a"))) return false;
-        }
+        if (!CompressStreams(P, streams)) return false;
     }
 
     stage = TStage::Mux;
@@ -118,6 +115,30 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
     for (int n = 0; n < streams; ++n) tracks.push_back(StreamPath(P, n, hasAac ? "aac" : "m4a"));
     if (!Run(MuxCommand(frameRate, tracks, mux)) || !FileReady(mux)) return false;
     return MoveFile(mux, out);
+}
+
+bool TConvJob::CompressStreams(const std::string& P, int streams) {
+    std::atomic<bool> failed{false};
+    RunSideBySide(streams, CpuCount(), [&](int n) {
+        bool done = false;
+        try {
+            done = CompressStream(P, n, failed);
+        } catch (...) {
+            // Fails the stage like a failed tool.
+        }
+        if (!done) failed = true;
+    });
+    return !failed;
+}
+
+bool TConvJob::CompressStream(const std::string& P, int n, const std::atomic<bool>& otherFailed) {
+    // Whatever the clearing left there (a FIFO, a folder) the decoder would write into or hang on.
+    if (otherFailed || !NameFree(StreamPath(P, n, "wav"))) return false;
+    if (!Run(DecodeCommand(P, n))) return false;
+    // Stream n decoded.
+    if (otherFailed || !Run(EncodeCommand(AudioBitrate, P, n))) return false;
+    // Stream n encoded.
+    return FileReady(StreamPath(P, n, "m4a"));
 }
 
 std::string TConvJob::FrameRateOf(const std::string& P) const {
@@ -150,11 +171,19 @@ void TConvJob::Show(const char* stepText) {
     ShowTexts();
 }
 
+bool TConvJob::StopRequested() const { return Terminating(); }
+
 bool TConvJob::Run(const TCommand& command, bool exitStatusCounts) {
-    if (Terminating()) return false;
-    CommandStarted(command.Text);
+    if (StopRequested()) return false;
+    const TToolSlot slot([this] { return StopRequested(); });
+    if (!slot.Held()) return false;
+    {
+        const std::lock_guard lock(commandStartedLock_);
+        CommandStarted(command.Text);
+    }
+    const TEvents events = std::this_thread::get_id() == jobThread_ ? TEvents::Handle : TEvents::Leave;
     TToolEnd end;
-    if (!RunAndWait(AppDir + command.Program, command.Arguments, end, ToolsOnTerminate) || Terminating())
+    if (!RunAndWait(AppDir + command.Program, command.Arguments, end, ToolsOnTerminate, events) || StopRequested())
         return false;
     return end.Kind == TToolEnd::TKind::Exited && (end.Code == 0 || !exitStatusCounts);
 }

@@ -160,13 +160,13 @@ private:
 }  // namespace
 
 bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments, TToolEnd& end,
-                TOnTerminate onTerminate) {
+                TOnTerminate onTerminate, TEvents events) {
     end = TToolEnd{};
     const pid_t pid = Spawn(program, arguments);
     if (pid < 0) return false;
     Child child(pid);
     while (!child.WaitFor(SLICE_MS, end)) {
-        QCoreApplication::processEvents();
+        if (events == TEvents::Handle) QCoreApplication::processEvents();
         if (!Terminating()) continue;
         if (onTerminate == TOnTerminate::EndChild) child.End(end);
         break;

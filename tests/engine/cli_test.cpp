@@ -7,6 +7,7 @@
 #include <csignal>
 #include <thread>
 
+#include "ToolSlots.h"
 #include "fake_tools.h"
 #include "pmp_tree.h"
 #include "test_support.h"
@@ -210,6 +211,23 @@ TEST_F(CliTest, SignalEndsTheRunningToolsAndLeavesNothingBehind) {
             EXPECT_TRUE(ProcessesLeftWith(pause).empty()) << shown;
         }
     }
+}
+
+TEST_F(CliTest, SignalEndsEveryStreamsToolAndLeavesNoWorkFile) {
+    env_.Set("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3 .1.mp3");
+    // A time no other process sleeps, to find the decoders' own children.
+    const std::string pause = "7.41";
+    env_.Set("FAKE_LAME_SLEEP", pause);
+    const std::string P = Input("clip.pmp");
+    const ProgramResult result = RunProgram(Command({"clip.pmp"}), work_, [&](pid_t pid) {
+        // Both decoders running when there are two CPUs, the first alone otherwise.
+        WaitFor([&] { return Calls().size() >= (tovrane::CpuCount() >= 2 ? 3u : 2u); });
+        kill(pid, SIGTERM);
+    });
+    EXPECT_EQ(result.exitCode, 130);
+    EXPECT_EQ(result.out, FAILED + "[" + P + "]\n压缩音频数据失败...\n");
+    EXPECT_EQ(Listing(work_), std::set<std::string>{"clip.pmp"});
+    EXPECT_TRUE(ProcessesLeftWith(pause).empty());
 }
 
 TEST_F(CliTest, ConversionOfTheSameFileElsewhereFailsAtOnce) {

@@ -206,6 +206,36 @@ TEST_F(EndToEnd, OneMultiplexerRunPerFileNamesEveryTrackInOrder) {
     }
 }
 
+// The streams of an MP3 source are compressed side by side: the MP4 is the
+// one the same tools give run by hand, one stream after another.
+TEST_F(EndToEnd, Mp3StreamsSideBySideGiveTheMp4OfOneAfterAnother) {
+    const std::string P = Copy("mp3-2.pmp", "clip.pmp");
+    const ProgramResult result = Cli({"--fps", "29.970", "clip.pmp"});
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+
+    TempDir byHand;
+    const std::string H = (byHand / "clip.pmp").string();
+    fs::copy_file(MEDIA / "mp3-2.pmp", H);
+    const auto tool = [](const char* name) { return (APP_DIR / name).string(); };
+    ASSERT_EQ(RunProgram({tool("Quorvil"), H}, byHand.path()).exitCode, 0);
+    std::vector<std::string> mux = {tool("MP4Box"), "-fps", "29.970", "-add", H + ".264"};
+    for (const std::string n : {"0", "1"}) {
+        const std::string stream = H + "." + n;
+        ASSERT_EQ(RunProgram({tool("lame"), "--decode", stream + ".mp3", stream + ".wav"}).exitCode, 0);
+        ASSERT_EQ(RunProgram({tool("neroAacEnc_SSE2"), "-br", "128000", "-if", stream + ".wav", "-of", stream + ".m4a"})
+                      .exitCode,
+                  0);
+        mux.insert(mux.end(), {"-add", stream + ".m4a"});
+    }
+    mux.push_back((byHand / "clip.mp4").string());
+    ASSERT_EQ(RunProgram(mux).exitCode, 0);
+
+    EXPECT_TRUE(ReadText(work_ / "clip.mp4") == ReadText(byHand / "clip.mp4")) << "differs from the one made by hand";
+    EXPECT_EQ(Listing(work_.path()), (std::set<std::string>{"clip.pmp", "clip.mp4"}));
+    EXPECT_EQ(Streams(work_ / "clip.mp4"),
+              (std::vector<std::string>{"video h264 30000/1001", "audio aac 44100", "audio aac 44100"}));
+}
+
 // --- nothing lost ---------------------------------------------------------------
 
 // aac2.pmp with frame 10 of stream 1 replaced, as a PMP in the work folder.

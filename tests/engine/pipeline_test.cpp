@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 
 #include "ConvJob.h"
 #include "Terminate.h"
+#include "ToolSlots.h"
 #include "fake_tools.h"
 #include "test_support.h"
 
@@ -80,6 +83,46 @@ std::vector<std::string> WithPath(const std::vector<std::string>& texts, const s
     std::vector<std::string> filled;
     for (const auto& text : texts) filled.push_back(engine_test::WithPath(text, P));
     return filled;
+}
+
+// The stream a decode or encode command is for (the n of its P.n.wav); -1 for other commands.
+int StreamOf(const std::string& command) {
+    if (!command.starts_with("lame") && !command.starts_with("neroAacEnc_SSE2")) return -1;
+    size_t end = command.rfind(".wav"), begin = end;
+    while (begin > 0 && std::isdigit(static_cast<unsigned char>(command[begin - 1]))) --begin;
+    return std::stoi(command.substr(begin, end - begin));
+}
+
+std::string Joined(const fake_tools::Call& call) {
+    std::string text;
+    for (const std::string& argument : call) text += argument + " ";
+    return text;
+}
+
+// The streams of one file are compressed side by side: within each run of
+// decode and encode commands, those of stream 0 first, then stream 1's, ...,
+// each stream's own in the order they ran.
+template <typename T, typename Text>
+std::vector<T> StreamByStream(std::vector<T> items, Text text) {
+    const auto stream = [&](const T& item) { return StreamOf(text(item)); };
+    for (auto begin = items.begin(); begin != items.end();) {
+        if (stream(*begin) < 0) {
+            ++begin;
+            continue;
+        }
+        const auto end = std::find_if(begin, items.end(), [&](const T& item) { return stream(item) < 0; });
+        std::stable_sort(begin, end, [&](const T& a, const T& b) { return stream(a) < stream(b); });
+        begin = end;
+    }
+    return items;
+}
+
+std::vector<fake_tools::Call> StreamByStream(const std::vector<fake_tools::Call>& calls) {
+    return StreamByStream(calls, Joined);
+}
+
+std::vector<std::string> StreamByStream(const std::vector<std::string>& texts) {
+    return StreamByStream(texts, [](const std::string& text) { return text; });
 }
 
 // --- the commands of every stage ----------------------------------------------
@@ -164,9 +207,9 @@ TEST_P(ConversionTest, RunsEveryStageAndLeavesOnlyTheOutput) {
 
     EXPECT_EQ(job.ErrorCount, 0);
     EXPECT_EQ(job.ErrorLog, "");
-    EXPECT_EQ(Calls(), WithPath(c.calls, P));
+    EXPECT_EQ(StreamByStream(Calls()), WithPath(c.calls, P));
     if (!c.texts.empty()) {
-        EXPECT_EQ(job.Commands, WithPath(c.texts, P));
+        EXPECT_EQ(StreamByStream(job.Commands), WithPath(c.texts, P));
     }
     std::vector<std::string> steps = {"处理："};
     steps.insert(steps.end(), c.steps.begin(), c.steps.end());
@@ -308,6 +351,55 @@ INSTANTIATE_TEST_SUITE_P(, FailureTest, ::testing::ValuesIn(FAILURES),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(RealTools, FailureTest, ::testing::ValuesIn(ToolFailures()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- streams side by side ---------------------------------------------------------
+
+TEST_F(PipelineTest, StreamsAreDecodedAndEncodedSideBySide) {
+    if (tovrane::CpuCount() < 2) GTEST_SKIP() << "one CPU: the streams run one after another";
+    env_.Set("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3 .1.mp3");
+    // A time no other process sleeps, to count the decoders running at once.
+    const std::string pause = "0.619";
+    env_.Set("FAKE_LAME_SLEEP", pause);
+    const std::string P = Input("clip.pmp");
+    size_t mostAtOnce = 0;
+    std::atomic<bool> ended{false};
+    std::thread watch([&] {
+        while (!ended) {
+            mostAtOnce = std::max(mostAtOnce, ProcessesWith(pause).size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    TRecordingJob& job = Job();
+    job.ConvertFile(P);
+    ended = true;
+    watch.join();
+
+    EXPECT_EQ(job.ErrorLog, "");
+    EXPECT_EQ(mostAtOnce, 2u);
+    // The step text once, however many streams.
+    EXPECT_EQ(job.Steps, (std::vector<std::string>{SPLIT, COMPRESS, MUX}));
+    EXPECT_EQ(ReadText(work_ / "clip.mp4"), P + ".264\n" + P + ".0.m4a\n" + P + ".1.m4a\n");
+}
+
+TEST_F(PipelineTest, StreamFailingWhileAnotherIsEncodedFailsTheCompressionAndLeavesNothing) {
+    env_.Set("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3 .1.mp3");
+    env_.Set("FAKE_NERO_SLEEP", "0.5");
+    env_.Set("FAKE_LAME", "killed");
+    env_.Set("FAKE_LAME_ON", ".1.mp3");
+    const std::string P = Input("clip.pmp");
+    TRecordingJob& job = Job();
+    job.ConvertFile(P);
+
+    EXPECT_EQ(job.ErrorCount, 1);
+    EXPECT_EQ(job.ErrorLog, "[" + P + "]\r压缩音频数据失败...\r");
+    EXPECT_EQ(WorkListing(), std::set<std::string>{"clip.pmp"});
+    EXPECT_TRUE(ProcessesLeftWith(P + ".0.wav").empty());
+    for (const auto& call : Calls()) {
+        EXPECT_NE(call[0], "MP4Box");
+        // Stream 1 never reaches its encoder.
+        EXPECT_NE(Joined(call), "neroAacEnc_SSE2 -br 128000 -if " + P + ".1.wav -of " + P + ".1.m4a ");
+    }
+}
 
 TEST_F(PipelineTest, SplitterExitStatusIsNoFailure) {
     env_.Set("FAKE_QUORVIL_EXIT", "1");

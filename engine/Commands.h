@@ -8,6 +8,14 @@
 
 namespace tovrane {
 
+// The tools in AppDir, by their file names.
+inline constexpr const char* SPLITTER = "Quorvil";
+inline constexpr const char* DECODER = "lame";
+inline constexpr const char* MULTIPLEXER = "MP4Box";
+inline constexpr const char* ENCODER = "neroAacEnc_SSE2";
+// Every tool, in the order the start-up check looks for them.
+inline constexpr const char* TOOL_NAMES[] = {SPLITTER, DECODER, MULTIPLEXER, ENCODER};
+
 struct TCommand {
     std::string Program;                 // file name in AppDir, e.g. "MP4Box"
     std::vector<std::string> Arguments;  // one element per argument, never re-split

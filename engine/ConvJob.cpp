@@ -5,6 +5,7 @@
 #include "FileTests.h"
 #include "HeaderRate.h"
 #include "Paths.h"
+#include "pmp.h"
 #include "RunAndWait.h"
 #include "SideBySide.h"
 #include "Terminate.h"
@@ -20,7 +21,7 @@ const char* const COMPRESS_TEXT = "处理：压缩音频数据";
 const char* const MUX_TEXT = "处理：合成MP4";
 const char* const BATCH_STEP_TEXT = "处理：";
 
-constexpr int MAX_STREAMS = 10;
+constexpr int MAX_STREAMS = quorvil::pmp::MAX_TRACKS;
 
 // Streams 0, 1, ... of the kind that exist and are non-empty, up to the first gap.
 int CountStreams(const std::string& P, const std::string& kind) {

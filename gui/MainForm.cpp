@@ -6,6 +6,7 @@
 #include "ReportBox.h"
 #include "Texts.h"
 #include "WaitingDialog.h"
+#include "Choices.h"
 #include "FileList.h"
 #include "Report.h"
 #include "Terminate.h"
@@ -24,6 +25,20 @@
 Tm_MainForm* m_MainForm = nullptr;
 
 namespace {
+
+QStringList BitrateItems()
+{
+    QStringList items;
+    for (const tovrane::TBitrateItem& item : tovrane::BITRATE_ITEMS) items << QString::fromUtf8(item.Name);
+    return items;
+}
+
+QStringList FrameRateItems()
+{
+    QStringList items;
+    for (const char* item : tovrane::FRAME_RATE_ITEMS) items << QString::fromUtf8(item);
+    return items;
+}
 
 std::vector<std::string> DroppedPaths(const QList<QUrl>& urls)
 {
@@ -49,12 +64,9 @@ void WaitServingCalls(QThread& worker)
 Tm_MainForm::Tm_MainForm(std::string appDir)
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::WindowStaysOnTopHint),
-      AudioBitrateRadio(new TRadioGroup(QStringLiteral("MP3-->AAC 压缩码率"),
-                                        {QStringLiteral("128K"), QStringLiteral("192K"), QStringLiteral("256K")}, this)),
+      AudioBitrateRadio(new TRadioGroup(QStringLiteral("MP3-->AAC 压缩码率"), BitrateItems(), this)),
       Image1(new QLabel(this)),
-      VideoRateRadio(new TRadioGroup(QStringLiteral("视频帧率"),
-                                     {QStringLiteral("23.976"), QStringLiteral("25.000"), QStringLiteral("29.970")},
-                                     this)),
+      VideoRateRadio(new TRadioGroup(QStringLiteral("视频帧率"), FrameRateItems(), this)),
       AppDir(std::move(appDir))
 {
     setWindowTitle(QStringLiteral("Tovrane"));
@@ -106,14 +118,10 @@ void Tm_MainForm::OpenFiles(std::vector<std::string> files)
 
 int32_t Tm_MainForm::AudioBitrate() const
 {
-    switch (AudioBitrateRadio->ItemIndex()) {
-    case 0:
-        return 128000;
-    case 1:
-        return 192000;
-    default:
-        return 256000;
-    }
+    // An index outside the items (none checked) gives the last one.
+    const int index = AudioBitrateRadio->ItemIndex();
+    constexpr int last = static_cast<int>(std::size(tovrane::BITRATE_ITEMS)) - 1;
+    return tovrane::BITRATE_ITEMS[index >= 0 && index < last ? index : last].Value;
 }
 
 void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)

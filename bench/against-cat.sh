@@ -25,6 +25,9 @@ hyperfine --style basic --warmup 1 --runs 10 --export-csv "$results" \
   -n cat-two "cat two.pmp >two.copy" \
   -n cli-ten "'$cli' ten.pmp 2>/dev/null" \
   -n cat-ten "cat ten.pmp >ten.copy"
+# Every run's outputs go before the next run, so one more for the check.
+rm -f ten.mp4
+"$cli" ten.pmp 2>/dev/null
 [ "$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 ten.mp4 | grep -c audio)" = 10 ] ||
   { echo "against-cat: ten.mp4 does not hold ten audio tracks"; exit 1; }
 

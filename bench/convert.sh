@@ -23,9 +23,7 @@ cd "$work"
 cat >by-hand.sh <<SCRIPT
 set -e
 '$bin/Quorvil' bench.pmp >/dev/null
-'$bin/MP4Box' -fps 29.970 -add bench.pmp.264 bench.pmp.mux.mp4 >/dev/null 2>&1
-'$bin/MP4Box' -fps 29.970 -add bench.pmp.0.aac bench.pmp.mux.mp4 >/dev/null 2>&1
-'$bin/MP4Box' -fps 29.970 -add bench.pmp.1.aac bench.pmp.mux.mp4 >/dev/null 2>&1
+'$bin/MP4Box' -fps 29.970 -add bench.pmp.264 -add bench.pmp.0.aac -add bench.pmp.1.aac bench.pmp.mux.mp4 >/dev/null 2>&1
 mv bench.pmp.mux.mp4 bench.mp4
 rm -f bench.pmp.264 bench.pmp.0.aac bench.pmp.1.aac
 SCRIPT

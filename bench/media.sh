@@ -5,7 +5,10 @@
 # bench.20x.aac (bench.0.aac 20 times over, about 200 MB) and bench.pmp
 # (about 120 MB) built by BUILD_DIR/bin/pmp-make; and for the batch
 # benchmark short.264 (2 minutes of the same kind of video), short.mp3
-# (2 minutes, 44100 Hz stereo, 128 kbit/s) and short-mp3.pmp of the two.
+# (2 minutes, 44100 Hz stereo, 128 kbit/s) and short-mp3.pmp of the two;
+# short.aac (2-minute ADTS AAC) and short-aac10.pmp with ten streams of it;
+# bench.0.mp3 and bench.1.mp3 (10 minutes, 128 kbit/s) and bench-mp3.pmp of
+# bench.264 and the two.
 # Files already there are kept; each is written under a temporary name and
 # then renamed.
 #
@@ -64,6 +67,34 @@ if [ ! -s "$out/short.mp3" ]; then
   lame --quiet -b 128 "$out/short.wav" "$out/short.mp3.part"
   rm -f "$out/short.wav"
   mv "$out/short.mp3.part" "$out/short.mp3"
+fi
+if [ ! -s "$out/short.aac" ]; then
+  echo "making short.aac"
+  ff -f lavfi -i "aevalsrc=0.4*sin(550*2*PI*t)|0.4*sin(660*2*PI*t):s=44100:c=stereo:d=120" \
+    -c:a aac -b:a 128k -f adts "$out/short.aac.part"
+  mv "$out/short.aac.part" "$out/short.aac"
+fi
+if [ ! -s "$out/short-aac10.pmp" ]; then
+  echo "making short-aac10.pmp"
+  "$build/bin/pmp-make" -o "$out/short-aac10.pmp.part" "$out/short.264" \
+    $(for n in $(seq 10); do printf '%s ' "$out/short.aac"; done)
+  mv "$out/short-aac10.pmp.part" "$out/short-aac10.pmp"
+fi
+for n in 0 1; do
+  if [ ! -s "$out/bench.$n.mp3" ]; then
+    echo "making bench.$n.mp3"
+    f=$((330 + 165 * n))
+    ff -f lavfi -i "aevalsrc=0.4*sin($f*2*PI*t)|0.4*sin($f*1.5*2*PI*t):s=44100:c=stereo:d=$seconds" \
+      -c:a pcm_s16le -f wav "$out/bench.$n.wav"
+    lame --quiet -b 128 "$out/bench.$n.wav" "$out/bench.$n.mp3.part"
+    rm -f "$out/bench.$n.wav"
+    mv "$out/bench.$n.mp3.part" "$out/bench.$n.mp3"
+  fi
+done
+if [ ! -s "$out/bench-mp3.pmp" ]; then
+  echo "making bench-mp3.pmp"
+  "$build/bin/pmp-make" -o "$out/bench-mp3.pmp.part" "$out/bench.264" "$out/bench.0.mp3" "$out/bench.1.mp3"
+  mv "$out/bench-mp3.pmp.part" "$out/bench-mp3.pmp"
 fi
 if [ ! -s "$out/short-mp3.pmp" ]; then
   echo "making short-mp3.pmp"

@@ -3,8 +3,9 @@
 # first) against ffmpeg's stream copy of the same stream without faststart
 # (the same work, though ffmpeg gets the display times of B-frames wrong;
 # ffmpeg with faststart for reference), and measures MP4Box's peak memory:
-# over the three runs that build the 10-minute file, and importing 20 times
-# its audio. Goals: at most 1.3 x ffmpeg's time, at most 64 MB each.
+# building the 10-minute file (video and both audio streams) in one run, and
+# importing 20 times its audio. Goals: at most 1.3 x ffmpeg's time, at most
+# 64 MB each.
 #
 #   mp4box.sh BUILD_DIR
 set -eu
@@ -33,11 +34,7 @@ peak_kb() {
   cat "$media/mp4box-rss.txt"
 }
 rm -f bench.mp4box.mp4 bench.20x.mp4
-file_kb=0
-for input in bench.264 bench.0.aac bench.1.aac; do
-  kb=$(peak_kb -fps 29.970 -add "$input" bench.mp4box.mp4)
-  [ "$kb" -gt "$file_kb" ] && file_kb=$kb
-done
+file_kb=$(peak_kb -fps 29.970 -add bench.264 -add bench.0.aac -add bench.1.aac bench.mp4box.mp4)
 audio_kb=$(peak_kb -fps 29.970 -add bench.20x.aac bench.20x.mp4)
 first=$(second_box bench.mp4box.mp4)
 first_20x=$(second_box bench.20x.mp4)

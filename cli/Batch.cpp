@@ -11,6 +11,7 @@
 #include "FileTests.h"
 #include "Progress.h"
 #include "Terminate.h"
+#include "ToolSlots.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ TBatchOutcome RunJobs(const std::vector<std::string>& files, const std::vector<s
                       bool keepDate) {
     const int slots = static_cast<int>(std::min<size_t>(std::max(jobs, 1), files.size()));
     const auto shares = std::make_shared<tovrane::TBatchProgress>(files.size());
+    // The jobs' tools and the streams each job encodes side by side share one limit.
+    tovrane::SetToolLimit(std::max(tovrane::CpuCount(), slots));
     TCliProgress progress(onTerminal, slots, *shares);
     std::vector<TFileOutcome> outcomes(files.size());
     std::atomic<size_t> next{0};

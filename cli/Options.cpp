@@ -3,6 +3,8 @@
 #include <climits>
 #include <filesystem>
 
+#include "Choices.h"
+
 const char* const USAGE =
     "usage: tovrane-cli [--fps RATE] [--bitrate RATE] [--jobs N] [--skip-existing] [--keep-date]\n"
     "                   FILE...\n"
@@ -63,11 +65,9 @@ bool ParseJobs(const std::string& text, int& jobs) {
 }
 
 bool ParseBitrate(const std::string& text, int32_t& bitrate) {
-    static const struct { const char* name; int32_t value; } NAMED[] = {
-        {"128K", 128000}, {"192K", 192000}, {"256K", 256000}};
-    for (const auto& named : NAMED) {
-        if (text == named.name) {
-            bitrate = named.value;
+    for (const tovrane::TBitrateItem& item : tovrane::BITRATE_ITEMS) {
+        if (text == item.Name) {
+            bitrate = item.Value;
             return true;
         }
     }

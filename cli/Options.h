@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "Choices.h"
 #include "HeaderRate.h"
 
 struct TCliOptions {
     std::string FrameRate = tovrane::AUTO_FRAME_RATE;
-    int32_t AudioBitrate = 128000;
+    int32_t AudioBitrate = tovrane::BITRATE_ITEMS[0].Value;
     int Jobs = 1;               // files converted at once
     bool SkipExisting = false;  // leave out a file whose output exists and is non-empty
     bool KeepDate = false;      // give each MP4 its source's modification time

@@ -31,14 +31,14 @@ private:
 
 }  // namespace
 
-TCommand SplitCommand(const std::string& P) { return CommandBuilder("Quorvil").Quoted(P).Done(); }
+TCommand SplitCommand(const std::string& P) { return CommandBuilder(SPLITTER).Quoted(P).Done(); }
 
 TCommand DecodeCommand(const std::string& P, int n) {
-    return CommandBuilder("lame").Plain("--decode").Quoted(StreamPath(P, n, "mp3")).Quoted(StreamPath(P, n, "wav")).Done();
+    return CommandBuilder(DECODER).Plain("--decode").Quoted(StreamPath(P, n, "mp3")).Quoted(StreamPath(P, n, "wav")).Done();
 }
 
 TCommand EncodeCommand(int32_t audioBitrate, const std::string& P, int n) {
-    return CommandBuilder("neroAacEnc_SSE2")
+    return CommandBuilder(ENCODER)
         .Plain("-br")
         .Plain(std::to_string(audioBitrate))
         .Plain("-if")
@@ -48,8 +48,11 @@ TCommand EncodeCommand(int32_t audioBitrate, const std::string& P, int n) {
         .Done();
 }
 
-TCommand MuxCommand(const std::string& frameRate, const std::string& input, const std::string& target) {
-    return CommandBuilder("MP4Box").Plain("-fps").Plain(frameRate).Plain("-add").Quoted(input).Quoted(target).Done();
+TCommand MuxCommand(const std::string& frameRate, const std::vector<std::string>& inputs, const std::string& target) {
+    CommandBuilder builder(MULTIPLEXER);
+    builder.Plain("-fps").Plain(frameRate);
+    for (const std::string& input : inputs) builder.Plain("-add").Quoted(input);
+    return builder.Quoted(target).Done();
 }
 
 }  // namespace tovrane

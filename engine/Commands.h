@@ -8,6 +8,14 @@
 
 namespace tovrane {
 
+// The tools in AppDir, by their file names.
+inline constexpr const char* SPLITTER = "Quorvil";
+inline constexpr const char* DECODER = "lame";
+inline constexpr const char* MULTIPLEXER = "MP4Box";
+inline constexpr const char* ENCODER = "neroAacEnc_SSE2";
+// Every tool, in the order the start-up check looks for them.
+inline constexpr const char* TOOL_NAMES[] = {SPLITTER, DECODER, MULTIPLEXER, ENCODER};
+
 struct TCommand {
     std::string Program;                 // file name in AppDir, e.g. "MP4Box"
     std::vector<std::string> Arguments;  // one element per argument, never re-split
@@ -20,7 +28,7 @@ TCommand SplitCommand(const std::string& P);
 TCommand DecodeCommand(const std::string& P, int n);
 // neroAacEnc_SSE2 -br BITRATE -if "P.n.wav" -of "P.n.m4a"
 TCommand EncodeCommand(int32_t audioBitrate, const std::string& P, int n);
-// MP4Box -fps RATE -add "INPUT" "TARGET"
-TCommand MuxCommand(const std::string& frameRate, const std::string& input, const std::string& target);
+// MP4Box -fps RATE -add "INPUT1" -add "INPUT2" ... "TARGET": the tracks in the order of inputs
+TCommand MuxCommand(const std::string& frameRate, const std::vector<std::string>& inputs, const std::string& target);
 
 }  // namespace tovrane

@@ -7,9 +7,12 @@
 #include "FileTests.h"
 #include "HeaderRate.h"
 #include "Paths.h"
+#include "pmp.h"
 #include "RunAndWait.h"
+#include "SideBySide.h"
 #include "Terminate.h"
 #include "ToolCheck.h"
+#include "ToolSlots.h"
 #include "Translate.h"
 #include "WorkName.h"
 
@@ -27,7 +30,7 @@ const char* const COMPRESS_TEXT = QT_TRANSLATE_NOOP("TConvJob", "处理：压缩
 const char* const MUX_TEXT = QT_TRANSLATE_NOOP("TConvJob", "处理：合成MP4");
 const char* const BATCH_STEP_TEXT = QT_TRANSLATE_NOOP("TConvJob", "处理：");
 
-constexpr int MAX_STREAMS = 10;
+constexpr int MAX_STREAMS = quorvil::pmp::MAX_TRACKS;
 
 // Streams 0, 1, ... of the kind that exist and are non-empty, up to the first gap.
 int CountStreams(const std::string& P, const std::string& kind) {
@@ -47,7 +50,7 @@ TConvJob::TConvJob(const std::vector<std::string>& fileList, std::string frameRa
 
 void TConvJob::RunBatch() {
     const std::vector<std::string> outputs = PlanOutputs(FileList);
-    for (size_t i = 0; i < FileList.size() && !Stopping(); ++i) {
+    for (size_t i = 0; i < FileList.size() && !StopRequested(); ++i) {
         if (!ConvertEntry(i, outputs[i])) break;
     }
 }
@@ -62,7 +65,7 @@ bool TConvJob::ConvertEntry(size_t i, const std::string& out) {
     } catch (...) {
         // Texts that could not be shown do not stop the batch.
     }
-    if (Stopping()) return false;
+    if (StopRequested()) return false;
     ++FilesStarted;
     CurrentEntry = i;
     ConvertFile(P, out);
@@ -74,11 +77,11 @@ void TConvJob::Cancel() { Cancelled = true; }
 
 bool TConvJob::WasCancelled() const { return Cancelled; }
 
-bool TConvJob::Stopping() const { return Cancelled || Terminating(); }
 
 void TConvJob::ConvertFile(const std::string& P) { ConvertFile(P, OutputPath(P)); }
 
 void TConvJob::ConvertFile(const std::string& P, const std::string& out) {
+    jobThread_ = std::this_thread::get_id();
     TStage stage = TStage::Split;
     if (!NameFits(out)) {
         // No file system here takes that name.
@@ -115,8 +118,7 @@ void TConvJob::ConvertFile(const std::string& P, const std::string& out) {
 
 bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStage& stage) {
     stage = TStage::Split;
-    StagesDone = 0;
-    StagesPlanned = 1;
+    PlanStages(1);
     // Nothing an earlier run left can pass a check of this one.
     DeleteWorkFiles(P);
     Show(SPLIT_TEXT);
@@ -137,22 +139,14 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
     if (!hasAac && !FileExists(StreamPath(P, 0, "mp3"))) return false;
     const std::string kind = hasAac ? "aac" : "mp3";
     const int streams = CountStreams(P, kind);
-    // The split, a decode and an encode for each MP3 stream, a multiplexer run for each track.
-    PlanStages(1 + (hasAac ? 0 : 2 * streams) + 1 + streams);
+    // The split, a decode and an encode for each MP3 stream, the multiplexer run.
+    PlanStages(1 + (hasAac ? 0 : 2 * streams) + 1);
     StageDone();
 
     if (!hasAac) {
         stage = TStage::Compress;
         Show(COMPRESS_TEXT);
-        for (int n = 0; n < streams; ++n) {
-            // Whatever the clearing left there (a FIFO, a folder) the decoder would write into or hang on.
-            if (!NameFree(StreamPath(P, n, "wav"))) return false;
-            if (!Run(DecodeCommand(P, n))) return false;
-            StageDone();
-            if (!Run(EncodeCommand(AudioBitrate, P, n))) return false;
-            if (!FileReady(StreamPath(P, n, "m4a"))) return false;
-            StageDone();
-        }
+        if (!CompressStreams(P, streams)) return false;
     }
 
     stage = TStage::Mux;
@@ -161,14 +155,12 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
     // The MP4 grows in a work file, so an earlier output neither passes the
     // checks nor receives these tracks, and a failure leaves no half-built MP4.
     const std::string mux = MuxPath(P);
-    if (!Run(MuxCommand(frameRate, VideoPath(P), mux)) || !FileReady(mux)) return false;
+    // One run: the video, then every audio stream in order.
+    std::vector<std::string> tracks = {VideoPath(P)};
+    for (int n = 0; n < streams; ++n) tracks.push_back(StreamPath(P, n, hasAac ? "aac" : "m4a"));
+    if (!Run(MuxCommand(frameRate, tracks, mux)) || !FileReady(mux)) return false;
     StageDone();
-    const std::string audioKind = hasAac ? "aac" : "m4a";
-    for (int n = 0; n < streams; ++n) {
-        if (!Run(MuxCommand(frameRate, StreamPath(P, n, audioKind), mux)) || !FileReady(mux)) return false;
-        StageDone();
-    }
-    return !Stopping() && PlaceResult(mux, out, stage);
+    return !StopRequested() && PlaceResult(mux, out, stage);
 }
 
 bool TConvJob::PlaceResult(const std::string& mux, const std::string& out, TStage& stage) {
@@ -177,6 +169,30 @@ bool TConvJob::PlaceResult(const std::string& mux, const std::string& out, TStag
     if (!MoveFile(mux, IncompletePath(out))) return false;
     stage = TStage::Incomplete;
     return false;
+}
+
+bool TConvJob::CompressStreams(const std::string& P, int streams) {
+    std::atomic<bool> failed{false};
+    RunSideBySide(streams, CpuCount(), [&](int n) {
+        bool done = false;
+        try {
+            done = CompressStream(P, n, failed);
+        } catch (...) {
+            // Fails the stage like a failed tool.
+        }
+        if (!done) failed = true;
+    });
+    return !failed;
+}
+
+bool TConvJob::CompressStream(const std::string& P, int n, const std::atomic<bool>& otherFailed) {
+    // Whatever the clearing left there (a FIFO, a folder) the decoder would write into or hang on.
+    if (otherFailed || !NameFree(StreamPath(P, n, "wav"))) return false;
+    if (!Run(DecodeCommand(P, n))) return false;
+    StageDone();
+    if (otherFailed || !Run(EncodeCommand(AudioBitrate, P, n)) || !FileReady(StreamPath(P, n, "m4a"))) return false;
+    StageDone();
+    return true;
 }
 
 std::string TConvJob::FrameRateOf(const std::string& P) const {
@@ -214,11 +230,14 @@ void TConvJob::Show(const char* stepText) {
     ShowTexts();
 }
 
-void TConvJob::PlanStages(int stages) { StagesPlanned = std::max(stages, 1); }
+void TConvJob::PlanStages(int stages) {
+    StagesPlanned = std::max(stages, 1);
+    StagesDone = 0;
+}
 
 void TConvJob::StageDone() {
-    StagesDone = std::min(StagesDone + 1, StagesPlanned);
-    SetFileProgress(static_cast<double>(StagesDone) / StagesPlanned);
+    const int done = std::min(++StagesDone, StagesPlanned.load());
+    SetFileProgress(static_cast<double>(done) / StagesPlanned);
 }
 
 void TConvJob::SetFileProgress(double fraction) {
@@ -230,11 +249,20 @@ void TConvJob::SetFileProgress(double fraction) {
     }
 }
 
+bool TConvJob::StopRequested() const { return Cancelled || Terminating(); }
+
 bool TConvJob::Run(const TCommand& command, bool exitStatusCounts) {
-    if (Stopping()) return false;
-    CommandStarted(command.Text);
+    if (StopRequested()) return false;
+    const TToolSlot slot([this] { return StopRequested(); });
+    if (!slot.Held()) return false;
+    {
+        const std::lock_guard lock(commandStartedLock_);
+        CommandStarted(command.Text);
+    }
+    const TEvents events = std::this_thread::get_id() == jobThread_ ? TEvents::Handle : TEvents::Leave;
     TToolEnd end;
-    if (!RunAndWait(AppDir + command.Program, command.Arguments, end, ToolsOnTerminate, &Cancelled) || Stopping())
+    if (!RunAndWait(AppDir + command.Program, command.Arguments, end, ToolsOnTerminate, events, &Cancelled) ||
+        StopRequested())
         return false;
     return end.Kind == TToolEnd::TKind::Exited && (end.Code == 0 || !exitStatusCounts);
 }

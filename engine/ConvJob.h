@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BatchProgress.h"
@@ -72,7 +74,8 @@ public:
 protected:
     // Shows ProgressText and StepText; returns when they are shown.
     virtual void ShowTexts() = 0;
-    // Told the text form of each command just before it runs.
+    // Told the text form of each command just before it runs; one call at a
+    // time, from the thread that runs the command.
     virtual void CommandStarted(const std::string& /*text*/) {}
     // Told that P failed because another process is converting it.
     virtual void ConvertedElsewhere(const std::string& /*P*/) {}
@@ -85,21 +88,30 @@ private:
 
     // The stages of one file; false at the first failed check, stage telling which.
     bool ConvertStages(const std::string& P, const std::string& out, TStage& stage);
+    // Decodes and encodes the MP3 streams 0 .. streams - 1, side by side up to
+    // one a CPU; false when any of them failed.
+    bool CompressStreams(const std::string& P, int streams);
+    // Stream n to P.n.wav and on to P.n.m4a; false when it failed, or when
+    // another stream had failed before a tool of this one started.
+    bool CompressStream(const std::string& P, int n, const std::atomic<bool>& otherFailed);
     // Moves the finished MP4 onto out, or, for an incomplete source, beside
     // it (failing the file at Incomplete); false when the move fails.
     bool PlaceResult(const std::string& mux, const std::string& out, TStage& stage);
     // FrameRate, or the rate of P's header when FrameRate is AUTO_FRAME_RATE.
     std::string FrameRateOf(const std::string& P) const;
     void Show(const char* stepText);
-    // The current file's stages: how many there are, once the split tells, and one more done.
+    // The current file's stages: how many there are, once the split tells, and
+    // one more done (from the job's thread or a helper thread of it).
     void PlanStages(int stages);
     void StageDone();
     void SetFileProgress(double fraction);
-    // Terminating, or cancelled.
-    bool Stopping() const;
-    // Runs a stage's command; true when it started and exited with status 0
-    // (any status when exitStatusCounts is false), and the application is not
-    // terminating.
+    // True once no further tool may start and a running one is given up:
+    // the application is terminating, or the batch is cancelled.
+    bool StopRequested() const;
+    // Runs a stage's command, from the job's thread or a helper thread of it,
+    // once fewer tools than the process's limit run; true when it started and
+    // exited with status 0 (any status when exitStatusCounts is false), and
+    // no stop was requested. Every tool starts here.
     bool Run(const tovrane::TCommand& command, bool exitStatusCounts = true);
     // Counts the failure and adds its entry to the log.
     void RecordFailure(const std::string& P, TStage stage);
@@ -107,8 +119,11 @@ private:
     std::atomic<bool> Cancelled{false};
     // The entry being converted, and how far its stages have come.
     size_t CurrentEntry = 0;
-    int StagesDone = 0;
-    int StagesPlanned = 1;
+    std::atomic<int> StagesDone{0};
+    std::atomic<int> StagesPlanned{1};
     // The current file's packets, against its index.
     tovrane::TSourceCheck source_;
+    // The thread ConvertFile runs on: the only one that handles events while a tool runs.
+    std::thread::id jobThread_;
+    std::mutex commandStartedLock_;
 };

@@ -160,13 +160,13 @@ private:
 }  // namespace
 
 bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments, TToolEnd& end,
-                TOnTerminate onTerminate, const std::atomic<bool>* cancel) {
+                TOnTerminate onTerminate, TEvents events, const std::atomic<bool>* cancel) {
     end = TToolEnd{};
     const pid_t pid = Spawn(program, arguments);
     if (pid < 0) return false;
     Child child(pid);
     while (!child.WaitFor(SLICE_MS, end)) {
-        QCoreApplication::processEvents();
+        if (events == TEvents::Handle) QCoreApplication::processEvents();
         const bool cancelled = cancel && *cancel;
         if (!cancelled && !Terminating()) continue;
         if (cancelled || onTerminate == TOnTerminate::EndChild) child.End(end);

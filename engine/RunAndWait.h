@@ -20,15 +20,23 @@ enum class TOnTerminate {
     EndChild,      // SIGTERM to its process group, SIGKILL a second later, then reap it
 };
 
+// Whether the waiting thread handles its own events between slices.
+enum class TEvents {
+    Handle,  // the thread that owns the job
+    Leave,   // a helper thread of it
+};
+
 // Starts program with arguments (an argument vector, no shell) in a process
 // group of its own, stdin from /dev/null and output discarded, in the current
 // folder, and waits for it in 100 ms slices; between slices the calling
-// thread's own events are handled, and once the application is terminating
-// the wait is given up and the child treated as onTerminate says. Once
-// *cancel is set the child is ended as by TOnTerminate::EndChild. end tells
-// how the run ended. False only when the program cannot be started.
+// thread's own events are handled (unless events says Leave), and once the
+// application is terminating the wait is given up and the child treated as
+// onTerminate says. Once *cancel is set the child is ended as by
+// TOnTerminate::EndChild. end tells how the run ended. False only when the
+// program cannot be started. Any thread may call it.
 bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments, TToolEnd& end,
-                TOnTerminate onTerminate = TOnTerminate::LeaveRunning, const std::atomic<bool>* cancel = nullptr);
+                TOnTerminate onTerminate = TOnTerminate::LeaveRunning, TEvents events = TEvents::Handle,
+                const std::atomic<bool>* cancel = nullptr);
 
 // The same, for a caller that needs only to know whether it started.
 bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments);

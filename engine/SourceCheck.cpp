@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "SourceFile.h"
-#include "dumper/pmp.h"
+#include "pmp.h"
 
 namespace tovrane {
 namespace {

@@ -8,10 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Commands.h"
+
 namespace tovrane {
 namespace {
-
-const char* const TOOL_NAMES[] = {"Quorvil", "lame", "MP4Box", "neroAacEnc_SSE2"};
 
 bool IsExecutableFile(const std::string& path) {
     struct stat info;

@@ -83,6 +83,7 @@ void TConvThread::Synchronize(std::function<void()> callback)
 {
     if (tovrane::Terminating())
         return;
+    const std::lock_guard lock(SynchronizeLock);
     // This object lives on the main thread, so the call runs there; the main thread keeps
     // serving such calls until the worker has finished, even after the window is gone.
     Synchronized = std::move(callback);

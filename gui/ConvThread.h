@@ -6,6 +6,7 @@
 #include <QThread>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ private:
     // allocates for the call stays inside Qt.
     Q_INVOKABLE void RunSynchronized();
 
+    // One call at a time: progress also comes from the threads of streams converted side by side.
+    std::mutex SynchronizeLock;
     std::function<void()> Synchronized;
     std::exception_ptr SynchronizedError;
 };

@@ -6,6 +6,7 @@
 #include "ReportBox.h"
 #include "Texts.h"
 #include "WaitingDialog.h"
+#include "Choices.h"
 #include "FileList.h"
 #include "HeaderRate.h"
 #include "Report.h"
@@ -26,6 +27,21 @@
 Tm_MainForm* m_MainForm = nullptr;
 
 namespace {
+
+QStringList BitrateItems()
+{
+    QStringList items;
+    for (const tovrane::TBitrateItem& item : tovrane::BITRATE_ITEMS) items << QString::fromUtf8(item.Name);
+    return items;
+}
+
+// The automatic rate first, then the fixed ones.
+QStringList FrameRateItems(const QString& automatic)
+{
+    QStringList items{automatic};
+    for (const char* item : tovrane::FRAME_RATE_ITEMS) items << QString::fromUtf8(item);
+    return items;
+}
 
 std::vector<std::string> DroppedPaths(const QList<QUrl>& urls)
 {
@@ -51,13 +67,9 @@ void WaitServingCalls(QThread& worker)
 Tm_MainForm::Tm_MainForm(std::string appDir)
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::WindowStaysOnTopHint),
-      AudioBitrateRadio(new TRadioGroup(tr("MP3-->AAC 压缩码率"),
-                                        {QStringLiteral("128K"), QStringLiteral("192K"), QStringLiteral("256K")}, this)),
+      AudioBitrateRadio(new TRadioGroup(tr("MP3-->AAC 压缩码率"), BitrateItems(), this)),
       Image1(new QLabel(this)),
-      VideoRateRadio(new TRadioGroup(tr("视频帧率"),
-                                     {tr("自动"), QStringLiteral("23.976"), QStringLiteral("25.000"),
-                                      QStringLiteral("29.970")},
-                                     this)),
+      VideoRateRadio(new TRadioGroup(tr("视频帧率"), FrameRateItems(tr("自动")), this)),
       AppDir(std::move(appDir))
 {
     setWindowTitle(QStringLiteral("Tovrane"));
@@ -109,22 +121,19 @@ void Tm_MainForm::OpenFiles(std::vector<std::string> files)
 
 int32_t Tm_MainForm::AudioBitrate() const
 {
-    switch (AudioBitrateRadio->ItemIndex()) {
-    case 0:
-        return 128000;
-    case 1:
-        return 192000;
-    default:
-        return 256000;
-    }
+    // An index outside the items (none checked) gives the last one.
+    const int index = AudioBitrateRadio->ItemIndex();
+    constexpr int last = static_cast<int>(std::size(tovrane::BITRATE_ITEMS)) - 1;
+    return tovrane::BITRATE_ITEMS[index >= 0 && index < last ? index : last].Value;
 }
 
 std::string Tm_MainForm::FrameRate() const
 {
     // By index, so a translated caption changes nothing.
-    if (VideoRateRadio->ItemIndex() == 0)
+    const int index = VideoRateRadio->ItemIndex();
+    if (index < 1 || index > static_cast<int>(std::size(tovrane::FRAME_RATE_ITEMS)))
         return tovrane::AUTO_FRAME_RATE;
-    return VideoRateRadio->SelectedText().toStdString();
+    return tovrane::FRAME_RATE_ITEMS[index - 1];
 }
 
 void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)

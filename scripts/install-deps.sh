@@ -8,7 +8,7 @@ PACKAGES="
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libx11-dev
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-wayland weston
-  libavformat-dev libavcodec-dev libavutil-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   ffmpeg x264 lame hyperfine time
   gstreamer1.0-tools gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   xvfb xauth imagemagick fonts-wqy-microhei

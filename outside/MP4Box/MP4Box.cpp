@@ -1,9 +1,9 @@
-// MP4Box stand-in: MP4Box -fps RATE -add INPUT OUT
+// MP4Box stand-in: MP4Box -fps RATE -add INPUT [-add INPUT ...] OUT
 //
-// Adds the track of INPUT (raw H.264 ".264", ADTS AAC ".aac", or the tracks
-// of an ".m4a" or ".mp4") to OUT, creating OUT if it is missing. OUT's
-// earlier tracks are copied unchanged; the file is rebuilt as OUT.part and
-// replaces OUT only when complete.
+// Adds the tracks of each INPUT (raw H.264 ".264", ADTS AAC ".aac", or the
+// tracks of an ".m4a" or ".mp4"), in the order given, to OUT, creating OUT if
+// it is missing. OUT's earlier tracks are copied unchanged; the file is
+// rebuilt as OUT.part and replaces OUT only when complete.
 
 #include <algorithm>
 #include <cctype>
@@ -25,7 +25,7 @@
 namespace outside {
 namespace {
 
-const char USAGE[] = "MP4Box -fps RATE -add INPUT OUT";
+const char USAGE[] = "MP4Box -fps RATE -add INPUT [-add INPUT ...] OUT";
 
 std::string lower_extension(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -64,32 +64,57 @@ std::unique_ptr<TrackSource> open_source(InputKind kind, const std::string& path
     return std::make_unique<Mp4Source>(path, output);
 }
 
-void add_track(int argc, const char* const* argv) {
-    const CommandLine line = read_command_line(argc, argv, {"-fps", "-add"}, 1, USAGE);
-    const std::string& rate_text = line.options.at("-fps");
-    const std::string& input = line.options.at("-add");
-    const std::string& out = line.values[0];
-    const std::optional<AVRational> rate = parse_frame_rate(rate_text);
-    if (!rate)
-        throw ToolError("invalid frame rate " + quoted(rate_text));
-    const InputKind kind = input_kind(input);
+struct Input {
+    InputKind kind;
+    std::string path;
+};
 
+// Writes OUT.part from OUT's tracks, if OUT exists, and the inputs', then
+// moves it onto OUT. With reserve, the index goes into space counted out
+// for the samples ahead of the media; otherwise it is moved to the front
+// at the end.
+void build(const std::vector<Input>& inputs, AVRational rate, const std::string& out, bool reserve) {
     PartFile part(out);
     Mp4Output output(part, out, "mp4");
     std::vector<std::unique_ptr<TrackSource>> sources;
     std::error_code ignored;
     if (std::filesystem::exists(out, ignored))
         sources.push_back(std::make_unique<Mp4Source>(out, output));
-    sources.push_back(open_source(kind, input, *rate, output));
-    output.write_header();
+    for (const Input& input : inputs)
+        sources.push_back(open_source(input.kind, input.path, rate, output));
+    std::optional<int64_t> samples;
+    if (reserve) {
+        samples = 0;
+        for (const std::unique_ptr<TrackSource>& source : sources)
+            *samples += source->count_samples();
+    }
+    output.write_header(samples);
     write_interleaved(sources, output);
     output.finish();
     part.commit();
+}
+
+void add_tracks(int argc, const char* const* argv) {
+    const CommandLine line = read_command_line(argc, argv, {"-fps"}, 1, USAGE, "-add");
+    const std::string& rate_text = line.options.at("-fps");
+    const std::string& out = line.values[0];
+    const std::optional<AVRational> rate = parse_frame_rate(rate_text);
+    if (!rate)
+        throw ToolError("invalid frame rate " + quoted(rate_text));
+    std::vector<Input> inputs;
+    for (const std::string& path : line.repeated)
+        inputs.push_back({input_kind(path), path});
+    try {
+        build(inputs, *rate, out, true);
+    } catch (const IndexReserveShort&) {
+        // A stream with more samples than its first count: once more, the slow way.
+        build(inputs, *rate, out, false);
+    }
 }
 
 }  // namespace
 }  // namespace outside
 
 int main(int argc, char** argv) {
-    return outside::run_tool("MP4Box", [&] { outside::add_track(argc, argv); });
+    return outside::run_tool("MP4Box", [&] { outside::add_tracks(argc, argv); });
 }

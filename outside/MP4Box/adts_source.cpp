@@ -13,7 +13,7 @@ constexpr int SAMPLES_PER_FRAME = 1024;
 
 }  // namespace
 
-AdtsSource::AdtsSource(const std::string& path, Mp4Output& output) : reader_(path) {
+AdtsSource::AdtsSource(const std::string& path, Mp4Output& output) : path_(path), reader_(path) {
     AdtsStep step;
     while ((step = reader_.next()).kind == AdtsStep::Unusable)
         silent_frames_due_ += step.frames;
@@ -40,6 +40,15 @@ AdtsSource::AdtsSource(const std::string& path, Mp4Output& output) : reader_(pat
         throw std::bad_alloc();
     std::memcpy(parameters->extradata, config.data(), config.size());
     parameters->extradata_size = static_cast<int>(config.size());
+}
+
+// A frame or a silent one for each step, as next() hands them out.
+int64_t AdtsSource::count_samples() {
+    AdtsFrameReader counter(path_);
+    int64_t frames = 0;
+    for (AdtsStep step; (step = counter.next()).kind != AdtsStep::End;)
+        frames += step.kind == AdtsStep::Unusable ? step.frames : 1;
+    return frames;
 }
 
 bool AdtsSource::next(AVPacket* packet) {

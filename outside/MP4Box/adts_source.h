@@ -19,10 +19,12 @@ class AdtsSource : public TrackSource {
 public:
     AdtsSource(const std::string& path, Mp4Output& output);
     bool next(AVPacket* packet) override;
+    int64_t count_samples() override;
 
 private:
     void hand_out(AVPacket* packet, std::span<const uint8_t> payload);
 
+    std::string path_;
     AdtsFrameReader reader_;
     int stream_index_ = 0;
     AVRational sample_time_;

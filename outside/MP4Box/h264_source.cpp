@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "h264_recovery_point.h"
+#include "picture_count.h"
 #include "tool_error.h"
 
 namespace outside {
@@ -78,6 +79,8 @@ void H264Source::read_unit() {
     }
     waiting_.push_back(std::move(unit.sample));
 }
+
+int64_t H264Source::count_samples() { return count_h264_pictures(path_); }
 
 bool H264Source::next(AVPacket* packet) {
     std::optional<int64_t> position;

@@ -18,6 +18,7 @@ class H264Source : public TrackSource {
 public:
     H264Source(const std::string& path, AVRational frame_rate, Mp4Output& output);
     bool next(AVPacket* packet) override;
+    int64_t count_samples() override;
 
 private:
     void read_unit();

@@ -37,6 +37,16 @@ Mp4Source::Mp4Source(const std::string& path, Mp4Output& output)
         throw ToolError(quoted(path) + " holds no tracks to copy");
 }
 
+// The index tells; a track without a count counts as none, so the index
+// may fall short and be moved to the front afterwards.
+int64_t Mp4Source::count_samples() {
+    int64_t samples = 0;
+    for (unsigned i = 0; i < input_->nb_streams; ++i)
+        if (output_index_[i] >= 0)
+            samples += input_->streams[i]->nb_frames;
+    return samples;
+}
+
 bool Mp4Source::next(AVPacket* packet) {
     for (;;) {
         const int result = av_read_frame(input_.get(), packet);

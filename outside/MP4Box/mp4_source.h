@@ -13,6 +13,7 @@ class Mp4Source : public TrackSource {
 public:
     Mp4Source(const std::string& path, Mp4Output& output);
     bool next(AVPacket* packet) override;
+    int64_t count_samples() override;
 
 private:
     std::string path_;

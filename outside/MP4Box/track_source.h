@@ -12,6 +12,9 @@ public:
     // Fills PACKET (stream_index of the output, timestamps in
     // packet->time_base); false at the end of the input.
     virtual bool next(AVPacket* packet) = 0;
+    // The samples it will hand out, from a first count before any is read
+    // (for raw H.264 a count of pictures, which a stream may not keep to).
+    virtual int64_t count_samples() = 0;
 };
 
 }  // namespace outside

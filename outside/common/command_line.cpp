@@ -8,7 +8,8 @@ namespace outside {
 
 CommandLine read_command_line(int argc, const char* const* argv,
                               const std::vector<std::string>& options,
-                              size_t value_count, const std::string& usage) {
+                              size_t value_count, const std::string& usage,
+                              const std::string& repeatable) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() < value_count)
         throw ToolError("usage: " + usage);
@@ -17,16 +18,19 @@ CommandLine read_command_line(int argc, const char* const* argv,
     CommandLine line;
     for (size_t i = 0; i < options_end; i += 2) {
         const std::string& name = args[i];
-        if (std::find(options.begin(), options.end(), name) == options.end())
+        const bool repeats = !repeatable.empty() && name == repeatable;
+        if (!repeats && std::find(options.begin(), options.end(), name) == options.end())
             throw ToolError((name.starts_with("-") ? "unknown option " + quoted(name)
                                                    : "unexpected argument " + quoted(name)) +
                             "; usage: " + usage);
         if (i + 1 >= options_end)
             throw ToolError("option " + name + " needs a value; usage: " + usage);
-        if (!line.options.emplace(name, args[i + 1]).second)
+        if (repeats)
+            line.repeated.push_back(args[i + 1]);
+        else if (!line.options.emplace(name, args[i + 1]).second)
             throw ToolError("option " + name + " given twice; usage: " + usage);
     }
-    if (line.options.size() != options.size())
+    if (line.options.size() != options.size() || (!repeatable.empty() && line.repeated.empty()))
         throw ToolError("usage: " + usage);
     line.values.assign(args.begin() + options_end, args.end());
     return line;

@@ -1,6 +1,7 @@
 #include "mp4_output.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -12,6 +13,15 @@ namespace {
 // The muxer enables the first track of each kind that has the default
 // disposition, or the first of that kind when none has it; more than one
 // would put each track into an alternate group of its own.
+// The space reserved for the index: the movie and track headers, each
+// track's configuration, and for each sample its entries in the sample
+// tables. The muxer writes 16 bytes a sample for video with B-frames and 8
+// for audio; a track of irregular times and chunks can take more, and then
+// the file is written again.
+constexpr int64_t MOVIE_BYTES = 1024;
+constexpr int64_t TRACK_BYTES = 1024;
+constexpr int64_t SAMPLE_BYTES = 24;
+
 void mark_first_of_each_kind_default(AVFormatContext* context) {
     bool seen[AVMEDIA_TYPE_NB] = {};
     for (unsigned i = 0; i < context->nb_streams; ++i) {
@@ -70,10 +80,21 @@ AVStream* Mp4Output::add_stream() {
     return stream;
 }
 
-void Mp4Output::write_header() {
+int64_t Mp4Output::index_reserve(int64_t samples) const {
+    int64_t bytes = MOVIE_BYTES + SAMPLE_BYTES * samples;
+    for (unsigned i = 0; i < context_->nb_streams; ++i)
+        bytes += TRACK_BYTES + context_->streams[i]->codecpar->extradata_size;
+    return bytes;
+}
+
+void Mp4Output::write_header(std::optional<int64_t> samples) {
     mark_first_of_each_kind_default(context_);
     AVDictionary* options = nullptr;
-    check_av(av_dict_set(&options, "movflags", "+faststart", 0), "out of memory");
+    const int64_t reserve = samples ? index_reserve(*samples) : 0;
+    reserved_ = reserve > 0 && reserve <= INT32_MAX;
+    check_av(reserved_ ? av_dict_set_int(&options, "moov_size", reserve, 0)
+                       : av_dict_set(&options, "movflags", "+faststart", 0),
+             "out of memory");
     const int result = avformat_write_header(context_, &options);
     av_dict_free(&options);
     check_written(result);
@@ -87,7 +108,11 @@ void Mp4Output::write(AVPacket* packet) {
 }
 
 void Mp4Output::finish() {
-    check_written(av_write_trailer(context_));
+    const int result = av_write_trailer(context_);
+    // The muxer's only word for an index larger than its reserve.
+    if (reserved_ && result == AVERROR(EINVAL) && io_->error >= 0)
+        throw IndexReserveShort();
+    check_written(result);
     avio_flush(io_.get());
     check_written(0);
 }

@@ -2,14 +2,29 @@
 // An MP4 file being written with libavformat's MP4 muxer into a part file:
 // the index (moov) before the media data, and one enabled track of each
 // kind, the first, with every audio track in one alternate group.
+//
+// The index goes into space reserved for it after the file type box when
+// the number of samples is known beforehand, so the media data is written
+// once; otherwise it is moved to the front at the end, which writes the
+// media data a second time.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "av_handles.h"
 #include "descriptor_io.h"
 #include "part_file.h"
+#include "tool_error.h"
 
 namespace outside {
+
+// The index did not fit into the space reserved for it: the file is to be
+// written again without a reserve.
+class IndexReserveShort : public ToolError {
+public:
+    IndexReserveShort() : ToolError("the space reserved for the index is too small") {}
+};
 
 class Mp4Output {
 public:
@@ -21,10 +36,12 @@ public:
     Mp4Output& operator=(const Mp4Output&) = delete;
 
     AVStream* add_stream();
-    void write_header();
+    // SAMPLES: how many the streams will hold in all, when known beforehand.
+    void write_header(std::optional<int64_t> samples = {});
     // Writes PACKET (timestamps in packet->time_base) and takes its data.
     void write(AVPacket* packet);
-    // Finishes the file; throws ToolError on any write error.
+    // Finishes the file; throws ToolError on any write error, and
+    // IndexReserveShort when the streams held more than the reserve allowed for.
     void finish();
 
 private:
@@ -32,11 +49,13 @@ private:
                                 AVDictionary** options);
     static int close_reading(AVFormatContext* context, AVIOContext* pb);
     void check_written(int result);
+    int64_t index_reserve(int64_t samples) const;
 
     std::string name_;
     int fd_;
     DescriptorIo io_;
     AVFormatContext* context_ = nullptr;
+    bool reserved_ = false;
 };
 
 }  // namespace outside

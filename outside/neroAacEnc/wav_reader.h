@@ -1,9 +1,14 @@
 #pragma once
 // The samples of a PCM WAV file (8-bit unsigned; 16-, 24- or 32-bit signed;
-// 32-bit float), as planar floats in [-1, 1].
+// 32-bit float), as planar floats in [-1, 1]: unpacked by libavcodec's PCM
+// decoder, converted by libswresample.
 
 #include <string>
 #include <vector>
+
+extern "C" {
+#include <libswresample/swresample.h>
+}
 
 #include "av_handles.h"
 
@@ -15,6 +20,9 @@ class WavReader {
 public:
     // Throws ToolError if PATH is no PCM WAV file.
     explicit WavReader(const std::string& path);
+    ~WavReader();
+    WavReader(const WavReader&) = delete;
+    WavReader& operator=(const WavReader&) = delete;
 
     int sample_rate() const { return stream_->codecpar->sample_rate; }
     int channels() const { return stream_->codecpar->ch_layout.nb_channels; }
@@ -22,14 +30,17 @@ public:
     bool next(Planes& planes);
 
 private:
-    using Convert = float (*)(const uint8_t*);
+    // The next decoded frame into frame_; false at the end.
+    bool decode();
 
     std::string path_;
     InputContext input_;
     AVStream* stream_ = nullptr;
-    Convert convert_ = nullptr;
-    int sample_size_ = 0;
+    CodecContext decoder_;
+    SwrContext* converter_ = nullptr;
     Packet packet_;
+    Frame frame_;
+    bool input_ended_ = false;
 };
 
 }  // namespace outside

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "decoded_frames.h"
+#include "media_frames.h"
 #include "writers.h"
 
 namespace {
@@ -70,9 +71,10 @@ Outputs expected_outputs(const testpmp::File& f, const std::string& input, const
             for (const Bytes& frame : p.audio[s]) {
                 if (aac) {
                     if (frame.size() > 8184) continue;
-                    uint8_t header[7];
-                    quorvil::adts_header(header, static_cast<uint32_t>(frame.size()), f.audio_rate);
-                    audio[s]->insert(audio[s]->end(), header, header + 7);
+                    // MPEG-2 ADTS, stereo; a rate without an index of its own gets 48000's.
+                    const unsigned rate = testmedia::adts_rate_index(f.audio_rate).value_or(3);
+                    const Bytes header = testmedia::adts_header(frame.size(), 1, rate, 2);
+                    audio[s]->insert(audio[s]->end(), header.begin(), header.end());
                 }
                 audio[s]->insert(audio[s]->end(), frame.begin(), frame.end());
             }

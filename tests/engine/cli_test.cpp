@@ -8,6 +8,7 @@
 #include <regex>
 #include <thread>
 
+#include "ToolSlots.h"
 #include "fake_tools.h"
 #include "pmp_tree.h"
 #include "test_support.h"
@@ -132,10 +133,9 @@ TEST_F(CliTest, RatesReachTheTools) {
         const ProgramResult result = Cli(arguments);
         EXPECT_EQ(result.exitCode, 0) << result.err;
         const auto calls = Calls();
-        ASSERT_EQ(calls.size(), 5u);
+        ASSERT_EQ(calls.size(), 4u);
         EXPECT_EQ(calls[2], (fake_tools::Call{"neroAacEnc_SSE2", "-br", c.bitrate, "-if", P + ".0.wav", "-of", P + ".0.m4a"}));
         EXPECT_EQ(calls[3][2], c.frameRate);
-        EXPECT_EQ(calls[4][2], c.frameRate);
     }
 }
 
@@ -292,6 +292,23 @@ TEST_F(CliTest, SignalEndsTheRunningToolsAndLeavesNothingBehind) {
     }
 }
 
+TEST_F(CliTest, SignalEndsEveryStreamsToolAndLeavesNoWorkFile) {
+    env_.Set("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3 .1.mp3");
+    // A time no other process sleeps, to find the decoders' own children.
+    const std::string pause = "7.41";
+    env_.Set("FAKE_LAME_SLEEP", pause);
+    const std::string P = Input("clip.pmp");
+    const ProgramResult result = RunProgram(Command({"clip.pmp"}), work_, [&](pid_t pid) {
+        // Both decoders running when there are two CPUs, the first alone otherwise.
+        WaitFor([&] { return Calls().size() >= (tovrane::CpuCount() >= 2 ? 3u : 2u); });
+        kill(pid, SIGTERM);
+    });
+    EXPECT_EQ(result.exitCode, 130);
+    EXPECT_EQ(result.out, FAILED + "[" + P + "]\n压缩音频数据失败...\n");
+    EXPECT_EQ(Listing(work_), std::set<std::string>{"clip.pmp"});
+    EXPECT_TRUE(ProcessesLeftWith(pause).empty());
+}
+
 TEST_F(CliTest, ConversionOfTheSameFileElsewhereFailsAtOnce) {
     const std::string P = Input("clip.pmp");
     env_.Set("FAKE_MP4BOX_SLEEP", "3");
@@ -306,7 +323,7 @@ TEST_F(CliTest, ConversionOfTheSameFileElsewhereFailsAtOnce) {
     EXPECT_EQ(second.out, FAILED + "[" + P + "]\n分离视频和音频数据失败...\n");
     EXPECT_NE(second.err.find(P + " is being converted by another run"), std::string::npos) << second.err;
     EXPECT_EQ(first.exitCode, 0) << first.out;
-    EXPECT_EQ(Calls().size(), 3u);
+    EXPECT_EQ(Calls().size(), 2u);
     EXPECT_EQ(ReadText(work_ / "clip.mp4"), P + ".264\n" + P + ".0.aac\n");
     EXPECT_EQ(Listing(work_), (std::set<std::string>{"clip.pmp", "clip.mp4"}));
 }
@@ -380,13 +397,15 @@ TEST_F(CliTest, EachFileGetsTheRateOfItsHeader) {
         arguments.insert(arguments.end(), names.begin(), names.end());
         const ProgramResult result = Cli(arguments);
         EXPECT_EQ(result.exitCode, 0) << result.out;
-        // Per file: the video, then the audio stream, each with that file's rate.
+        // Per file one run: the video, then the audio stream, with that file's rate.
         std::vector<std::string> expected, seen;
         for (size_t i = 0; i < FILES.size(); ++i) {
-            expected.insert(expected.end(), {FILES[i].first + ".264 " + rates[i], FILES[i].first + ".0.aac " + rates[i]});
+            expected.push_back(FILES[i].first + ".264 " + FILES[i].first + ".0.aac " + rates[i]);
         }
         for (const auto& call : Calls())
-            if (call[0] == "MP4Box") seen.push_back(fs::path(call.at(4)).filename().string() + " " + call.at(2));
+            if (call[0] == "MP4Box")
+                seen.push_back(fs::path(call.at(4)).filename().string() + " " + fs::path(call.at(6)).filename().string() +
+                               " " + call.at(2));
         EXPECT_EQ(seen, expected) << (options.empty() ? "default" : options[0]);
     }
 }
@@ -401,8 +420,8 @@ TEST_F(CliTest, JobsGiveTheOutcomeOfOneJob) {
     // A time no other process sleeps, to count the multiplexers running at once.
     const std::string pause = "0.517";
     env_.Set("FAKE_MP4BOX_SLEEP", pause);
-    // Quorvil for each file, a's failing video mux, two muxes for each of c, d and e.
-    const size_t callCount = 5 + 1 + 6;
+    // Quorvil for each file, a's failing mux, one mux for each of c, d and e.
+    const size_t callCount = 5 + 1 + 3;
 
     std::vector<std::string> oneJobLines;
     for (const int jobs : {1, 2, 8}) {
@@ -413,8 +432,11 @@ TEST_F(CliTest, JobsGiveTheOutcomeOfOneJob) {
         const ProgramResult result = RunProgram(
             Command({"-j", std::to_string(jobs), "a.pmp", "gone/b.pmp", "c.pmp", "d.pmp", "e.pmp"}), work_,
             [&](pid_t) {
-                for (int i = 0; i < 2000 && Calls().size() < callCount; ++i) {
-                    mostAtOnce = std::max(mostAtOnce, ProcessesWith(pause).size());
+                // Until every call is made and the last multiplexer has woken.
+                for (int i = 0; i < 2000; ++i) {
+                    const size_t sleeping = ProcessesWith(pause).size();
+                    mostAtOnce = std::max(mostAtOnce, sleeping);
+                    if (sleeping == 0 && Calls().size() >= callCount) break;
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
             });
@@ -456,7 +478,7 @@ TEST_F(CliTest, SkipExistingLeavesConvertedFilesAlone) {
     EXPECT_EQ(ReadText(work_ / "a.mp4"), "converted before\n");
     EXPECT_EQ(fs::last_write_time(work_ / "a.mp4"), stamp);
     EXPECT_NE(ReadText(work_ / "b.mp4"), "");
-    EXPECT_EQ(Calls().size(), 6u);
+    EXPECT_EQ(Calls().size(), 4u);
     EXPECT_EQ(Calls()[0], (fake_tools::Call{"Quorvil", (work_ / "b.pmp").string()}));
 
     // Everything there: nothing runs, nothing counts, and the run succeeds.

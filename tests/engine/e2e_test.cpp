@@ -182,6 +182,63 @@ TEST_F(EndToEnd, MoovFirstAndOneAudioGroupWithTheFirstTrackEnabled) {
     }
 }
 
+// The real tools, MP4Box behind a wrapper that logs each run: one run per
+// file, with the video and then every audio stream in order.
+TEST_F(EndToEnd, OneMultiplexerRunPerFileNamesEveryTrackInOrder) {
+    TempDir app;
+    fs::copy_file(APP_DIR / "tovrane-cli", app / "tovrane-cli");
+    for (const char* tool : {"Quorvil", "lame", "neroAacEnc_SSE2"}) fs::create_symlink(APP_DIR / tool, app / tool);
+    const fs::path log = work_ / "mp4box.log";
+    WriteText(app / "MP4Box", "#!/bin/sh\nprintf '%s|' \"$@\" >>'" + log.string() + "'\necho >>'" + log.string() +
+                                  "'\nexec '" + (APP_DIR / "MP4Box").string() + "' \"$@\"\n");
+    fs::permissions(app / "MP4Box", fs::perms::owner_all);
+    const std::string aac = Copy("aac2.pmp"), mp3 = Copy("mp3-2.pmp");
+
+    const ProgramResult result =
+        RunProgram({(app / "tovrane-cli").string(), "--fps", "29.970", "aac2.pmp", "mp3-2.pmp"}, work_.path());
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    const auto line = [](const std::string& P, const char* kind) {
+        return "-fps|29.970|-add|" + P + ".264|-add|" + P + ".0." + kind + "|-add|" + P + ".1." + kind + "|" + P +
+               ".mux.mp4|\n";
+    };
+    EXPECT_EQ(ReadText(log), line(aac, "aac") + line(mp3, "m4a"));
+    const std::vector<std::string> source = FrameHashes(MEDIA / "v.264");
+    for (const char* mp4 : {"aac2.mp4", "mp3-2.mp4"}) {
+        EXPECT_EQ(FrameHashes(work_ / mp4), source) << mp4;
+        EXPECT_EQ(Streams(work_ / mp4).size(), 3u) << mp4;
+    }
+}
+
+// The streams of an MP3 source are compressed side by side: the MP4 is the
+// one the same tools give run by hand, one stream after another.
+TEST_F(EndToEnd, Mp3StreamsSideBySideGiveTheMp4OfOneAfterAnother) {
+    const std::string P = Copy("mp3-2.pmp", "clip.pmp");
+    const ProgramResult result = Cli({"--fps", "29.970", "clip.pmp"});
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+
+    TempDir byHand;
+    const std::string H = (byHand / "clip.pmp").string();
+    fs::copy_file(MEDIA / "mp3-2.pmp", H);
+    const auto tool = [](const char* name) { return (APP_DIR / name).string(); };
+    ASSERT_EQ(RunProgram({tool("Quorvil"), H}, byHand.path()).exitCode, 0);
+    std::vector<std::string> mux = {tool("MP4Box"), "-fps", "29.970", "-add", H + ".264"};
+    for (const std::string n : {"0", "1"}) {
+        const std::string stream = H + "." + n;
+        ASSERT_EQ(RunProgram({tool("lame"), "--decode", stream + ".mp3", stream + ".wav"}).exitCode, 0);
+        ASSERT_EQ(RunProgram({tool("neroAacEnc_SSE2"), "-br", "128000", "-if", stream + ".wav", "-of", stream + ".m4a"})
+                      .exitCode,
+                  0);
+        mux.insert(mux.end(), {"-add", stream + ".m4a"});
+    }
+    mux.push_back((byHand / "clip.mp4").string());
+    ASSERT_EQ(RunProgram(mux).exitCode, 0);
+
+    EXPECT_TRUE(ReadText(work_ / "clip.mp4") == ReadText(byHand / "clip.mp4")) << "differs from the one made by hand";
+    EXPECT_EQ(Listing(work_.path()), (std::set<std::string>{"clip.pmp", "clip.mp4"}));
+    EXPECT_EQ(Streams(work_ / "clip.mp4"),
+              (std::vector<std::string>{"video h264 30000/1001", "audio aac 44100", "audio aac 44100"}));
+}
+
 // --- nothing lost ---------------------------------------------------------------
 
 // aac2.pmp with frame 10 of stream 1 replaced, as a PMP in the work folder.

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <mutex>
 #include <thread>
 
 #include "ConvJob.h"
 #include "Terminate.h"
+#include "ToolSlots.h"
 #include "WorkName.h"
 #include "fake_tools.h"
 #include "test_support.h"
@@ -31,7 +34,16 @@ public:
     std::function<void(TRecordingJob&)> OnShow;
 
 protected:
-    void ProgressChanged() override { Fractions.push_back(Progress->Fraction()); }
+    // Streams converted side by side report from their own threads.
+    void ProgressChanged() override {
+        const std::lock_guard lock(fractionsLock_);
+        Fractions.push_back(Progress->Fraction());
+    }
+
+private:
+    std::mutex fractionsLock_;
+
+protected:
     void ShowTexts() override {
         ProgressTexts.push_back(ProgressText);
         Steps.push_back(StepText);
@@ -86,6 +98,46 @@ std::vector<std::string> WithPath(const std::vector<std::string>& texts, const s
     return filled;
 }
 
+// The stream a decode or encode command is for (the n of its P.n.wav); -1 for other commands.
+int StreamOf(const std::string& command) {
+    if (!command.starts_with("lame") && !command.starts_with("neroAacEnc_SSE2")) return -1;
+    size_t end = command.rfind(".wav"), begin = end;
+    while (begin > 0 && std::isdigit(static_cast<unsigned char>(command[begin - 1]))) --begin;
+    return std::stoi(command.substr(begin, end - begin));
+}
+
+std::string Joined(const fake_tools::Call& call) {
+    std::string text;
+    for (const std::string& argument : call) text += argument + " ";
+    return text;
+}
+
+// The streams of one file are compressed side by side: within each run of
+// decode and encode commands, those of stream 0 first, then stream 1's, ...,
+// each stream's own in the order they ran.
+template <typename T, typename Text>
+std::vector<T> StreamByStream(std::vector<T> items, Text text) {
+    const auto stream = [&](const T& item) { return StreamOf(text(item)); };
+    for (auto begin = items.begin(); begin != items.end();) {
+        if (stream(*begin) < 0) {
+            ++begin;
+            continue;
+        }
+        const auto end = std::find_if(begin, items.end(), [&](const T& item) { return stream(item) < 0; });
+        std::stable_sort(begin, end, [&](const T& a, const T& b) { return stream(a) < stream(b); });
+        begin = end;
+    }
+    return items;
+}
+
+std::vector<fake_tools::Call> StreamByStream(const std::vector<fake_tools::Call>& calls) {
+    return StreamByStream(calls, Joined);
+}
+
+std::vector<std::string> StreamByStream(const std::vector<std::string>& texts) {
+    return StreamByStream(texts, [](const std::string& text) { return text; });
+}
+
 // --- the commands of every stage ----------------------------------------------
 
 struct ConversionCase {
@@ -104,33 +156,25 @@ void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
 const ConversionCase CONVERSIONS[] = {
     {"Aac1Stream", ".264 .0.aac", "23.976", 128000,
      {{"Quorvil", "{P}"},
-      {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "{P}.mux.mp4"},
-      {"MP4Box", "-fps", "23.976", "-add", "{P}.0.aac", "{P}.mux.mp4"}},
+      {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "-add", "{P}.0.aac", "{P}.mux.mp4"}},
      {R"(Quorvil "{P}")",
-      R"(MP4Box -fps 23.976 -add "{P}.264" "{P}.mux.mp4")",
-      R"(MP4Box -fps 23.976 -add "{P}.0.aac" "{P}.mux.mp4")"},
+      R"(MP4Box -fps 23.976 -add "{P}.264" -add "{P}.0.aac" "{P}.mux.mp4")"},
      {SPLIT, MUX}, "{P}.264\n{P}.0.aac\n"},
     {"Aac2Streams", ".264 .0.aac .1.aac", "25.000", 192000,
      {{"Quorvil", "{P}"},
-      {"MP4Box", "-fps", "25.000", "-add", "{P}.264", "{P}.mux.mp4"},
-      {"MP4Box", "-fps", "25.000", "-add", "{P}.0.aac", "{P}.mux.mp4"},
-      {"MP4Box", "-fps", "25.000", "-add", "{P}.1.aac", "{P}.mux.mp4"}},
+      {"MP4Box", "-fps", "25.000", "-add", "{P}.264", "-add", "{P}.0.aac", "-add", "{P}.1.aac", "{P}.mux.mp4"}},
      {R"(Quorvil "{P}")",
-      R"(MP4Box -fps 25.000 -add "{P}.264" "{P}.mux.mp4")",
-      R"(MP4Box -fps 25.000 -add "{P}.0.aac" "{P}.mux.mp4")",
-      R"(MP4Box -fps 25.000 -add "{P}.1.aac" "{P}.mux.mp4")"},
+      R"(MP4Box -fps 25.000 -add "{P}.264" -add "{P}.0.aac" -add "{P}.1.aac" "{P}.mux.mp4")"},
      {SPLIT, MUX}, "{P}.264\n{P}.0.aac\n{P}.1.aac\n"},
     {"Mp3OneStream", ".264 .0.mp3", "29.970", 192000,
      {{"Quorvil", "{P}"},
       {"lame", "--decode", "{P}.0.mp3", "{P}.0.wav"},
       {"neroAacEnc_SSE2", "-br", "192000", "-if", "{P}.0.wav", "-of", "{P}.0.m4a"},
-      {"MP4Box", "-fps", "29.970", "-add", "{P}.264", "{P}.mux.mp4"},
-      {"MP4Box", "-fps", "29.970", "-add", "{P}.0.m4a", "{P}.mux.mp4"}},
+      {"MP4Box", "-fps", "29.970", "-add", "{P}.264", "-add", "{P}.0.m4a", "{P}.mux.mp4"}},
      {R"(Quorvil "{P}")",
       R"(lame --decode "{P}.0.mp3" "{P}.0.wav")",
       R"(neroAacEnc_SSE2 -br 192000 -if "{P}.0.wav" -of "{P}.0.m4a")",
-      R"(MP4Box -fps 29.970 -add "{P}.264" "{P}.mux.mp4")",
-      R"(MP4Box -fps 29.970 -add "{P}.0.m4a" "{P}.mux.mp4")"},
+      R"(MP4Box -fps 29.970 -add "{P}.264" -add "{P}.0.m4a" "{P}.mux.mp4")"},
      {SPLIT, COMPRESS, MUX}, "{P}.264\n{P}.0.m4a\n"},
     {"Mp3TwoStreams", ".264 .0.mp3 .1.mp3", "23.976", 256000,
      {{"Quorvil", "{P}"},
@@ -138,17 +182,13 @@ const ConversionCase CONVERSIONS[] = {
       {"neroAacEnc_SSE2", "-br", "256000", "-if", "{P}.0.wav", "-of", "{P}.0.m4a"},
       {"lame", "--decode", "{P}.1.mp3", "{P}.1.wav"},
       {"neroAacEnc_SSE2", "-br", "256000", "-if", "{P}.1.wav", "-of", "{P}.1.m4a"},
-      {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "{P}.mux.mp4"},
-      {"MP4Box", "-fps", "23.976", "-add", "{P}.0.m4a", "{P}.mux.mp4"},
-      {"MP4Box", "-fps", "23.976", "-add", "{P}.1.m4a", "{P}.mux.mp4"}},
+      {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "-add", "{P}.0.m4a", "-add", "{P}.1.m4a", "{P}.mux.mp4"}},
      {R"(Quorvil "{P}")",
       R"(lame --decode "{P}.0.mp3" "{P}.0.wav")",
       R"(neroAacEnc_SSE2 -br 256000 -if "{P}.0.wav" -of "{P}.0.m4a")",
       R"(lame --decode "{P}.1.mp3" "{P}.1.wav")",
       R"(neroAacEnc_SSE2 -br 256000 -if "{P}.1.wav" -of "{P}.1.m4a")",
-      R"(MP4Box -fps 23.976 -add "{P}.264" "{P}.mux.mp4")",
-      R"(MP4Box -fps 23.976 -add "{P}.0.m4a" "{P}.mux.mp4")",
-      R"(MP4Box -fps 23.976 -add "{P}.1.m4a" "{P}.mux.mp4")"},
+      R"(MP4Box -fps 23.976 -add "{P}.264" -add "{P}.0.m4a" -add "{P}.1.m4a" "{P}.mux.mp4")"},
      {SPLIT, COMPRESS, MUX}, "{P}.264\n{P}.0.m4a\n{P}.1.m4a\n"},
     // Stream counting: an empty first stream means none, still compressed for mp3.
     {"EmptyFirstMp3", ".264 .0.mp3=empty", "23.976", 128000,
@@ -159,15 +199,13 @@ const ConversionCase CONVERSIONS[] = {
      {}, {SPLIT, MUX}, "{P}.264\n"},
     {"GapAtStream1", ".264 .0.aac .1.aac=empty .2.aac", "23.976", 128000,
      {{"Quorvil", "{P}"},
-      {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "{P}.mux.mp4"},
-      {"MP4Box", "-fps", "23.976", "-add", "{P}.0.aac", "{P}.mux.mp4"}},
+      {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "-add", "{P}.0.aac", "{P}.mux.mp4"}},
      {}, {SPLIT, MUX}, "{P}.264\n{P}.0.aac\n"},
     {"MissingStream1Mp3", ".264 .0.mp3 .2.mp3", "23.976", 128000,
      {{"Quorvil", "{P}"},
       {"lame", "--decode", "{P}.0.mp3", "{P}.0.wav"},
       {"neroAacEnc_SSE2", "-br", "128000", "-if", "{P}.0.wav", "-of", "{P}.0.m4a"},
-      {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "{P}.mux.mp4"},
-      {"MP4Box", "-fps", "23.976", "-add", "{P}.0.m4a", "{P}.mux.mp4"}},
+      {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "-add", "{P}.0.m4a", "{P}.mux.mp4"}},
      {}, {SPLIT, COMPRESS, MUX}, "{P}.264\n{P}.0.m4a\n"},
 };
 
@@ -182,9 +220,9 @@ TEST_P(ConversionTest, RunsEveryStageAndLeavesOnlyTheOutput) {
 
     EXPECT_EQ(job.ErrorCount, 0);
     EXPECT_EQ(job.ErrorLog, "");
-    EXPECT_EQ(Calls(), WithPath(c.calls, P));
+    EXPECT_EQ(StreamByStream(Calls()), WithPath(c.calls, P));
     if (!c.texts.empty()) {
-        EXPECT_EQ(job.Commands, WithPath(c.texts, P));
+        EXPECT_EQ(StreamByStream(job.Commands), WithPath(c.texts, P));
     }
     std::vector<std::string> steps = {"处理："};
     steps.insert(steps.end(), c.steps.begin(), c.steps.end());
@@ -228,9 +266,10 @@ TEST_P(NameTest, PassesTheNameAsOneArgument) {
 
     EXPECT_EQ(job.ErrorCount, 0) << job.ErrorLog;
     const auto calls = Calls();
-    ASSERT_EQ(calls.size(), 3u);
+    ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0], (fake_tools::Call{"Quorvil", P}));
-    EXPECT_EQ(calls[2], (fake_tools::Call{"MP4Box", "-fps", "23.976", "-add", P + ".0.aac", P + ".mux.mp4"}));
+    EXPECT_EQ(calls[1], (fake_tools::Call{"MP4Box", "-fps", "23.976", "-add", P + ".264", "-add", P + ".0.aac",
+                                          P + ".mux.mp4"}));
     EXPECT_EQ(job.Commands[0], "Quorvil \"" + P + "\"");
     EXPECT_EQ(job.ProgressTexts[0], std::string("进度：") + c.input + " (1/1)");
     EXPECT_EQ(WorkListing(), (std::set<std::string>{c.input, c.output}));
@@ -347,6 +386,55 @@ TEST_F(PipelineTest, LongNamesReachTheToolsAsAShortLinkThatGoesWithTheWorkFiles)
         for (const std::string& file : WorkListing())
             if (file != name) fs::remove(work_ / file);
         files_.clear();
+    }
+}
+
+// --- streams side by side ---------------------------------------------------------
+
+TEST_F(PipelineTest, StreamsAreDecodedAndEncodedSideBySide) {
+    if (tovrane::CpuCount() < 2) GTEST_SKIP() << "one CPU: the streams run one after another";
+    env_.Set("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3 .1.mp3");
+    // A time no other process sleeps, to count the decoders running at once.
+    const std::string pause = "0.619";
+    env_.Set("FAKE_LAME_SLEEP", pause);
+    const std::string P = Input("clip.pmp");
+    size_t mostAtOnce = 0;
+    std::atomic<bool> ended{false};
+    std::thread watch([&] {
+        while (!ended) {
+            mostAtOnce = std::max(mostAtOnce, ProcessesWith(pause).size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    TRecordingJob& job = Job();
+    job.ConvertFile(P);
+    ended = true;
+    watch.join();
+
+    EXPECT_EQ(job.ErrorLog, "");
+    EXPECT_EQ(mostAtOnce, 2u);
+    // The step text once, however many streams.
+    EXPECT_EQ(job.Steps, (std::vector<std::string>{SPLIT, COMPRESS, MUX}));
+    EXPECT_EQ(ReadText(work_ / "clip.mp4"), P + ".264\n" + P + ".0.m4a\n" + P + ".1.m4a\n");
+}
+
+TEST_F(PipelineTest, StreamFailingWhileAnotherIsEncodedFailsTheCompressionAndLeavesNothing) {
+    env_.Set("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3 .1.mp3");
+    env_.Set("FAKE_NERO_SLEEP", "0.5");
+    env_.Set("FAKE_LAME", "killed");
+    env_.Set("FAKE_LAME_ON", ".1.mp3");
+    const std::string P = Input("clip.pmp");
+    TRecordingJob& job = Job();
+    job.ConvertFile(P);
+
+    EXPECT_EQ(job.ErrorCount, 1);
+    EXPECT_EQ(job.ErrorLog, "[" + P + "]\r压缩音频数据失败...\r");
+    EXPECT_EQ(WorkListing(), std::set<std::string>{"clip.pmp"});
+    EXPECT_TRUE(ProcessesLeftWith(P + ".0.wav").empty());
+    for (const auto& call : Calls()) {
+        EXPECT_NE(call[0], "MP4Box");
+        // Stream 1 never reaches its encoder.
+        EXPECT_NE(Joined(call), "neroAacEnc_SSE2 -br 128000 -if " + P + ".1.wav -of " + P + ".1.m4a ");
     }
 }
 
@@ -524,7 +612,8 @@ const CancelCase CANCELS[] = {
     {"DuringSplit", ".264 .0.aac", "FAKE_QUORVIL_SLEEP", {"Quorvil", "{P}"}},
     {"DuringEncoder", ".264 .0.mp3", "FAKE_NERO_SLEEP",
      {"neroAacEnc_SSE2", "-br", "128000", "-if", "{P}.0.wav", "-of", "{P}.0.m4a"}},
-    {"DuringMux", ".264 .0.aac", "FAKE_MP4BOX_SLEEP", {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "{P}.mux.mp4"}},
+    {"DuringMux", ".264 .0.aac", "FAKE_MP4BOX_SLEEP",
+     {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "-add", "{P}.0.aac", "{P}.mux.mp4"}},
 };
 
 class CancelTest : public PipelineTest, public ::testing::WithParamInterface<CancelCase> {};
@@ -565,6 +654,29 @@ TEST_P(CancelTest, EndsTheToolAndInterruptsTheFile) {
 INSTANTIATE_TEST_SUITE_P(, CancelTest, ::testing::ValuesIn(CANCELS),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(PipelineTest, CancelEndsTheEncodersOfEveryStream) {
+    if (tovrane::CpuCount() < 2) GTEST_SKIP() << "one CPU: the streams run one after another";
+    env_.Set("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3 .1.mp3");
+    env_.Set("FAKE_NERO_SLEEP", "30");
+    const std::string P = Input("clip.pmp");
+    TRecordingJob& job = Job();
+    std::thread canceller([&] {
+        EXPECT_TRUE(WaitFor([&] {
+            const auto calls = Calls();
+            return std::count_if(calls.begin(), calls.end(), [](const auto& call) { return call[0] == "neroAacEnc_SSE2"; }) == 2;
+        }));
+        job.Cancel();
+    });
+    job.RunBatch();
+    canceller.join();
+
+    EXPECT_EQ(job.FilesInterrupted, 1);
+    EXPECT_EQ(job.ErrorLog, "");
+    EXPECT_EQ(WorkListing(), std::set<std::string>{"clip.pmp"});
+    EXPECT_TRUE(ProcessesLeftWith(P + ".0.wav").empty());
+    EXPECT_TRUE(ProcessesLeftWith(P + ".1.wav").empty());
+}
+
 TEST_F(PipelineTest, CancelBeforeAFileStartsNone) {
     Input("one.pmp");
     TRecordingJob& job = Job();
@@ -583,14 +695,15 @@ TEST_F(PipelineTest, ProgressRisesStageByStageAndEndsFull) {
     TRecordingJob& job = Job();
     job.RunBatch();
 
-    // Per file: the split, two decodes, two encodes, three multiplexer runs.
-    std::vector<double> expected;
-    for (int file = 0; file < 2; ++file) {
-        for (int stage = 1; stage <= 8; ++stage) expected.push_back((file + stage / 8.0) / 2);
-        expected.push_back((file + 1) / 2.0);  // the file done
-    }
-    ASSERT_EQ(job.Fractions.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_DOUBLE_EQ(job.Fractions[i], expected[i]) << i;
+    // Per file: the split, two decodes, two encodes, the multiplexer run, then the file done.
+    // The streams report from their own threads, so a report may already show a later stage.
+    const std::vector<double>& fractions = job.Fractions;
+    ASSERT_EQ(fractions.size(), 2u * 7);
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    EXPECT_DOUBLE_EQ(fractions.front(), 1.0 / 12);  // the first split
+    EXPECT_DOUBLE_EQ(fractions[6], 0.5);             // the first file done
+    EXPECT_DOUBLE_EQ(fractions[7], 0.5 + 1.0 / 12);  // the second split
+    EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
 }
 
 TEST_F(PipelineTest, FailedFileStillFillsItsShare) {

@@ -209,8 +209,9 @@ void TestDrop::settingsReachTheTools()
         QCOMPARE(call.at(2), bitrate.toStdString());
     }
     const auto muxes = Calls("MP4Box");
-    QCOMPARE(muxes.size(), size_t(3));  // the video, then each audio stream
+    QCOMPARE(muxes.size(), size_t(1));  // one run: the video, then each audio stream
     for (const auto& call : muxes) {
+        QCOMPARE(call.size(), size_t(10));
         QCOMPARE(call.at(1), std::string("-fps"));
         QCOMPARE(call.at(2), rate.toStdString());
     }

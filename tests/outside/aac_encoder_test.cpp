@@ -56,8 +56,31 @@ INSTANTIATE_TEST_SUITE_P(Inputs, NeroAacEnc,
                                          EncodeCase{"stereo_256000", 44100, 2, "", 256000},
                                          EncodeCase{"mono", 44100, 1, "", 128000},
                                          EncodeCase{"48kHz", 48000, 2, "", 192000},
-                                         EncodeCase{"8bit_22kHz_mono", 22050, 1, "pcm_u8", 64000}),
+                                         EncodeCase{"8bit_22kHz_mono", 22050, 1, "pcm_u8", 64000},
+                                         EncodeCase{"24bit", 44100, 2, "pcm_s24le", 128000},
+                                         EncodeCase{"32bit_48kHz_mono", 48000, 1, "pcm_s32le", 128000},
+                                         EncodeCase{"float", 44100, 2, "pcm_f32le", 128000}),
                          [](const testing::TestParamInfo<EncodeCase>& info) { return info.param.what; });
+
+// The same 16-bit samples in each wider format the encoder takes: the very
+// same AAC, so every format is read at its own scale and byte order.
+TEST(NeroAacEnc, WiderSampleFormatsGiveTheAacOf16Bits) {
+    testproc::TempDir dir;
+    const std::string source = (dir / "s16.wav").string();
+    make_wav(source, 1.0, 44100, 2, "pcm_s16le");
+    const auto encoded = [&](const std::string& wav) {
+        const std::string m4a = wav + ".m4a";
+        const ToolRun result = run_tool({NERO_AAC_ENC, "-br", "128000", "-if", wav, "-of", m4a});
+        EXPECT_EQ(result.exit_status, 0) << wav << ": " << result.err;
+        return packet_checksums(m4a, "0:a:0");
+    };
+    const std::string expected = encoded(source);
+    for (const char* codec : {"pcm_s24le", "pcm_s32le", "pcm_f32le"}) {
+        const std::string wav = (dir / (std::string(codec) + ".wav")).string();
+        output_of({FFMPEG, "-nostdin", "-loglevel", "error", "-i", source, "-c:a", codec, wav});
+        EXPECT_EQ(encoded(wav), expected) << codec;
+    }
+}
 
 }  // namespace
 }  // namespace outside_test

@@ -64,17 +64,25 @@ void check_layout(const std::string& out) {
     }
 }
 
-TEST(MP4BoxTracks, AddsTwoAdtsStreamsAndAnM4aAfterTheVideo) {
+// A video, two ADTS streams (stereo 44.1 kHz, mono 48 kHz) and an M4A.
+struct FourInputs {
+    FourInputs() {
+        make_h264(video, 2.0);
+        make_adts(adts0, 2.0, 44100, 2);
+        make_adts(adts1, 1.5, 48000, 1);
+        make_m4a(m4a, 2.0);
+    }
     testproc::TempDir dir;
     const std::string video = (dir / "v.264").string();
     const std::string adts0 = (dir / "a0.aac").string();
     const std::string adts1 = (dir / "a1.aac").string();
     const std::string m4a = (dir / "m.m4a").string();
-    const std::string out = (dir / "out.mp4").string();
-    make_h264(video, 2.0);
-    make_adts(adts0, 2.0, 44100, 2);
-    make_adts(adts1, 1.5, 48000, 1);
-    make_m4a(m4a, 2.0);
+};
+
+TEST(MP4BoxTracks, AddsTwoAdtsStreamsAndAnM4aAfterTheVideo) {
+    const FourInputs in;
+    const std::string &video = in.video, &adts0 = in.adts0, &adts1 = in.adts1, &m4a = in.m4a;
+    const std::string out = (in.dir / "out.mp4").string();
 
     // Each track's packets (times, sizes, data) as first written.
     std::vector<std::string> packets;
@@ -116,6 +124,59 @@ TEST(MP4BoxTracks, AddsTwoAdtsStreamsAndAnM4aAfterTheVideo) {
     EXPECT_EQ(probe_number(out, "2", "channels"), 1);
     EXPECT_NEAR(probe_number(out, "3", "duration"), probe_number(m4a, "a:0", "duration"), 1024.0 / 44100);
     EXPECT_EQ(packet_checksums(out, "0:3"), packet_checksums(m4a, "0:0"));
+}
+
+// Several -add in one run, as the engine builds each MP4: the same tracks,
+// sample tables and frames as the same adds made one run at a time, also on
+// top of an OUT that is already there.
+TEST(MP4BoxTracks, SeveralAddsInOneRunEqualOneRunEach) {
+    const FourInputs in;
+    const std::string &video = in.video, &adts0 = in.adts0, &adts1 = in.adts1, &m4a = in.m4a;
+    const testproc::TempDir& dir = in.dir;
+
+    const std::string one_each = (dir / "one-each.mp4").string();
+    const std::string one_run = (dir / "one-run.mp4").string();
+    const std::vector<std::string> inputs = {video, adts0, adts1, m4a};
+    for (const std::string& input : inputs)
+        ASSERT_NO_FATAL_FAILURE(add(input, one_each));
+    const ToolRun result =
+        run_tool({MP4BOX, "-fps", "23.976", "-add", video, "-add", adts0, "-add", adts1, "-add", m4a, one_run});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    check_layout(one_run);
+
+    // Whatever a player reads: each track's samples, their times and flags,
+    // and the top-level layout, with the same index boxes.
+    const std::string entries = "stream=codec_type,codec_name,time_base,nb_frames,sample_rate,channels";
+    EXPECT_EQ(output_of({FFPROBE, "-v", "error", "-show_entries", entries, "-of", "csv=p=0", one_run}),
+              output_of({FFPROBE, "-v", "error", "-show_entries", entries, "-of", "csv=p=0", one_each}));
+    // The video lasts its 60 frames of 1001/24000 s. (Copied again for each
+    // later add, it loses part of its last frame's time.)
+    EXPECT_EQ(probe_number(one_run, "v:0", "duration_ts"), 60 * 1001);
+    for (size_t track = 0; track < inputs.size(); ++track) {
+        const std::string map = "0:" + std::to_string(track);
+        EXPECT_EQ(packet_checksums(one_run, map), packet_checksums(one_each, map)) << "track " << track;
+        EXPECT_EQ(testproc::decoded_frame_md5s(FFMPEG, one_run, map), testproc::decoded_frame_md5s(FFMPEG, one_each, map))
+            << "track " << track;
+    }
+    const Mp4Boxes run_boxes = read_mp4_boxes(one_run), each_boxes = read_mp4_boxes(one_each);
+    EXPECT_EQ(run_boxes.top_level, each_boxes.top_level);
+    ASSERT_EQ(run_boxes.tracks.size(), each_boxes.tracks.size());
+    for (size_t i = 0; i < run_boxes.tracks.size(); ++i) {
+        EXPECT_EQ(run_boxes.tracks[i].handler, each_boxes.tracks[i].handler);
+        EXPECT_EQ(run_boxes.tracks[i].tkhd_flags, each_boxes.tracks[i].tkhd_flags);
+        EXPECT_EQ(run_boxes.tracks[i].alternate_group, each_boxes.tracks[i].alternate_group);
+    }
+
+    // Onto an OUT that exists: its tracks first, then the new ones in order.
+    const std::string grown = (dir / "grown.mp4").string();
+    ASSERT_NO_FATAL_FAILURE(add(video, grown));
+    ASSERT_EQ(run_tool({MP4BOX, "-fps", "23.976", "-add", adts1, "-add", adts0, grown}).exit_status, 0);
+    EXPECT_EQ(output_of({FFPROBE, "-v", "error", "-show_entries", "stream=codec_type,sample_rate", "-of", "csv=p=0",
+                         grown}),
+              "video\naudio,48000\naudio,44100\n");
+    EXPECT_EQ(packet_checksums(grown, "0:0"), packet_checksums(one_each, "0:0"));
+    check_layout(grown);
 }
 
 // As for an MP3 source: the tracks come from the encoder's M4A files, each

@@ -145,4 +145,24 @@ AudioFrames mp3_frames(const Bytes& s) {
     return f;
 }
 
+std::optional<unsigned> adts_rate_index(uint32_t rate) {
+    for (unsigned i = 0; i < 13; ++i)
+        if (ADTS_RATES[i] == rate) return i;
+    return std::nullopt;
+}
+
+Bytes adts_header(size_t raw_size, unsigned mpeg2, unsigned rate_index, unsigned channel_config) {
+    const unsigned object_type = 2;  // LC
+    const size_t length = raw_size + 7;
+    return {
+        0xff,
+        static_cast<uint8_t>(0xf1 | mpeg2 << 3),  // layer 0, no CRC
+        static_cast<uint8_t>(((object_type - 1) << 6) | (rate_index << 2) | (channel_config >> 2)),
+        static_cast<uint8_t>(((channel_config & 3) << 6) | (length >> 11)),
+        static_cast<uint8_t>(length >> 3),
+        static_cast<uint8_t>(((length & 7) << 5) | 0x1f),
+        0xfc,
+    };
+}
+
 }  // namespace testmedia

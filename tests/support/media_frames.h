@@ -3,6 +3,7 @@
 // access units, raw AAC frames from ADTS, MP3 frames.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,13 @@ struct AudioFrames {
 
 // The raw AAC frames of an ADTS stream, without their 7- or 9-byte headers.
 AudioFrames adts_frames(const Bytes& stream);
+// The ADTS sampling frequency index of rate (Hz); none for a rate without one.
+std::optional<unsigned> adts_rate_index(uint32_t rate);
+// A 7-byte ADTS header, built bit by bit, for raw_size bytes of AAC-LC
+// without CRC: ID 1 (MPEG-2) or 0 (MPEG-4), the sampling frequency index,
+// the channel configuration, buffer fullness 0x7FF, one raw data block.
+Bytes adts_header(size_t raw_size, unsigned mpeg2, unsigned rate_index, unsigned channel_config);
+
 // The frames of an MP3 stream (layer III), after any ID3v2 tag and up to
 // any trailing ID3v1 tag.
 AudioFrames mp3_frames(const Bytes& stream);

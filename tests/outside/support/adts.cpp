@@ -1,7 +1,6 @@
 #include "adts.h"
 
-#include <algorithm>
-#include <iterator>
+#include <optional>
 #include <stdexcept>
 
 #include "media.h"
@@ -18,23 +17,12 @@ std::vector<RawFrame> raw_aac_frames(const std::string& adts_path) {
 }
 
 std::string adts_frame(const RawFrame& raw, int rate, int channel_config) {
-    constexpr int RATES[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
-    const auto found = std::find(std::begin(RATES), std::end(RATES), rate);
-    if (found == std::end(RATES))
+    const std::optional<unsigned> rate_index = testmedia::adts_rate_index(static_cast<uint32_t>(rate));
+    if (!rate_index)
         throw std::invalid_argument("no ADTS sampling frequency index for " + std::to_string(rate));
-    const unsigned rate_index = static_cast<unsigned>(found - std::begin(RATES));
-    const unsigned object_type = 2;  // LC
-    const size_t length = raw.size() + 7;
-    const unsigned char header[7] = {
-        0xff,
-        0xf1,  // MPEG-4, layer 0, no CRC
-        static_cast<unsigned char>(((object_type - 1) << 6) | (rate_index << 2) | (channel_config >> 2)),
-        static_cast<unsigned char>(((channel_config & 3) << 6) | (length >> 11)),
-        static_cast<unsigned char>(length >> 3),
-        static_cast<unsigned char>(((length & 7) << 5) | 0x1f),  // buffer fullness 0x7ff
-        0xfc,  // one raw data block
-    };
-    std::string frame(reinterpret_cast<const char*>(header), sizeof header);
+    const testmedia::Bytes header =
+        testmedia::adts_header(raw.size(), 0, *rate_index, static_cast<unsigned>(channel_config));
+    std::string frame(header.begin(), header.end());
     frame.append(raw.begin(), raw.end());
     return frame;
 }

@@ -4,6 +4,10 @@
 // picture is shown before more than MAX_REORDER pictures that follow it in
 // decode order (the H.264 DPB limit), so a position is known once that many
 // later pictures or the next IDR picture have come.
+//
+// Only an IDR picture is taken to restart the count. A non-IDR picture with
+// memory_management_control_operation 5 restarts it too; such a stream's
+// pictures after it would be ordered among those before it.
 
 #include <cstdint>
 #include <deque>

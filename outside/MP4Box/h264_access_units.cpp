@@ -79,57 +79,79 @@ bool AccessUnitReader::is_configured_set(const uint8_t* nal, size_t size) const 
     return false;
 }
 
+std::vector<AccessUnitReader::Nal> AccessUnitReader::split_units(const uint8_t* data, size_t size) {
+    std::vector<Nal> nals;
+    for_each_nal(data, size, [&](int type, const uint8_t* nal, size_t nal_size) { nals.push_back({type, nal, nal_size}); });
+    return nals;
+}
+
+AccessUnitReader::UnitKind AccessUnitReader::classify(const std::vector<Nal>& nals) {
+    UnitKind kind;
+    std::optional<Slice> previous;
+    int headers = 0;
+    for (const Nal& nal : nals) {
+        kind.has_slice = kind.has_slice || is_slice(nal.type);
+        kind.idr = kind.idr || nal.type == NAL_IDR_SLICE;
+        // Partitions B and C carry no slice header; A does.
+        if (nal.type != NAL_SLICE && nal.type != NAL_PARTITION_A && nal.type != NAL_IDR_SLICE)
+            continue;
+        const std::optional<Slice> slice = read_slice(nal.data, nal.size);
+        kind.intra_only = kind.intra_only && slice && is_intra_slice(slice->type);
+        if (headers++ > 0)
+            kind.one_picture = kind.one_picture && previous && slice && continues_picture(*previous, *slice);
+        previous = slice;
+    }
+    return kind;
+}
+
+void AccessUnitReader::take_configuration(const std::vector<Nal>& nals) {
+    for (const Nal& nal : nals) {
+        if ((nal.type != NAL_SPS && nal.type != NAL_PPS) || is_configured_set(nal.data, nal.size))
+            continue;
+        configured_sets_.emplace_back(nal.data, nal.data + nal.size);
+        (nal.type == NAL_SPS ? has_sps_ : has_pps_) = true;
+        append(parameter_sets_, START_CODE, sizeof START_CODE);
+        append(parameter_sets_, nal.data, nal.size);
+    }
+}
+
+// FFmpeg's extract_extradata (with remove) and filter_units take every SPS and
+// PPS out of the samples. Here only exact copies of the configuration's sets
+// go: a parameter set that changes mid-stream stays in its sample, so a
+// decoder that starts from the configuration still sees the new one.
+std::vector<uint8_t> AccessUnitReader::strip(const std::vector<Nal>& nals) const {
+    std::vector<uint8_t> sample;
+    for (const Nal& nal : nals) {
+        const bool parameter_set = nal.type == NAL_SPS || nal.type == NAL_PPS;
+        if (nal.type == NAL_AUD || (parameter_set && is_configured_set(nal.data, nal.size)))
+            continue;
+        append(sample, START_CODE, sizeof START_CODE);
+        append(sample, nal.data, nal.size);
+    }
+    return sample;
+}
+
 bool AccessUnitReader::next(AccessUnit& unit) {
     const uint8_t* data = nullptr;
     int size = 0;
-    std::vector<uint8_t> sample;
-    bool intra_only = true;
-    bool one_picture = true;
-    for (;;) {
+    std::vector<Nal> nals;
+    UnitKind kind;
+    // Units without a picture (stray bytes, a lone end of stream) are no samples.
+    do {
         if (!next_parsed(data, size))
             return false;
-        bool has_slice = false;
-        int headers = 0;
-        std::optional<Slice> previous;
-        intra_only = true;
-        one_picture = true;
-        unit.idr = false;
-        sample.clear();
-        for_each_nal(data, static_cast<size_t>(size), [&](int type, const uint8_t* nal, size_t nal_size) {
-            has_slice = has_slice || is_slice(type);
-            unit.idr = unit.idr || type == NAL_IDR_SLICE;
-            // Partitions B and C carry no slice header; A does.
-            if (type == NAL_SLICE || type == NAL_PARTITION_A || type == NAL_IDR_SLICE) {
-                const std::optional<Slice> slice = read_slice(nal, nal_size);
-                intra_only = intra_only && slice && is_intra_slice(slice->type);
-                if (headers++ > 0)
-                    one_picture = one_picture && previous && slice && continues_picture(*previous, *slice);
-                previous = slice;
-            }
-            if (first_unit_ && (type == NAL_SPS || type == NAL_PPS) && !is_configured_set(nal, nal_size)) {
-                configured_sets_.emplace_back(nal, nal + nal_size);
-                (type == NAL_SPS ? has_sps_ : has_pps_) = true;
-                append(parameter_sets_, START_CODE, sizeof START_CODE);
-                append(parameter_sets_, nal, nal_size);
-            }
-            if (type == NAL_AUD || ((type == NAL_SPS || type == NAL_PPS) && is_configured_set(nal, nal_size)))
-                return;
-            append(sample, START_CODE, sizeof START_CODE);
-            append(sample, nal, nal_size);
-        });
-        // Units without a picture (stray bytes, a lone end of stream) are no samples.
-        if (has_slice)
-            break;
-    }
+        nals = split_units(data, static_cast<size_t>(size));
+        if (first_unit_)
+            take_configuration(nals);
+        kind = classify(nals);
+    } while (!kind.has_slice);
+
     // The cut into access units goes by the slice headers, so a damaged
     // header can join a picture to the one before: fail rather than lose it.
-    if (!one_picture)
+    if (!kind.one_picture)
         throw ToolError(quoted(path_) + " has a damaged slice header in picture " + std::to_string(units_ + 1) +
                         " (decode order)");
     ++units_;
-    // A picture of I slices refers to no other: decoding can start there
-    // (an open GOP's leading pictures aside), so players may seek there.
-    unit.sync = unit.idr || intra_only;
     if (first_unit_) {
         if (!has_sps_ || !has_pps_)
             throw ToolError(quoted(path_) + " is not an H.264 stream with SPS and PPS at its start");
@@ -137,9 +159,13 @@ bool AccessUnitReader::next(AccessUnit& unit) {
         first_unit_ = false;
     }
 
+    unit.idr = kind.idr;
+    // A picture of I slices refers to no other: decoding can start there
+    // (an open GOP's leading pictures aside), so players may seek there.
+    unit.sync = kind.idr || kind.intra_only;
     unit.picture_order = parser_->output_picture_number;
     unit.sample = make_packet();
-    copy_into(unit.sample.get(), sample);
+    copy_into(unit.sample.get(), strip(nals));
     return true;
 }
 

@@ -36,7 +36,26 @@ public:
     const std::vector<uint8_t>& first_unit() const { return first_unit_bytes_; }
 
 private:
+    struct Nal {
+        int type;
+        const uint8_t* data;
+        size_t size;
+    };
+    // What a unit holds, by its slices.
+    struct UnitKind {
+        bool has_slice = false;
+        bool idr = false;
+        bool intra_only = true;   // only I and SI slices
+        bool one_picture = true;  // every slice continues the picture of the one before
+    };
+
     bool next_parsed(const uint8_t*& data, int& size);
+    static std::vector<Nal> split_units(const uint8_t* data, size_t size);
+    static UnitKind classify(const std::vector<Nal>& nals);
+    // The first unit's SPS and PPS become the configuration.
+    void take_configuration(const std::vector<Nal>& nals);
+    // The sample: the unit without delimiters and without copies of the configuration's sets.
+    std::vector<uint8_t> strip(const std::vector<Nal>& nals) const;
     void refill();
     bool is_configured_set(const uint8_t* nal, size_t size) const;
 

@@ -129,7 +129,8 @@ int main(int argc, char** argv)
         }
         ready = true;
     };
-    QObject::connect(bus.interface(), &QDBusConnectionInterface::serviceRegistered, [&](const QString& acquired) {
+    // Queued to this thread: the signal comes from Qt's D-Bus thread.
+    QObject::connect(bus.interface(), &QDBusConnectionInterface::serviceRegistered, &app, [&](const QString& acquired) {
         if (acquired == name)
             sayReady();
     });

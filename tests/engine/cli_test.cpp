@@ -418,7 +418,7 @@ TEST_F(CliTest, JobsGiveTheOutcomeOfOneJob) {
     env_.Set("FAKE_MP4BOX", "fail");
     env_.Set("FAKE_MP4BOX_ON", "/a.pmp.264");
     // A time no other process sleeps, to count the multiplexers running at once.
-    const std::string pause = "0.517";
+    const std::string pause = "1.517";
     env_.Set("FAKE_MP4BOX_SLEEP", pause);
     // Quorvil for each file, a's failing mux, one mux for each of c, d and e.
     const size_t callCount = 5 + 1 + 3;

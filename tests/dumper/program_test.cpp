@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "quorvil_fixture.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST_F(QuorvilTest, OutputThatCannotBeCreated) {
 // not fit in the address space given to the run.
 TEST_F(QuorvilTest, AllocationFailures) {
     const uint32_t big = 96u << 20;
-    testproc::Limits small;
+    testproc::Options small;
     small.address_space = uint64_t(48) << 20;
 
     // An index of 96 MiB that the file holds.
@@ -296,7 +297,7 @@ TEST_F(QuorvilTest, PlantedOutputNamesAreReplaced) {
     for (const PlantedCase& c : cases) {
         SCOPED_TRACE(c.name);
         fresh_dir();
-        ASSERT_TRUE(testpmp::write_file(victim.string(), victim_bytes));
+        ASSERT_TRUE(testfile::write_file(victim, victim_bytes));
         const testpmp::File f = sample_file(2, 6, c.aac);
         write("in.pmp", f);
         const std::filesystem::path at = dir() / c.at;
@@ -310,7 +311,7 @@ TEST_F(QuorvilTest, PlantedOutputNamesAreReplaced) {
         const testproc::Result r = quorvil({"in.pmp"});
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(testpmp::read_file(victim.string()), victim_bytes);
+        EXPECT_EQ(testfile::read_file<Bytes>(victim), victim_bytes);
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(missing)));
         const Outputs want = expected_outputs(f, "in.pmp", all_packets(f));
         EXPECT_EQ(outputs({"in.pmp"}), want);
@@ -368,14 +369,14 @@ TEST_F(QuorvilTest, FailedWriteRemovesTheOutputs) {
         const Bytes input = testpmp::serialise(f);
         write("w.pmp", input);
         write("w.pmp.0.aac", Bytes(10, 0x01));  // from an earlier run
-        testproc::Limits limits = default_limits();
+        testproc::Options limits = default_limits();
         limits.file_size = 64 * 1024;
         const testproc::Result r = quorvil({"w.pmp"}, limits);
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.signal, 0);
         EXPECT_EQ(r.out, "write fail\n");
         EXPECT_EQ(outputs({"w.pmp"}), NONE);
-        EXPECT_EQ(testpmp::read_file((dir() / "w.pmp").string()), input);
+        EXPECT_EQ(testfile::read_file<Bytes>(dir() / "w.pmp"), input);
     }
 }
 

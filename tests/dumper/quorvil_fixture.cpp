@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "decoded_frames.h"
 #include "media_frames.h"
+#include "whole_file.h"
 #include "writers.h"
 
 namespace {
@@ -83,23 +83,26 @@ Outputs expected_outputs(const testpmp::File& f, const std::string& input, const
     return out;
 }
 
-testproc::Limits QuorvilTest::default_limits() {
-    testproc::Limits limits;
+testproc::Options QuorvilTest::default_limits() {
+    testproc::Options limits;
 #ifndef TOVRANE_SANITIZED
     limits.address_space = uint64_t(256) << 20;
 #endif
     return limits;
 }
 
-testproc::Result QuorvilTest::quorvil(const std::vector<std::string>& args, testproc::Limits limits) {
-    // A run that hangs is killed, and fails its case instead of the whole suite.
-    std::vector<std::string> argv = {testproc::on_path("timeout"), "-s", "KILL", "30", QUORVIL_PATH};
+testproc::Result QuorvilTest::quorvil(const std::vector<std::string>& args, testproc::Options limits) {
+    std::vector<std::string> argv = {QUORVIL_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    return testproc::run(argv, dir().path().string(), limits);
+    limits.cwd = dir().path().string();
+    limits.ignore_sigxfsz = true;
+    // A run that hangs is killed, and fails its case instead of the whole suite.
+    limits.timeout = std::chrono::seconds(30);
+    return testproc::run(argv, limits);
 }
 
 std::string QuorvilTest::write(const std::string& name, const Bytes& bytes) {
-    EXPECT_TRUE(testpmp::write_file((dir() / name).string(), bytes)) << name;
+    EXPECT_TRUE(testfile::write_file(dir() / name, bytes)) << name;
     return name;
 }
 
@@ -108,7 +111,7 @@ Outputs QuorvilTest::outputs(const std::set<std::string>& inputs) const {
     for (const auto& entry : std::filesystem::directory_iterator(dir().path())) {
         const std::string name = entry.path().filename().string();
         if (inputs.count(name)) continue;
-        found[name] = entry.is_regular_file() ? testpmp::read_file(entry.path().string()).value_or(Bytes{}) : Bytes{};
+        found[name] = entry.is_regular_file() ? testfile::read_file<Bytes>(entry.path()).value_or(Bytes{}) : Bytes{};
     }
     return found;
 }

@@ -39,10 +39,10 @@ class QuorvilTest : public testing::Test {
 protected:
     // Runs Quorvil in the test's directory with `args`; the address space is
     // limited (when the build allows it) so that an allocation on the word of
-    // a header alone fails visibly. A run still going after 30 s is killed
-    // (exit status 137).
-    testproc::Result quorvil(const std::vector<std::string>& args, testproc::Limits limits = default_limits());
-    static testproc::Limits default_limits();
+    // a header alone fails visibly, and writes past a file-size limit fail
+    // without a signal. A run still going after 30 s is killed (timed_out).
+    testproc::Result quorvil(const std::vector<std::string>& args, testproc::Options limits = default_limits());
+    static testproc::Options default_limits();
 
     std::string write(const std::string& name, const Bytes& bytes);
     std::string write(const std::string& name, const testpmp::File& file) {

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "decoded_frames.h"
+#include "ffprobe.h"
 #include "media_frames.h"
-#include "pmp_writer.h"
 #include "run_process.h"
 #include "temp_dir.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ class QuorvilRoundTrip : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         ffmpeg_ = testproc::on_path("ffmpeg");
-        if (ffmpeg_.empty() || testproc::on_path("ffprobe").empty() || testproc::on_path("x264").empty() ||
+        ffprobe_ = testproc::on_path("ffprobe");
+        if (ffmpeg_.empty() || ffprobe_.empty() || testproc::on_path("x264").empty() ||
             testproc::on_path("lame").empty())
             return;
         dir_ = new testproc::TempDir;
@@ -73,6 +75,7 @@ protected:
     static std::string media() { return dir_->path().string(); }
 
     static inline std::string ffmpeg_;
+    static inline std::string ffprobe_;
     static inline testproc::TempDir* dir_ = nullptr;
     static inline bool made_ = false;
 };
@@ -81,20 +84,20 @@ TEST_F(QuorvilRoundTrip, StreamsDecodeLikeTheirSources) {
     const std::string ffmpeg = ffmpeg_;
     const std::string media = QuorvilRoundTrip::media();
     for (const char* pmp : {"aac2.pmp", "mp3.pmp"}) {
-        const testproc::Result r = testproc::run({QUORVIL_PATH, pmp}, media);
+        const testproc::Result r = testproc::run({QUORVIL_PATH, pmp}, {.cwd = media});
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.out, "") << pmp;
     }
 
-    const auto source = testpmp::read_file(media + "/v.264");
-    const auto split = testpmp::read_file(media + "/aac2.pmp.264");
+    const auto source = testfile::read_file<testmedia::Bytes>(media + "/v.264");
+    const auto split = testfile::read_file<testmedia::Bytes>(media + "/aac2.pmp.264");
     ASSERT_TRUE(source && split);
     const std::vector<uint8_t> before = testmedia::nal_headers(*source);
     const std::vector<uint8_t> after = testmedia::nal_headers(*split);
     EXPECT_GT(count_of(before, 0x06), 0u);
     EXPECT_GT(count_of(before, 0x09), 0u);
     EXPECT_EQ(count_of(after, 0x06) + count_of(after, 0x09), 0u);
-    EXPECT_EQ(testpmp::read_file(media + "/mp3.pmp.264"), split);
+    EXPECT_EQ(testfile::read_file<testmedia::Bytes>(media + "/mp3.pmp.264"), split);
 
     struct Pair {
         const char* source;
@@ -117,7 +120,7 @@ TEST_F(QuorvilRoundTrip, StreamsDecodeLikeTheirSources) {
 }
 
 TEST_F(QuorvilRoundTrip, MonoStaysMonoBesideStereo) {
-    const testproc::Result r = testproc::run({QUORVIL_PATH, "mono.pmp"}, media());
+    const testproc::Result r = testproc::run({QUORVIL_PATH, "mono.pmp"}, {.cwd = media()});
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.out, "");
 
@@ -129,17 +132,14 @@ TEST_F(QuorvilRoundTrip, MonoStaysMonoBesideStereo) {
     for (const Track& t : {Track{"mono.aac", "mono.pmp.0.aac", 1}, Track{"a0.aac", "mono.pmp.1.aac", 2}}) {
         SCOPED_TRACE(t.split);
         const std::string split = media() + "/" + t.split;
-        const auto bytes = testpmp::read_file(split);
+        const auto bytes = testfile::read_file<testmedia::Bytes>(split);
         ASSERT_TRUE(bytes);
         const std::vector<int> configs = adts_channel_configs(*bytes);
         EXPECT_GT(configs.size(), 50u);
         EXPECT_EQ(std::count(configs.begin(), configs.end(), t.channels), static_cast<long>(configs.size()));
 
-        const testproc::Result probe = testproc::run({testproc::on_path("ffprobe"), "-v", "error", "-select_streams",
-                                                      "a:0", "-show_entries", "stream=channels", "-of", "csv=p=0",
-                                                      split});
-        EXPECT_EQ(probe.exit_status, 0);
-        EXPECT_EQ(probe.out, std::to_string(t.channels) + "\n");
+        EXPECT_EQ(testproc::probe(ffprobe_, split, "stream=channels", "a:0"),
+                  (std::vector<testproc::ProbeEntries>{{{"channels", std::to_string(t.channels)}}}));
 
         const std::vector<std::string> want = testproc::decoded_frame_md5s(ffmpeg_, media() + "/" + t.source, "0:a");
         EXPECT_GT(want.size(), 10u);

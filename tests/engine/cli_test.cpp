@@ -32,7 +32,7 @@ protected:
         env_.Set("FAKE_LOG", log_.string());
     }
     std::string Input(const std::string& name) {
-        WriteText(work_ / name, "pmp input\n");
+        write_file(work_ / name, "pmp input\n");
         return (work_ / name).string();
     }
     std::vector<std::string> Command(const std::vector<std::string>& arguments) const {
@@ -40,7 +40,9 @@ protected:
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return argv;
     }
-    ProgramResult Cli(const std::vector<std::string>& arguments) { return RunProgram(Command(arguments), work_); }
+    testproc::Result Cli(const std::vector<std::string>& arguments) {
+        return testproc::run(Command(arguments), ProgramOptions(work_));
+    }
     std::vector<fake_tools::Call> Calls() const { return fake_tools::ReadLog(log_); }
 
     TempDir temp_;
@@ -91,9 +93,9 @@ TEST_F(CliTest, BadUsageExitsWith2) {
         {"--skip-existing=yes", "a.pmp"},
     };
     for (const auto& arguments : CASES) {
-        const ProgramResult result = Cli(arguments);
+        const testproc::Result result = Cli(arguments);
         const std::string shown = arguments.empty() ? "(none)" : arguments[0] + " " + arguments.back();
-        EXPECT_EQ(result.exitCode, 2) << shown;
+        EXPECT_EQ(result.exit_status, 2) << shown;
         EXPECT_NE(result.err.find(USAGE_LINE), std::string::npos) << shown;
         EXPECT_EQ(result.out, "") << shown;
     }
@@ -101,8 +103,8 @@ TEST_F(CliTest, BadUsageExitsWith2) {
 }
 
 TEST_F(CliTest, HelpPrintsUsage) {
-    const ProgramResult result = Cli({"--help"});
-    EXPECT_EQ(result.exitCode, 0);
+    const testproc::Result result = Cli({"--help"});
+    EXPECT_EQ(result.exit_status, 0);
     EXPECT_TRUE(result.out.starts_with(USAGE_LINE + "\n"));
     EXPECT_EQ(result.err, "");
 }
@@ -130,8 +132,8 @@ TEST_F(CliTest, RatesReachTheTools) {
         fs::remove(log_);
         std::vector<std::string> arguments = c.options;
         arguments.push_back(P);
-        const ProgramResult result = Cli(arguments);
-        EXPECT_EQ(result.exitCode, 0) << result.err;
+        const testproc::Result result = Cli(arguments);
+        EXPECT_EQ(result.exit_status, 0) << result.err;
         const auto calls = Calls();
         ASSERT_EQ(calls.size(), 4u);
         EXPECT_EQ(calls[2], (fake_tools::Call{"neroAacEnc_SSE2", "-br", c.bitrate, "-if", P + ".0.wav", "-of", P + ".0.m4a"}));
@@ -141,8 +143,8 @@ TEST_F(CliTest, RatesReachTheTools) {
 
 TEST_F(CliTest, MissingToolIsNamedAndNothingRuns) {
     fs::remove(app_ / "MP4Box");
-    const ProgramResult result = Cli({Input("clip.pmp")});
-    EXPECT_EQ(result.exitCode, 2);
+    const testproc::Result result = Cli({Input("clip.pmp")});
+    EXPECT_EQ(result.exit_status, 2);
     EXPECT_EQ(result.err, "缺少 \"" + (app_ / "MP4Box").string() + "\"\n");
     EXPECT_TRUE(Calls().empty());
 }
@@ -150,8 +152,8 @@ TEST_F(CliTest, MissingToolIsNamedAndNothingRuns) {
 TEST_F(CliTest, SuccessReportAndProgressLines) {
     Input("a.pmp");
     Input("b c.pmp");
-    const ProgramResult result = Cli({"a.pmp", "b c.pmp"});
-    EXPECT_EQ(result.exitCode, 0);
+    const testproc::Result result = Cli({"a.pmp", "b c.pmp"});
+    EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.out, "恭喜你，成功转换了 2 个文件\n");
     EXPECT_EQ(result.err,
               "进度：a.pmp (1/2) 处理：\n"
@@ -168,8 +170,8 @@ TEST_F(CliTest, FailureReportListsTheLogLineByLine) {
     const std::string b = Input("b.pmp");
     env_.Set("FAKE_MP4BOX", "fail");
     env_.Set("FAKE_MP4BOX_ON", "/b.pmp.264");
-    const ProgramResult result = Cli({"a.pmp", "b.pmp"});
-    EXPECT_EQ(result.exitCode, 1);
+    const testproc::Result result = Cli({"a.pmp", "b.pmp"});
+    EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.out, FAILED + "[" + b + "]\n合成MP4失败...\n");
 }
 
@@ -204,12 +206,12 @@ TEST_F(CliTest, LanguageOfTheTexts) {
             shown += name + "=" + value + " ";
         }
 
-        const ProgramResult one = Cli({"a.pmp"});
-        const ProgramResult two = Cli({"a.pmp", "b.pmp"});
+        const testproc::Result one = Cli({"a.pmp"});
+        const testproc::Result two = Cli({"a.pmp", "b.pmp"});
         ScopedEnv failing;
         failing.Set("FAKE_MP4BOX", "fail");
         failing.Set("FAKE_MP4BOX_ON", "/b.pmp.264");
-        const ProgramResult failed = Cli({"a.pmp", "b.pmp"});
+        const testproc::Result failed = Cli({"a.pmp", "b.pmp"});
         // One good file, two good files, the progress of one, the second of two failing.
         const struct {
             std::string one, two, progress, failed;
@@ -230,7 +232,7 @@ TEST_F(CliTest, LanguageOfTheTexts) {
         EXPECT_EQ(failed.out, expected.failed) << shown;
         if (language.chinese) continue;
         // English through and through: the paths here are ASCII, so every byte is.
-        for (const ProgramResult* result : {&one, &two, &failed}) {
+        for (const testproc::Result* result : {&one, &two, &failed}) {
             const std::string text = result->out + result->err;
             EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
                 << shown << text;
@@ -244,15 +246,15 @@ TEST_F(CliTest, MissingToolInEnglish) {
     env_.Unset("LC_ALL");
     env_.Unset("LC_MESSAGES");
     fs::remove(app_ / "lame");
-    const ProgramResult result = Cli({Input("clip.pmp")});
-    EXPECT_EQ(result.exitCode, 2);
+    const testproc::Result result = Cli({Input("clip.pmp")});
+    EXPECT_EQ(result.exit_status, 2);
     EXPECT_EQ(result.err, "Missing \"" + (app_ / "lame").string() + "\"\n");
 }
 
 TEST_F(CliTest, RelativeNamesBecomeFullPaths) {
     const std::string P = Input("-fps.pmp");
-    const ProgramResult result = Cli({"--", "-fps.pmp"});
-    EXPECT_EQ(result.exitCode, 0) << result.out;
+    const testproc::Result result = Cli({"--", "-fps.pmp"});
+    EXPECT_EQ(result.exit_status, 0) << result.out;
     ASSERT_FALSE(Calls().empty());
     EXPECT_EQ(Calls()[0], (fake_tools::Call{"Quorvil", P}));
     EXPECT_TRUE(fs::exists(work_ / "-fps.mp4"));
@@ -271,23 +273,23 @@ TEST_F(CliTest, SignalEndsTheRunningToolsAndLeavesNothingBehind) {
             Input("three.pmp");
             const size_t running = 2 * jobs;  // the split and the video mux of each running file
             std::chrono::steady_clock::time_point sent;
-            const ProgramResult result = RunProgram(
-                Command({"--jobs", std::to_string(jobs), "one.pmp", "two.pmp", "three.pmp"}), work_, [&](pid_t pid) {
-                    // Signal once the multiplexer is running on each video.
-                    WaitFor([&] { return Calls().size() >= running; });
-                    sent = std::chrono::steady_clock::now();
-                    kill(pid, signal);
-                });
+            const auto command = Command({"--jobs", std::to_string(jobs), "one.pmp", "two.pmp", "three.pmp"});
+            const testproc::Result result = testproc::run(command, ProgramOptions(work_, [&](pid_t pid) {
+                // Signal once the multiplexer is running on each video.
+                WaitFor([&] { return Calls().size() >= running; });
+                sent = std::chrono::steady_clock::now();
+                kill(pid, signal);
+            }));
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
 
-            EXPECT_EQ(result.exitCode, 130) << shown;
+            EXPECT_EQ(result.exit_status, 130) << shown;
             EXPECT_LT(seconds, 1.5) << shown;
             EXPECT_EQ(Calls().size(), running) << shown;
             std::string report = FAILED + "[" + first + "]\n合成MP4失败...\n";
             if (jobs == 2) report += "[" + second + "]\n合成MP4失败...\n";
             EXPECT_EQ(result.out, report) << shown;
             EXPECT_EQ(Listing(work_), (std::set<std::string>{"one.pmp", "two.pmp", "three.pmp"})) << shown;
-            EXPECT_TRUE(ProcessesLeftWith(pause).empty()) << shown;
+            EXPECT_TRUE(testproc::processes_left_with({.argument = pause}).empty()) << shown;
         }
     }
 }
@@ -298,44 +300,44 @@ TEST_F(CliTest, SignalEndsEveryStreamsToolAndLeavesNoWorkFile) {
     const std::string pause = "7.41";
     env_.Set("FAKE_LAME_SLEEP", pause);
     const std::string P = Input("clip.pmp");
-    const ProgramResult result = RunProgram(Command({"clip.pmp"}), work_, [&](pid_t pid) {
+    const testproc::Result result = testproc::run(Command({"clip.pmp"}), ProgramOptions(work_, [&](pid_t pid) {
         // Both decoders running when there are two CPUs, the first alone otherwise.
         WaitFor([&] { return Calls().size() >= (tovrane::CpuCount() >= 2 ? 3u : 2u); });
         kill(pid, SIGTERM);
-    });
-    EXPECT_EQ(result.exitCode, 130);
+    }));
+    EXPECT_EQ(result.exit_status, 130);
     EXPECT_EQ(result.out, FAILED + "[" + P + "]\n压缩音频数据失败...\n");
     EXPECT_EQ(Listing(work_), std::set<std::string>{"clip.pmp"});
-    EXPECT_TRUE(ProcessesLeftWith(pause).empty());
+    EXPECT_TRUE(testproc::processes_left_with({.argument = pause}).empty());
 }
 
 TEST_F(CliTest, ConversionOfTheSameFileElsewhereFailsAtOnce) {
     const std::string P = Input("clip.pmp");
     env_.Set("FAKE_MP4BOX_SLEEP", "3");
-    ProgramResult second;
-    const ProgramResult first = RunProgram(Command({"clip.pmp"}), work_, [&](pid_t) {
+    testproc::Result second;
+    const testproc::Result first = testproc::run(Command({"clip.pmp"}), ProgramOptions(work_, [&](pid_t) {
         WaitFor([&] { return Calls().size() >= 2; });
         const auto start = std::chrono::steady_clock::now();
         second = Cli({"clip.pmp"});
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
-    });
-    EXPECT_EQ(second.exitCode, 1);
+    }));
+    EXPECT_EQ(second.exit_status, 1);
     EXPECT_EQ(second.out, FAILED + "[" + P + "]\n分离视频和音频数据失败...\n");
     EXPECT_NE(second.err.find(P + " is being converted by another run"), std::string::npos) << second.err;
-    EXPECT_EQ(first.exitCode, 0) << first.out;
+    EXPECT_EQ(first.exit_status, 0) << first.out;
     EXPECT_EQ(Calls().size(), 2u);
-    EXPECT_EQ(ReadText(work_ / "clip.mp4"), P + ".264\n" + P + ".0.aac\n");
+    EXPECT_EQ(read_file(work_ / "clip.mp4"), P + ".264\n" + P + ".0.aac\n");
     EXPECT_EQ(Listing(work_), (std::set<std::string>{"clip.pmp", "clip.mp4"}));
 }
 
 TEST_F(CliTest, NamesThatShareAnOutputGetOneEach) {
     Input("clip.pmp");
     Input("clip.PMP");
-    const ProgramResult result = Cli({"clip.pmp", "clip.PMP"});
-    EXPECT_EQ(result.exitCode, 0) << result.out;
+    const testproc::Result result = Cli({"clip.pmp", "clip.PMP"});
+    EXPECT_EQ(result.exit_status, 0) << result.out;
     EXPECT_EQ(result.out, "恭喜你，成功转换了 2 个文件\n");
     EXPECT_EQ(Listing(work_), (std::set<std::string>{"clip.pmp", "clip.PMP", "clip.mp4", "clip.PMP.mp4"}));
-    EXPECT_EQ(ReadText(work_ / "clip.PMP.mp4"), (work_ / "clip.PMP.264").string() + "\n" +
+    EXPECT_EQ(read_file(work_ / "clip.PMP.mp4"), (work_ / "clip.PMP.264").string() + "\n" +
                                                    (work_ / "clip.PMP.0.aac").string() + "\n");
 }
 
@@ -351,12 +353,12 @@ std::vector<std::string> FileStartLines(const std::string& err) {
 TEST_F(CliTest, FolderStandsForItsPmpFilesInPathOrder) {
     const testproc::PmpTree tree = testproc::MakePmpTree(work_, "pmp input\n");
     const std::string named = Input("named.txt");
-    const ProgramResult result = Cli({"named.txt", "tree"});
+    const testproc::Result result = Cli({"named.txt", "tree"});
 
     std::vector<std::string> expected = {named};
     expected.insert(expected.end(), tree.pmps.begin(), tree.pmps.end());
     const size_t count = expected.size();
-    EXPECT_EQ(result.exitCode, 0) << result.out;
+    EXPECT_EQ(result.exit_status, 0) << result.out;
     EXPECT_EQ(result.out, "恭喜你，成功转换了 " + std::to_string(count) + " 个文件\n");
     std::vector<fake_tools::Call> splits, progress;
     std::vector<std::string> expectedLines;
@@ -382,7 +384,7 @@ TEST_F(CliTest, EachFileGetsTheRateOfItsHeader) {
     };
     std::vector<std::string> names;
     for (const auto& [name, header] : FILES) {
-        WriteText(work_ / name, header + "packets");
+        write_file(work_ / name, header + "packets");
         names.push_back(name);
     }
     const std::vector<std::string> AUTO = {"25/1", "29.970", "23.976", "23.976", "25000/1001", "23.976"};
@@ -395,8 +397,8 @@ TEST_F(CliTest, EachFileGetsTheRateOfItsHeader) {
         fs::remove(log_);
         std::vector<std::string> arguments = options;
         arguments.insert(arguments.end(), names.begin(), names.end());
-        const ProgramResult result = Cli(arguments);
-        EXPECT_EQ(result.exitCode, 0) << result.out;
+        const testproc::Result result = Cli(arguments);
+        EXPECT_EQ(result.exit_status, 0) << result.out;
         // Per file one run: the video, then the audio stream, with that file's rate.
         std::vector<std::string> expected, seen;
         for (size_t i = 0; i < FILES.size(); ++i) {
@@ -429,25 +431,24 @@ TEST_F(CliTest, JobsGiveTheOutcomeOfOneJob) {
         fs::remove(log_);
         for (const char* output : {"c.mp4", "d.mp4", "e.mp4"}) fs::remove(work_ / output);
         size_t mostAtOnce = 0;
-        const ProgramResult result = RunProgram(
-            Command({"-j", std::to_string(jobs), "a.pmp", "gone/b.pmp", "c.pmp", "d.pmp", "e.pmp"}), work_,
-            [&](pid_t) {
-                // Until every call is made and the last multiplexer has woken.
-                for (int i = 0; i < 2000; ++i) {
-                    const size_t sleeping = ProcessesWith(pause).size();
-                    mostAtOnce = std::max(mostAtOnce, sleeping);
-                    if (sleeping == 0 && Calls().size() >= callCount) break;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                }
-            });
+        const auto command = Command({"-j", std::to_string(jobs), "a.pmp", "gone/b.pmp", "c.pmp", "d.pmp", "e.pmp"});
+        const testproc::Result result = testproc::run(command, ProgramOptions(work_, [&](pid_t) {
+            // Until every call is made and the last multiplexer has woken.
+            for (int i = 0; i < 2000; ++i) {
+                const size_t sleeping = testproc::processes_with({.argument = pause}).size();
+                mostAtOnce = std::max(mostAtOnce, sleeping);
+                if (sleeping == 0 && Calls().size() >= callCount) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }));
 
-        EXPECT_EQ(result.exitCode, 1) << shown;
+        EXPECT_EQ(result.exit_status, 1) << shown;
         EXPECT_EQ(result.out, FAILED + "[" + a + "]\n合成MP4失败...\n[" + b + "]\n导出视频数据失败...\n") << shown;
         EXPECT_EQ(Listing(work_), (std::set<std::string>{"a.pmp", "c.pmp", "c.mp4", "d.pmp", "d.mp4", "e.pmp", "e.mp4"}))
             << shown;
         for (const char* name : {"c", "d", "e"}) {
             const std::string P = (work_ / name).string() + ".pmp";
-            EXPECT_EQ(ReadText(work_ / (std::string(name) + ".mp4")), P + ".264\n" + P + ".0.aac\n") << shown;
+            EXPECT_EQ(read_file(work_ / (std::string(name) + ".mp4")), P + ".264\n" + P + ".0.aac\n") << shown;
         }
         EXPECT_EQ(Calls().size(), callCount) << shown;
         // Eight jobs for five files: a, c, d and e reach the multiplexer together.
@@ -464,27 +465,27 @@ TEST_F(CliTest, JobsGiveTheOutcomeOfOneJob) {
 
 TEST_F(CliTest, SkipExistingLeavesConvertedFilesAlone) {
     for (const char* name : {"a.pmp", "b.pmp", "c.pmp"}) Input(name);
-    WriteText(work_ / "a.mp4", "converted before\n");
+    write_file(work_ / "a.mp4", "converted before\n");
     const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
     fs::last_write_time(work_ / "a.mp4", stamp);
     // An empty output is no result: b is converted again.
-    WriteText(work_ / "b.mp4", "");
+    write_file(work_ / "b.mp4", "");
 
-    ProgramResult result = Cli({"--skip-existing", "a.pmp", "b.pmp", "c.pmp"});
-    EXPECT_EQ(result.exitCode, 0) << result.out;
+    testproc::Result result = Cli({"--skip-existing", "a.pmp", "b.pmp", "c.pmp"});
+    EXPECT_EQ(result.exit_status, 0) << result.out;
     EXPECT_EQ(result.out, "恭喜你，成功转换了 2 个文件\n");
     EXPECT_TRUE(result.err.ends_with("tovrane-cli: skipped 1 file whose MP4 already exists\n")) << result.err;
     EXPECT_EQ(FileStartLines(result.err), (std::vector<std::string>{"进度：b.pmp (1/2) 处理：", "进度：c.pmp (2/2) 处理："}));
-    EXPECT_EQ(ReadText(work_ / "a.mp4"), "converted before\n");
+    EXPECT_EQ(read_file(work_ / "a.mp4"), "converted before\n");
     EXPECT_EQ(fs::last_write_time(work_ / "a.mp4"), stamp);
-    EXPECT_NE(ReadText(work_ / "b.mp4"), "");
+    EXPECT_NE(read_file(work_ / "b.mp4").value_or(""), "");
     EXPECT_EQ(Calls().size(), 4u);
     EXPECT_EQ(Calls()[0], (fake_tools::Call{"Quorvil", (work_ / "b.pmp").string()}));
 
     // Everything there: nothing runs, nothing counts, and the run succeeds.
     fs::remove(log_);
     result = Cli({"--skip-existing", "a.pmp", "b.pmp", "c.pmp"});
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.out, "恭喜你，成功转换了 0 个文件\n");
     EXPECT_EQ(result.err, "tovrane-cli: skipped 3 files whose MP4 already exists\n");
     EXPECT_TRUE(Calls().empty());
@@ -492,17 +493,17 @@ TEST_F(CliTest, SkipExistingLeavesConvertedFilesAlone) {
     // Without the option the output is made anew.
     result = Cli({"a.pmp"});
     EXPECT_EQ(result.out, "恭喜你，成功转换了 1 个文件\n");
-    EXPECT_EQ(ReadText(work_ / "a.mp4"), (work_ / "a.pmp.264").string() + "\n" + (work_ / "a.pmp.0.aac").string() + "\n");
+    EXPECT_EQ(read_file(work_ / "a.mp4"), (work_ / "a.pmp.264").string() + "\n" + (work_ / "a.pmp.0.aac").string() + "\n");
 }
 
 TEST_F(CliTest, SkipExistingKnowsTheOutputOfEachNameThatSharesOne) {
     Input("clip.pmp");
     Input("clip.PMP");
-    ASSERT_EQ(Cli({"clip.pmp", "clip.PMP"}).exitCode, 0);
+    ASSERT_EQ(Cli({"clip.pmp", "clip.PMP"}).exit_status, 0);
     fs::remove(work_ / "clip.PMP.mp4");
     fs::remove(log_);
     // clip.PMP's output is clip.PMP.mp4 also when clip.pmp is left out.
-    const ProgramResult result = Cli({"--skip-existing", "clip.pmp", "clip.PMP"});
+    const testproc::Result result = Cli({"--skip-existing", "clip.pmp", "clip.PMP"});
     EXPECT_EQ(result.out, "恭喜你，成功转换了 1 个文件\n");
     EXPECT_EQ(Calls().at(0), (fake_tools::Call{"Quorvil", (work_ / "clip.PMP").string()}));
     EXPECT_EQ(Listing(work_), (std::set<std::string>{"clip.pmp", "clip.PMP", "clip.mp4", "clip.PMP.mp4"}));
@@ -537,8 +538,8 @@ TEST_F(CliTest, TerminalLinesShowThePercentageAndNeverWrap) {
         std::string command = "stty cols 40 rows 20; exec";
         for (const std::string& argument : Command({"--jobs", jobs})) command += " '" + argument + "'";
         for (const std::string& file : files) command += " '" + file + "'";
-        const ProgramResult result = RunProgram({"script", "-qefc", command, "/dev/null"}, work_);
-        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const testproc::Result result = testproc::run({"script", "-qefc", command, "/dev/null"}, ProgramOptions(work_));
+        ASSERT_EQ(result.exit_status, 0) << result.err;
 
         static const std::regex PERCENTAGE("^\\[ *([0-9]+)%\\] ");
         std::vector<int> percentages;

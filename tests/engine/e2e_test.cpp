@@ -16,6 +16,7 @@
 #include "ToolCheck.h"
 #include "WorkName.h"
 #include "decoded_frames.h"
+#include "ffprobe.h"
 #include "gstreamer_frames.h"
 #include "interleave.h"
 #include "media_frames.h"
@@ -38,30 +39,21 @@ std::vector<std::string> DecodedHashes(const fs::path& file, const std::string& 
 // The same for the video.
 std::vector<std::string> FrameHashes(const fs::path& file) { return DecodedHashes(file, "0:v:0"); }
 
+const std::string FFPROBE = testproc::on_path("ffprobe");
+
+// Entry `entry` of the first stream `stream` selects ("a:1").
 std::string Probe(const fs::path& file, const std::string& stream, const std::string& entry) {
-    const ProgramResult result = RunProgram({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
-                                             "stream=" + entry, "-of", "default=noprint_wrappers=1:nokey=1",
-                                             file.string()});
-    return result.out.substr(0, result.out.find('\n'));
+    return testproc::stream_entry(FFPROBE, file.string(), stream, entry);
 }
 
 // One line per stream: its type and rate, e.g. "video 30000/1001", "audio 44100".
 std::vector<std::string> Streams(const fs::path& file) {
-    const ProgramResult result =
-        RunProgram({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type,codec_name,sample_rate,avg_frame_rate",
-                    "-of", "default=noprint_wrappers=1", file.string()});
     std::vector<std::string> streams;
-    std::string type, codec, rate, frameRate;
-    std::istringstream lines(result.out);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t equals = line.find('=');
-        const std::string key = line.substr(0, equals), value = line.substr(equals + 1);
-        if (key == "codec_name") codec = value;
-        if (key == "codec_type") type = value;
-        if (key == "sample_rate") rate = value;
-        if (key == "avg_frame_rate") {
-            streams.push_back(type + " " + codec + " " + (type == "video" ? value : rate));
-        }
+    for (testproc::ProbeEntries& stream :
+         testproc::probe(FFPROBE, file.string(), "stream=codec_type,codec_name,sample_rate,avg_frame_rate")) {
+        const std::string& type = stream["codec_type"];
+        streams.push_back(type + " " + stream["codec_name"] + " " +
+                          (type == "video" ? stream["avg_frame_rate"] : stream["sample_rate"]));
     }
     return streams;
 }
@@ -83,8 +75,9 @@ protected:
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return argv;
     }
-    ProgramResult Cli(const std::vector<std::string>& arguments, int timeoutMs = 60000) {
-        return RunProgram(CliCommand(arguments), work_.path(), [](pid_t) {}, timeoutMs);
+    testproc::Result Cli(const std::vector<std::string>& arguments,
+                         std::chrono::milliseconds timeout = std::chrono::minutes(1)) {
+        return testproc::run(CliCommand(arguments), ProgramOptions(work_.path(), {}, timeout));
     }
     // A copy of a test file in the work folder; its full path.
     std::string Copy(const std::string& name, const std::string& as = "") {
@@ -101,8 +94,8 @@ const std::string FAILED = "转换中发生错误...........................\n";
 TEST_F(EndToEnd, AacAndMp3SourcesGiveFrameExactMp4s) {
     fs::copy_file(MEDIA / "aac2.pmp", work_ / "aac2.pmp");
     fs::copy_file(MEDIA / "mp3.pmp", work_ / "mp3.pmp");
-    const ProgramResult result = Cli({"--bitrate", "192K", "--fps", "29.970", "aac2.pmp", "mp3.pmp"});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const testproc::Result result = Cli({"--bitrate", "192K", "--fps", "29.970", "aac2.pmp", "mp3.pmp"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(result.out, "恭喜你，成功转换了 2 个文件\n");
     EXPECT_EQ(Listing(work_.path()), (std::set<std::string>{"aac2.pmp", "aac2.mp4", "mp3.pmp", "mp3.mp4"}));
 
@@ -124,10 +117,10 @@ TEST_F(EndToEnd, AacAndMp3SourcesGiveFrameExactMp4s) {
 }
 
 TEST_F(EndToEnd, NonPmpFileFailsAtTheVideoAndAnEmptyFolderAddsNothing) {
-    WriteText(work_ / "text.pmp", "this is not a PMP file\n");
+    write_file(work_ / "text.pmp", "this is not a PMP file\n");
     fs::create_directory(work_ / "folder.pmp");
-    const ProgramResult result = Cli({"text.pmp", "folder.pmp"});
-    EXPECT_EQ(result.exitCode, 1);
+    const testproc::Result result = Cli({"text.pmp", "folder.pmp"});
+    EXPECT_EQ(result.exit_status, 1);
     const std::string text = (work_ / "text.pmp").string();
     EXPECT_EQ(result.out, "转换中发生错误...........................\n[" + text + "]\n导出视频数据失败...\n");
     EXPECT_EQ(Listing(work_.path()), (std::set<std::string>{"text.pmp", "folder.pmp"}));
@@ -138,8 +131,8 @@ TEST_F(EndToEnd, NonPmpFileFailsAtTheVideoAndAnEmptyFolderAddsNothing) {
 TEST_F(EndToEnd, MonoSourcesGiveOneChannelTracks) {
     Copy("aac-mono.pmp");
     Copy("mp3-mono.pmp");
-    const ProgramResult result = Cli({"--fps", "29.970", "aac-mono.pmp", "mp3-mono.pmp"});
-    ASSERT_EQ(result.exitCode, 0) << result.out;
+    const testproc::Result result = Cli({"--fps", "29.970", "aac-mono.pmp", "mp3-mono.pmp"});
+    ASSERT_EQ(result.exit_status, 0) << result.out;
     for (const char* mp4 : {"aac-mono.mp4", "mp3-mono.mp4"}) {
         EXPECT_EQ(Probe(work_ / mp4, "a:0", "channels"), "1") << mp4;
         EXPECT_EQ(Probe(work_ / mp4, "a:0", "channel_layout"), "mono") << mp4;
@@ -159,8 +152,8 @@ TEST_F(EndToEnd, MoovFirstAndOneAudioGroupWithTheFirstTrackEnabled) {
     } CASES[] = {{"aac-mono.pmp", 1}, {"aac2.pmp", 2}, {"mp3.pmp", 1}, {"mp3-2.pmp", 2}};
     for (const auto& c : CASES) {
         Copy(c.source);
-        const ProgramResult result = Cli({"--fps", "29.970", c.source});
-        ASSERT_EQ(result.exitCode, 0) << result.out;
+        const testproc::Result result = Cli({"--fps", "29.970", c.source});
+        ASSERT_EQ(result.exit_status, 0) << result.out;
         const std::string mp4 = fs::path(c.source).replace_extension(".mp4").string();
         const testmp4::Mp4Boxes layout = testmp4::read_mp4_boxes((work_ / mp4).string());
         const auto& boxes = layout.top_level;
@@ -189,19 +182,20 @@ TEST_F(EndToEnd, OneMultiplexerRunPerFileNamesEveryTrackInOrder) {
     fs::copy_file(APP_DIR / "tovrane-cli", app / "tovrane-cli");
     for (const char* tool : {"Quorvil", "lame", "neroAacEnc_SSE2"}) fs::create_symlink(APP_DIR / tool, app / tool);
     const fs::path log = work_ / "mp4box.log";
-    WriteText(app / "MP4Box", "#!/bin/sh\nprintf '%s|' \"$@\" >>'" + log.string() + "'\necho >>'" + log.string() +
+    write_file(app / "MP4Box", "#!/bin/sh\nprintf '%s|' \"$@\" >>'" + log.string() + "'\necho >>'" + log.string() +
                                   "'\nexec '" + (APP_DIR / "MP4Box").string() + "' \"$@\"\n");
     fs::permissions(app / "MP4Box", fs::perms::owner_all);
     const std::string aac = Copy("aac2.pmp"), mp3 = Copy("mp3-2.pmp");
 
-    const ProgramResult result =
-        RunProgram({(app / "tovrane-cli").string(), "--fps", "29.970", "aac2.pmp", "mp3-2.pmp"}, work_.path());
-    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    const testproc::Result result =
+        testproc::run({(app / "tovrane-cli").string(), "--fps", "29.970", "aac2.pmp", "mp3-2.pmp"},
+                      ProgramOptions(work_.path()));
+    ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
     const auto line = [](const std::string& P, const char* kind) {
         return "-fps|29.970|-add|" + P + ".264|-add|" + P + ".0." + kind + "|-add|" + P + ".1." + kind + "|" + P +
                ".mux.mp4|\n";
     };
-    EXPECT_EQ(ReadText(log), line(aac, "aac") + line(mp3, "m4a"));
+    EXPECT_EQ(read_file(log), line(aac, "aac") + line(mp3, "m4a"));
     const std::vector<std::string> source = FrameHashes(MEDIA / "v.264");
     for (const char* mp4 : {"aac2.mp4", "mp3-2.mp4"}) {
         EXPECT_EQ(FrameHashes(work_ / mp4), source) << mp4;
@@ -213,27 +207,31 @@ TEST_F(EndToEnd, OneMultiplexerRunPerFileNamesEveryTrackInOrder) {
 // one the same tools give run by hand, one stream after another.
 TEST_F(EndToEnd, Mp3StreamsSideBySideGiveTheMp4OfOneAfterAnother) {
     const std::string P = Copy("mp3-2.pmp", "clip.pmp");
-    const ProgramResult result = Cli({"--fps", "29.970", "clip.pmp"});
-    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    const testproc::Result result = Cli({"--fps", "29.970", "clip.pmp"});
+    ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
 
     TempDir byHand;
     const std::string H = (byHand / "clip.pmp").string();
     fs::copy_file(MEDIA / "mp3-2.pmp", H);
     const auto tool = [](const char* name) { return (APP_DIR / name).string(); };
-    ASSERT_EQ(RunProgram({tool("Quorvil"), H}, byHand.path()).exitCode, 0);
+    ASSERT_EQ(testproc::run({tool("Quorvil"), H}, ProgramOptions(byHand.path())).exit_status, 0);
     std::vector<std::string> mux = {tool("MP4Box"), "-fps", "29.970", "-add", H + ".264"};
     for (const std::string n : {"0", "1"}) {
         const std::string stream = H + "." + n;
-        ASSERT_EQ(RunProgram({tool("lame"), "--decode", stream + ".mp3", stream + ".wav"}).exitCode, 0);
-        ASSERT_EQ(RunProgram({tool("neroAacEnc_SSE2"), "-br", "128000", "-if", stream + ".wav", "-of", stream + ".m4a"})
-                      .exitCode,
+        ASSERT_EQ(
+            testproc::run({tool("lame"), "--decode", stream + ".mp3", stream + ".wav"}, ProgramOptions()).exit_status,
+            0);
+        ASSERT_EQ(testproc::run({tool("neroAacEnc_SSE2"), "-br", "128000", "-if", stream + ".wav", "-of",
+                                 stream + ".m4a"},
+                                ProgramOptions())
+                      .exit_status,
                   0);
         mux.insert(mux.end(), {"-add", stream + ".m4a"});
     }
     mux.push_back((byHand / "clip.mp4").string());
-    ASSERT_EQ(RunProgram(mux).exitCode, 0);
+    ASSERT_EQ(testproc::run(mux, ProgramOptions()).exit_status, 0);
 
-    EXPECT_TRUE(ReadText(work_ / "clip.mp4") == ReadText(byHand / "clip.mp4")) << "differs from the one made by hand";
+    EXPECT_TRUE(read_file(work_ / "clip.mp4") == read_file(byHand / "clip.mp4")) << "differs from the one made by hand";
     EXPECT_EQ(Listing(work_.path()), (std::set<std::string>{"clip.pmp", "clip.mp4"}));
     EXPECT_EQ(Streams(work_ / "clip.mp4"),
               (std::vector<std::string>{"video h264 30000/1001", "audio aac 44100", "audio aac 44100"}));
@@ -243,16 +241,16 @@ TEST_F(EndToEnd, Mp3StreamsSideBySideGiveTheMp4OfOneAfterAnother) {
 
 // aac2.pmp with frame 10 of stream 1 replaced, as a PMP in the work folder.
 std::string PmpWithBrokenFrame(const fs::path& folder, const testpmp::Bytes& replacement) {
-    const auto video = testpmp::read_file((MEDIA / "v.264").string());
+    const auto video = testfile::read_file<testpmp::Bytes>((MEDIA / "v.264").string());
     std::vector<std::vector<testpmp::Bytes>> audio;
     for (const char* name : {"a0.aac", "a1.aac"})
-        audio.push_back(testmedia::adts_frames(*testpmp::read_file((MEDIA / name).string())).frames);
+        audio.push_back(testmedia::adts_frames(*testfile::read_file<testpmp::Bytes>((MEDIA / name).string())).frames);
     audio[1][10] = replacement;
     testpmp::File file;
     file.audio_stream_count = 2;
     file.packets = testpmp::interleave(testmedia::split_access_units(*video), audio, testpmp::Timing{}).packets;
     const fs::path path = folder / "broken.pmp";
-    testpmp::write_file(path.string(), testpmp::serialise(file));
+    testfile::write_file(path.string(), testpmp::serialise(file));
     return path.string();
 }
 
@@ -268,8 +266,8 @@ TEST_F(EndToEnd, BrokenAacFrameKeepsBothTracksInTime) {
     const auto source1 = DecodedHashes(MEDIA / "a1.aac", "0:a:0");
     for (const auto& c : CASES) {
         PmpWithBrokenFrame(work_.path(), c.frame);
-        const ProgramResult result = Cli({"--fps", "29.970", "broken.pmp"});
-        ASSERT_EQ(result.exitCode, 0) << c.name << result.out;
+        const testproc::Result result = Cli({"--fps", "29.970", "broken.pmp"});
+        ASSERT_EQ(result.exit_status, 0) << c.name << result.out;
         const fs::path mp4 = work_ / "broken.mp4";
         EXPECT_EQ(FrameHashes(mp4), FrameHashes(MEDIA / "v.264")) << c.name;
         EXPECT_EQ(DecodedHashes(mp4, "0:a:0"), source0) << c.name;
@@ -320,7 +318,7 @@ TEST_P(PlantedNames, AreNeverWrittenThroughAndTheBatchGoesOn) {
     const PlantCase& c = GetParam();
     TempDir elsewhere;
     const fs::path victim = elsewhere / "victim";
-    WriteText(victim, "not yours\n");
+    write_file(victim, "not yours\n");
     const std::string P = Copy(c.source, "clip.pmp");
     Copy("aac2.pmp", "next.pmp");
     if (c.plant == Plant::Link)
@@ -328,9 +326,9 @@ TEST_P(PlantedNames, AreNeverWrittenThroughAndTheBatchGoesOn) {
     else
         ASSERT_EQ(mkfifo((P + c.suffix).c_str(), 0600), 0);
 
-    const ProgramResult result = Cli({"clip.pmp", "next.pmp"}, 30000);
-    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-    EXPECT_EQ(ReadText(victim), "not yours\n");
+    const testproc::Result result = Cli({"clip.pmp", "next.pmp"}, std::chrono::seconds(30));
+    EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
+    EXPECT_EQ(read_file(victim), "not yours\n");
     std::set<std::string> expected = {"clip.pmp", "clip.mp4", "next.pmp", "next.mp4"};
     // The lock is never taken through a link: the conversion goes on without it.
     if (std::string(c.suffix) == ".lock") expected.insert("clip.pmp.lock");
@@ -345,8 +343,8 @@ TEST_F(EndToEnd, InputsThatAreNoFilesFailAtOnceAndTheBatchGoesOn) {
     ASSERT_EQ(mkfifo((work_ / "fifo.pmp").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", work_ / "device.pmp");
     Copy("aac2.pmp", "next.pmp");
-    const ProgramResult result = Cli({"fifo.pmp", "device.pmp", "next.pmp"}, 30000);
-    EXPECT_EQ(result.exitCode, 1);
+    const testproc::Result result = Cli({"fifo.pmp", "device.pmp", "next.pmp"}, std::chrono::seconds(30));
+    EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.out, FAILED + "[" + (work_ / "fifo.pmp").string() + "]\n导出视频数据失败...\n[" +
                               (work_ / "device.pmp").string() + "]\n导出视频数据失败...\n");
     EXPECT_EQ(Listing(work_.path()), (std::set<std::string>{"fifo.pmp", "device.pmp", "next.pmp", "next.mp4"}));
@@ -354,21 +352,22 @@ TEST_F(EndToEnd, InputsThatAreNoFilesFailAtOnceAndTheBatchGoesOn) {
 
 TEST_F(EndToEnd, SecondRunOfAFileBeingConvertedFailsAtOnce) {
     const std::string P = Copy("long.pmp");
-    ProgramResult second;
+    testproc::Result second;
     double secondTook = 0;
-    const ProgramResult first = RunProgram(CliCommand({"--fps", "29.970", "long.pmp"}), work_.path(), [&](pid_t) {
-        // The first run holds the lock and is in the encoder.
-        ASSERT_TRUE(WaitFor([&] { return fs::exists(P + ".0.wav"); }));
-        const auto start = std::chrono::steady_clock::now();
-        second = Cli({"long.pmp"});
-        secondTook = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    });
-    EXPECT_EQ(second.exitCode, 1);
+    const testproc::Result first =
+        testproc::run(CliCommand({"--fps", "29.970", "long.pmp"}), ProgramOptions(work_.path(), [&](pid_t) {
+            // The first run holds the lock and is in the encoder.
+            ASSERT_TRUE(WaitFor([&] { return fs::exists(P + ".0.wav"); }));
+            const auto start = std::chrono::steady_clock::now();
+            second = Cli({"long.pmp"});
+            secondTook = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }));
+    EXPECT_EQ(second.exit_status, 1);
     EXPECT_EQ(second.out, FAILED + "[" + P + "]\n分离视频和音频数据失败...\n");
     EXPECT_NE(second.err.find("being converted by another run"), std::string::npos) << second.err;
     EXPECT_LT(secondTook, 2.0);
 
-    EXPECT_EQ(first.exitCode, 0) << first.out;
+    EXPECT_EQ(first.exit_status, 0) << first.out;
     EXPECT_EQ(Listing(work_.path()), (std::set<std::string>{"long.pmp", "long.mp4"}));
     EXPECT_EQ(Streams(work_ / "long.mp4"), (std::vector<std::string>{"video h264 30000/1001", "audio aac 44100"}));
 }
@@ -377,7 +376,7 @@ TEST_F(EndToEnd, DiskFullDuringAnAudioAddFailsTheFileAndLeavesNoMp4) {
     // How large the MP4 grows, from a conversion without a limit.
     TempDir free;
     fs::copy_file(MEDIA / "aac2.pmp", free / "aac2.pmp");
-    ASSERT_EQ(RunProgram(CliCommand({"aac2.pmp"}), free.path()).exitCode, 0);
+    ASSERT_EQ(testproc::run(CliCommand({"aac2.pmp"}), ProgramOptions(free.path())).exit_status, 0);
     const auto complete = fs::file_size(free / "aac2.mp4");
 
     // Room for every file but the MP4 with its last audio track.
@@ -385,25 +384,26 @@ TEST_F(EndToEnd, DiskFullDuringAnAudioAddFailsTheFileAndLeavesNoMp4) {
     const std::string limit = "--fsize=" + std::to_string(complete - 20000);
     std::vector<std::string> argv = {"prlimit", limit, "--"};
     for (const std::string& argument : CliCommand({"clip.pmp"})) argv.push_back(argument);
-    const ProgramResult result = RunProgram(argv, work_.path());
-    EXPECT_EQ(result.exitCode, 1) << result.err;
+    const testproc::Result result = testproc::run(argv, ProgramOptions(work_.path()));
+    EXPECT_EQ(result.exit_status, 1) << result.err;
     EXPECT_EQ(result.out, FAILED + "[" + P + "]\n合成MP4失败...\n");
     EXPECT_EQ(Listing(work_.path()), std::set<std::string>{"clip.pmp"});
 }
 
 TEST_F(EndToEnd, KilledMultiplexerLeavesNothingAndARerunConverts) {
     const std::string P = Copy("long.pmp");
-    const ProgramResult killed = RunProgram(CliCommand({"--fps", "29.970", "long.pmp"}), work_.path(), [&](pid_t) {
-        // The multiplexer is writing the video.
-        ASSERT_TRUE(WaitFor([&] { return fs::exists(P + ".mux.mp4.part"); }));
-        for (pid_t tool : ProcessesWith(P + ".264")) kill(tool, SIGKILL);
-    });
-    EXPECT_EQ(killed.exitCode, 1);
+    const testproc::Result killed =
+        testproc::run(CliCommand({"--fps", "29.970", "long.pmp"}), ProgramOptions(work_.path(), [&](pid_t) {
+            // The multiplexer is writing the video.
+            ASSERT_TRUE(WaitFor([&] { return fs::exists(P + ".mux.mp4.part"); }));
+            for (pid_t tool : testproc::processes_with({.argument = P + ".264"})) kill(tool, SIGKILL);
+        }));
+    EXPECT_EQ(killed.exit_status, 1);
     EXPECT_EQ(killed.out, FAILED + "[" + P + "]\n合成MP4失败...\n");
     EXPECT_EQ(Listing(work_.path()), std::set<std::string>{"long.pmp"});
 
-    const ProgramResult rerun = Cli({"--fps", "29.970", "long.pmp"});
-    EXPECT_EQ(rerun.exitCode, 0) << rerun.out;
+    const testproc::Result rerun = Cli({"--fps", "29.970", "long.pmp"});
+    EXPECT_EQ(rerun.exit_status, 0) << rerun.out;
     EXPECT_EQ(Listing(work_.path()), (std::set<std::string>{"long.pmp", "long.mp4"}));
 }
 
@@ -431,8 +431,8 @@ protected:
             CopyWithRate(MEDIA / "aac2.pmp", work_ / c.name, c.duration, c.scale);
             names.push_back(c.name);
         }
-        const ProgramResult result = Cli(names);
-        EXPECT_EQ(result.exitCode, 0) << result.out;
+        const testproc::Result result = Cli(names);
+        EXPECT_EQ(result.exit_status, 0) << result.out;
         const std::vector<std::string> source = FrameHashes(MEDIA / "v.264");
         ASSERT_FALSE(source.empty());
         for (const RateCase& c : cases) {
@@ -456,10 +456,11 @@ TEST_F(HeaderRate, NtscRatesAndTheFallBack) {
 
 TEST_F(HeaderRate, OtherRatesAsFractions) {
     // tovrane-cli passes these as N/D; a multiplexer that reads only decimals refuses them.
-    const ProgramResult probe = RunProgram(
-        {(APP_DIR / "MP4Box").string(), "-fps", "25/1", "-add", (MEDIA / "v.264").string(), (work_ / "probe.mp4").string()});
+    const testproc::Result probe = testproc::run({(APP_DIR / "MP4Box").string(), "-fps", "25/1", "-add",
+                                                  (MEDIA / "v.264").string(), (work_ / "probe.mp4").string()},
+                                                 ProgramOptions());
     fs::remove(work_ / "probe.mp4");
-    if (probe.exitCode != 0) GTEST_SKIP() << "needs the MP4Box stand-in's N/D form of -fps (MP4Box -fps 25/1 refused)";
+    if (probe.exit_status != 0) GTEST_SKIP() << "needs the MP4Box stand-in's N/D form of -fps (MP4Box -fps 25/1 refused)";
     ConvertsWithTheirRates({
         {"pal.pmp", 1, 25, "25/1"},
         {"cinema.pmp", 1, 24, "24/1"},
@@ -471,32 +472,32 @@ TEST_F(HeaderRate, OtherRatesAsFractions) {
 
 TEST_F(EndToEnd, TwoJobsGiveTheMp4sReportAndStatusOfOne) {
     fs::copy_file(MEDIA / "aac2.pmp", work_ / "a.pmp");
-    WriteText(work_ / "b.pmp", "this is not a PMP file\n");
+    write_file(work_ / "b.pmp", "this is not a PMP file\n");
     fs::copy_file(MEDIA / "mp3.pmp", work_ / "c.pmp");
     fs::copy_file(MEDIA / "mp3.pmp", work_ / "d.pmp");
     const std::vector<std::string> files = {"a.pmp", "b.pmp", "c.pmp", "d.pmp"};
 
     std::vector<std::string> arguments = {"--jobs", "1"};
     arguments.insert(arguments.end(), files.begin(), files.end());
-    const ProgramResult one = Cli(arguments);
+    const testproc::Result one = Cli(arguments);
     std::map<std::string, std::string> oneMp4s;
     for (const char* name : {"a.mp4", "c.mp4", "d.mp4"}) {
-        oneMp4s[name] = ReadText(work_ / name);
+        oneMp4s[name] = read_file(work_ / name).value_or("");
         fs::remove(work_ / name);
     }
     arguments[1] = "2";
-    const ProgramResult two = Cli(arguments);
+    const testproc::Result two = Cli(arguments);
 
-    EXPECT_EQ(one.exitCode, 1);
+    EXPECT_EQ(one.exit_status, 1);
     EXPECT_EQ(one.out, "转换中发生错误...........................\n[" + (work_ / "b.pmp").string() + "]\n导出视频数据失败...\n");
-    EXPECT_EQ(two.exitCode, one.exitCode);
+    EXPECT_EQ(two.exit_status, one.exit_status);
     EXPECT_EQ(two.out, one.out);
     EXPECT_EQ(Listing(work_.path()),
               (std::set<std::string>{"a.pmp", "a.mp4", "b.pmp", "c.pmp", "c.mp4", "d.pmp", "d.mp4"}));
     const std::vector<std::string> source = FrameHashes(MEDIA / "v.264");
     for (const auto& [name, bytes] : oneMp4s) {
         EXPECT_FALSE(bytes.empty()) << name;
-        EXPECT_TRUE(ReadText(work_ / name) == bytes) << name << " differs from the one of a single job";
+        EXPECT_TRUE(read_file(work_ / name) == bytes) << name << " differs from the one of a single job";
         EXPECT_EQ(FrameHashes(work_ / name), source) << name;
     }
 }
@@ -505,7 +506,7 @@ TEST_F(EndToEnd, TwoJobsGiveTheMp4sReportAndStatusOfOne) {
 
 // The bytes of the packets of a PMP file: where packet i ends.
 std::vector<uint64_t> PacketEnds(const fs::path& pmp) {
-    const testpmp::Bytes bytes = *testpmp::read_file(pmp.string());
+    const testpmp::Bytes bytes = *testfile::read_file<testpmp::Bytes>(pmp.string());
     const auto word = [&](size_t at) {
         return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
                uint32_t(bytes[at + 3]) << 24;
@@ -519,11 +520,12 @@ std::vector<uint64_t> PacketEnds(const fs::path& pmp) {
 
 // The pictures of the first k access units of a raw H.264 stream, decoded.
 std::vector<std::string> FirstUnitsHashes(const fs::path& video, size_t k, const fs::path& folder) {
-    const std::vector<testpmp::Bytes> units = testmedia::split_access_units(*testpmp::read_file(video.string()));
+    const std::vector<testpmp::Bytes> units =
+        testmedia::split_access_units(*testfile::read_file<testpmp::Bytes>(video.string()));
     testpmp::Bytes stream;
     for (size_t i = 0; i < k; ++i) stream.insert(stream.end(), units[i].begin(), units[i].end());
     const fs::path part = folder / "first-units.264";
-    testpmp::write_file(part.string(), stream);
+    testfile::write_file(part.string(), stream);
     std::vector<std::string> hashes = FrameHashes(part);
     fs::remove(part);
     return hashes;
@@ -547,16 +549,16 @@ TEST_F(EndToEnd, IncompleteSourcesConvertTheirWholePacketsUnderTheirOwnName) {
         const std::string P = Copy("aac2.pmp", "clip.pmp");
         fs::resize_file(P, c.size);
         // A good MP4 of an earlier run, and a partial one of another.
-        WriteText(work_ / "clip.mp4", "earlier\n");
-        WriteText(work_ / "clip.incomplete.mp4", "older partial\n");
-        const ProgramResult result = Cli({"clip.pmp"});
-        EXPECT_EQ(result.exitCode, 1) << c.name;
+        write_file(work_ / "clip.mp4", "earlier\n");
+        write_file(work_ / "clip.incomplete.mp4", "older partial\n");
+        const testproc::Result result = Cli({"clip.pmp"});
+        EXPECT_EQ(result.exit_status, 1) << c.name;
         EXPECT_EQ(result.out, FAILED + "[" + P + "]\n文件不完整：只转换了 " + std::to_string(c.whole) + "/" +
                                   std::to_string(frames) + " 帧...\n")
             << c.name;
-        EXPECT_EQ(ReadText(work_ / "clip.mp4"), "earlier\n") << c.name;
+        EXPECT_EQ(read_file(work_ / "clip.mp4"), "earlier\n") << c.name;
         if (c.whole == 0) {
-            EXPECT_EQ(ReadText(work_ / "clip.incomplete.mp4"), "older partial\n") << c.name;
+            EXPECT_EQ(read_file(work_ / "clip.incomplete.mp4"), "older partial\n") << c.name;
         } else {
             EXPECT_EQ(FrameHashes(work_ / "clip.incomplete.mp4"), FirstUnitsHashes(MEDIA / "v.264", c.whole, scratch.path()))
                 << c.name;
@@ -572,8 +574,8 @@ TEST_F(EndToEnd, IncompleteSourcesConvertTheirWholePacketsUnderTheirOwnName) {
     fs::resize_file(P, ends[middle - 1] + 7);
     ScopedEnv english;
     english.Set("LANG", "en_US.UTF-8");
-    const ProgramResult result = Cli({"clip.pmp"});
-    EXPECT_EQ(result.exitCode, 1);
+    const testproc::Result result = Cli({"clip.pmp"});
+    EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.out, "Errors during conversion:\n[" + P + "]\nThe file is incomplete: converted " +
                               std::to_string(middle) + " of " + std::to_string(frames) + " frames\n");
 }
@@ -582,10 +584,10 @@ TEST_F(EndToEnd, WholeAndOverlongSourcesConvertAndNonPmpFilesStillFailAtTheVideo
     Copy("aac2.pmp", "exact.pmp");
     const std::string longer = Copy("aac2.pmp", "longer.pmp");
     std::ofstream(longer, std::ios::binary | std::ios::app) << std::string(1000, '\x5a');
-    WriteText(work_ / "text.pmp", "this is not a PMP file\n");
-    WriteText(work_ / "short.pmp", std::string("pmpm") + std::string(26, '\x01'));
-    const ProgramResult result = Cli({"exact.pmp", "longer.pmp", "text.pmp", "short.pmp"});
-    EXPECT_EQ(result.exitCode, 1);
+    write_file(work_ / "text.pmp", "this is not a PMP file\n");
+    write_file(work_ / "short.pmp", std::string("pmpm") + std::string(26, '\x01'));
+    const testproc::Result result = Cli({"exact.pmp", "longer.pmp", "text.pmp", "short.pmp"});
+    EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.out, FAILED + "[" + (work_ / "text.pmp").string() + "]\n导出视频数据失败...\n[" +
                               (work_ / "short.pmp").string() + "]\n导出视频数据失败...\n");
     const std::vector<std::string> source = FrameHashes(MEDIA / "v.264");
@@ -601,22 +603,17 @@ TEST_F(EndToEnd, WholeAndOverlongSourcesConvertAndNonPmpFilesStillFailAtTheVideo
 // or decoded pictures ("frame", "pict_type") whose field begins with value, as ffprobe reads them.
 std::set<double> TimesWith(const fs::path& mp4, const std::string& section, const std::string& field,
                            const std::string& value) {
-    const ProgramResult result = RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                             section + "=pts_time," + field, "-of", "csv=p=0", mp4.string()});
     std::set<double> times;
-    std::istringstream lines(result.out);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t comma = line.find(',');
-        if (comma != std::string::npos && line.compare(comma + 1, value.size(), value) == 0)
-            times.insert(std::stod(line.substr(0, comma)));
-    }
+    for (testproc::ProbeEntries& shown : testproc::probe(FFPROBE, mp4.string(), section + "=pts_time," + field, "v:0"))
+        if (shown[field].starts_with(value)) times.insert(std::stod(shown["pts_time"]));
     return times;
 }
 
 // The display times of the samples GStreamer's MP4 reader (qtdemux) presents as key units.
 std::vector<double> GStreamerKeyUnitTimes(const fs::path& mp4) {
-    const ProgramResult result = RunProgram({"gst-launch-1.0", "-v", "filesrc", "location=" + mp4.string(), "!",
-                                             "qtdemux", "!", "fakesink", "silent=false"});
+    const testproc::Result result = testproc::run(
+        {"gst-launch-1.0", "-v", "filesrc", "location=" + mp4.string(), "!", "qtdemux", "!", "fakesink", "silent=false"},
+        ProgramOptions());
     std::vector<double> times;
     std::istringstream lines(result.out);
     for (std::string line; std::getline(lines, line);) {
@@ -641,14 +638,15 @@ double KeyFrameSeek(const std::vector<double>& keyTimes, double target) {
 TEST_F(EndToEnd, OpenGopPicturesOfISlicesStaySeekPoints) {
     // x264 as ffmpeg runs it with open GOPs: recovery-point SEI, SPS and PPS before each I picture.
     const fs::path stream = work_ / "open-gop.264";
-    const ProgramResult made = RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
-                                           "testsrc2=size=320x240:rate=25", "-t", "10", "-pix_fmt", "yuv420p",
-                                           "-c:v", "libx264", "-x264-params", "open-gop=1:keyint=50", "-f", "h264",
-                                           stream.string()});
-    ASSERT_EQ(made.exitCode, 0) << made.err;
-    const testpmp::Bytes withSets = *testpmp::read_file(stream.string());
+    const testproc::Result made = testproc::run({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                                                 "testsrc2=size=320x240:rate=25", "-t", "10", "-pix_fmt", "yuv420p",
+                                                 "-c:v", "libx264", "-x264-params", "open-gop=1:keyint=50", "-f",
+                                                 "h264", stream.string()},
+                                                ProgramOptions());
+    ASSERT_EQ(made.exit_status, 0) << made.err;
+    const testpmp::Bytes withSets = *testfile::read_file<testpmp::Bytes>(stream.string());
     const std::vector<testpmp::Bytes> audio = {
-        testmedia::adts_frames(*testpmp::read_file((MEDIA / "a0.aac").string())).frames};
+        testmedia::adts_frames(*testfile::read_file<testpmp::Bytes>((MEDIA / "a0.aac").string())).frames};
     const struct {
         const char* name;
         testpmp::Bytes video;
@@ -663,9 +661,9 @@ TEST_F(EndToEnd, OpenGopPicturesOfISlicesStaySeekPoints) {
         timing.fps_den = 1;
         file.packets = testpmp::interleave(testmedia::split_access_units(c.video), {audio}, timing).packets;
         const fs::path pmp = work_ / (std::string(c.name) + ".pmp");
-        ASSERT_TRUE(testpmp::write_file(pmp.string(), testpmp::serialise(file)));
-        const ProgramResult result = Cli({pmp.filename().string()});
-        ASSERT_EQ(result.exitCode, 0) << c.name << result.out;
+        ASSERT_TRUE(testfile::write_file(pmp.string(), testpmp::serialise(file)));
+        const testproc::Result result = Cli({pmp.filename().string()});
+        ASSERT_EQ(result.exit_status, 0) << c.name << result.out;
         const fs::path mp4 = fs::path(pmp).replace_extension(".mp4");
 
         const std::set<double> syncTimes = TimesWith(mp4, "packet", "flags", "K");
@@ -700,8 +698,8 @@ TEST_F(EndToEnd, LongNamesConvertFrameExact) {
             }
     std::vector<std::string> arguments = {"--jobs", "2"};
     arguments.insert(arguments.end(), names.begin(), names.end());
-    const ProgramResult result = Cli(arguments, 300000);
-    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    const testproc::Result result = Cli(arguments, std::chrono::minutes(5));
+    EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
     EXPECT_EQ(result.out, "恭喜你，成功转换了 " + std::to_string(names.size()) + " 个文件\n");
     std::set<std::string> expected;
     const std::vector<std::string> source = FrameHashes(MEDIA / "v.264");
@@ -719,8 +717,8 @@ TEST_F(EndToEnd, LongNamesThatShareTheirBeginningConvertSideBySide) {
     const std::string common = NameOf(240, "视");
     const std::string first = Copy("aac2.pmp", common + NameOf(15, "b"));
     const std::string second = Copy("aac2.pmp", common + NameOf(15, "c"));
-    const ProgramResult result = Cli({"--jobs", "2", first, second});
-    EXPECT_EQ(result.exitCode, 0) << result.out;
+    const testproc::Result result = Cli({"--jobs", "2", first, second});
+    EXPECT_EQ(result.exit_status, 0) << result.out;
     for (const std::string& P : {first, second})
         EXPECT_EQ(FrameHashes(fs::path(P).replace_extension(".mp4")), FrameHashes(MEDIA / "v.264"));
     EXPECT_EQ(Listing(work_.path()).size(), 4u);
@@ -730,14 +728,15 @@ TEST_F(EndToEnd, SecondRunOfALongNamedFileFailsAtOnce) {
     const std::string P = Copy("long.pmp", NameOf(250, "视"));
     const std::string work = tovrane::WorkBase(P);
     ASSERT_NE(work, P);
-    ProgramResult second;
-    const ProgramResult first = RunProgram(CliCommand({"--fps", "29.970", P}), work_.path(), [&](pid_t) {
-        ASSERT_TRUE(WaitFor([&] { return fs::exists(work + ".0.wav"); }));
-        second = Cli({P});
-    });
-    EXPECT_EQ(second.exitCode, 1);
+    testproc::Result second;
+    const testproc::Result first =
+        testproc::run(CliCommand({"--fps", "29.970", P}), ProgramOptions(work_.path(), [&](pid_t) {
+            ASSERT_TRUE(WaitFor([&] { return fs::exists(work + ".0.wav"); }));
+            second = Cli({P});
+        }));
+    EXPECT_EQ(second.exit_status, 1);
     EXPECT_EQ(second.out, FAILED + "[" + P + "]\n分离视频和音频数据失败...\n");
-    EXPECT_EQ(first.exitCode, 0) << first.out;
+    EXPECT_EQ(first.exit_status, 0) << first.out;
     EXPECT_EQ(Listing(work_.path()),
               (std::set<std::string>{fs::path(P).filename(), fs::path(P).replace_extension(".mp4").filename()}));
 }
@@ -745,8 +744,8 @@ TEST_F(EndToEnd, SecondRunOfALongNamedFileFailsAtOnce) {
 TEST_F(EndToEnd, AnOutputNameTooLongFailsAtTheMp4) {
     // Without a ".pmp" ending the output appends ".mp4": 256 bytes.
     const std::string P = Copy("aac2.pmp", NameOf(252, "a", "x"));
-    const ProgramResult result = Cli({P});
-    EXPECT_EQ(result.exitCode, 1);
+    const testproc::Result result = Cli({P});
+    EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.out, FAILED + "[" + P + "]\n合成MP4失败...\n");
     EXPECT_EQ(Listing(work_.path()), std::set<std::string>{fs::path(P).filename()});
 }
@@ -762,9 +761,9 @@ TEST_F(EndToEnd, KeepDateGivesTheMp4TheSourcesModificationTime) {
         stat(path.c_str(), &info);
         return std::pair(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
     };
-    ASSERT_EQ(Cli({"--keep-date", "clip.pmp"}).exitCode, 0);
+    ASSERT_EQ(Cli({"--keep-date", "clip.pmp"}).exit_status, 0);
     EXPECT_EQ(mtime(work_ / "clip.mp4"), mtime(P));
-    ASSERT_EQ(Cli({"clip.pmp"}).exitCode, 0);
+    ASSERT_EQ(Cli({"clip.pmp"}).exit_status, 0);
     EXPECT_NE(mtime(work_ / "clip.mp4"), mtime(P));
 }
 

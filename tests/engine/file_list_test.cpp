@@ -14,7 +14,7 @@ class FileListTest : public ::testing::Test {
 protected:
     void SetUp() override {
         tree_ = testproc::MakePmpTree(temp_.path(), "pmp input\n");
-        WriteText(temp_ / "b.pmp", "top\n");
+        write_file(temp_ / "b.pmp", "top\n");
         fs::create_directory_symlink("tree", temp_ / "named-link");
         // What "hop/.." leads to depends on the link: tree/b.pmp, not the top b.pmp.
         fs::create_directory_symlink("tree/sub", temp_ / "hop");

@@ -46,9 +46,9 @@ TEST(HeaderRateTest, WordsGiveTheMultiplexerText) {
 
 TEST(HeaderRateTest, FilesWithoutAReadableHeaderFallBack) {
     TempDir temp;
-    WriteText(temp / "full.pmp", HeaderStart(1, 25) + "packets");
-    WriteText(temp / "exact.pmp", HeaderStart(1, 25));
-    WriteText(temp / "short.pmp", HeaderStart(1, 25).substr(0, 31));
+    write_file(temp / "full.pmp", HeaderStart(1, 25) + "packets");
+    write_file(temp / "exact.pmp", HeaderStart(1, 25));
+    write_file(temp / "short.pmp", HeaderStart(1, 25).substr(0, 31));
     ASSERT_EQ(mkfifo((temp / "fifo.pmp").c_str(), 0600), 0);
     fs::create_directory(temp / "folder.pmp");
     fs::create_symlink("full.pmp", temp / "link.pmp");

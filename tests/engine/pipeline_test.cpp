@@ -64,7 +64,7 @@ protected:
     // A dropped file of that name in the work folder; returns its path.
     std::string Input(const std::string& name) {
         const fs::path path = work_ / name;
-        WriteText(path, "pmp input\n");
+        write_file(path, "pmp input\n");
         files_.push_back(path.string());
         return path.string();
     }
@@ -229,7 +229,7 @@ TEST_P(ConversionTest, RunsEveryStageAndLeavesOnlyTheOutput) {
     EXPECT_EQ(job.Steps, steps);
     EXPECT_EQ(job.ProgressTexts, std::vector<std::string>(steps.size(), "进度：clip.pmp (1/1)"));
     EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.mp4"}));
-    EXPECT_EQ(ReadText(work_ / "clip.mp4"), engine_test::WithPath(c.outContent, P));
+    EXPECT_EQ(read_file(work_ / "clip.mp4"), engine_test::WithPath(c.outContent, P));
 }
 
 INSTANTIATE_TEST_SUITE_P(, ConversionTest, ::testing::ValuesIn(CONVERSIONS),
@@ -273,7 +273,7 @@ TEST_P(NameTest, PassesTheNameAsOneArgument) {
     EXPECT_EQ(job.Commands[0], "Quorvil \"" + P + "\"");
     EXPECT_EQ(job.ProgressTexts[0], std::string("进度：") + c.input + " (1/1)");
     EXPECT_EQ(WorkListing(), (std::set<std::string>{c.input, c.output}));
-    EXPECT_EQ(ReadText(P), "pmp input\n");
+    EXPECT_EQ(read_file(P), "pmp input\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(, NameTest, ::testing::ValuesIn(NAMES),
@@ -402,7 +402,7 @@ TEST_F(PipelineTest, StreamsAreDecodedAndEncodedSideBySide) {
     std::atomic<bool> ended{false};
     std::thread watch([&] {
         while (!ended) {
-            mostAtOnce = std::max(mostAtOnce, ProcessesWith(pause).size());
+            mostAtOnce = std::max(mostAtOnce, testproc::processes_with({.argument = pause}).size());
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
@@ -415,7 +415,7 @@ TEST_F(PipelineTest, StreamsAreDecodedAndEncodedSideBySide) {
     EXPECT_EQ(mostAtOnce, 2u);
     // The step text once, however many streams.
     EXPECT_EQ(job.Steps, (std::vector<std::string>{SPLIT, COMPRESS, MUX}));
-    EXPECT_EQ(ReadText(work_ / "clip.mp4"), P + ".264\n" + P + ".0.m4a\n" + P + ".1.m4a\n");
+    EXPECT_EQ(read_file(work_ / "clip.mp4"), P + ".264\n" + P + ".0.m4a\n" + P + ".1.m4a\n");
 }
 
 TEST_F(PipelineTest, StreamFailingWhileAnotherIsEncodedFailsTheCompressionAndLeavesNothing) {
@@ -430,7 +430,7 @@ TEST_F(PipelineTest, StreamFailingWhileAnotherIsEncodedFailsTheCompressionAndLea
     EXPECT_EQ(job.ErrorCount, 1);
     EXPECT_EQ(job.ErrorLog, "[" + P + "]\r压缩音频数据失败...\r");
     EXPECT_EQ(WorkListing(), std::set<std::string>{"clip.pmp"});
-    EXPECT_TRUE(ProcessesLeftWith(P + ".0.wav").empty());
+    EXPECT_TRUE(testproc::processes_left_with({.argument = P + ".0.wav"}).empty());
     for (const auto& call : Calls()) {
         EXPECT_NE(call[0], "MP4Box");
         // Stream 1 never reaches its encoder.
@@ -451,7 +451,8 @@ TEST_F(PipelineTest, StaleWorkFilesOfAnEarlierRunNeverPass) {
     env_.Set("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3");
     env_.Set("FAKE_NERO", "fail");
     const std::string P = Input("clip.pmp");
-    for (const char* stale : {".0.m4a", ".0.wav", ".mux.mp4", ".mux.mp4.part", ".0.m4a.part"}) WriteText(P + stale, "stale\n");
+    for (const char* stale : {".0.m4a", ".0.wav", ".mux.mp4", ".mux.mp4.part", ".0.m4a.part"})
+        write_file(P + stale, "stale\n");
     Job().ConvertFile(P);
     EXPECT_EQ(job_->ErrorLog, "[" + P + "]\r压缩音频数据失败...\r");
     EXPECT_EQ(WorkListing(), std::set<std::string>{"clip.pmp"});
@@ -497,17 +498,17 @@ TEST_F(PipelineTest, ErrorLogKeepsTheOrderOfFailedFiles) {
 
 TEST_F(PipelineTest, EarlierOutputNeitherPassesNorGrows) {
     const std::string P = Input("clip.pmp");
-    WriteText(work_ / "clip.mp4", "earlier\n");
+    write_file(work_ / "clip.mp4", "earlier\n");
     env_.Set("FAKE_MP4BOX", "fail");
     Job().ConvertFile(P);
     EXPECT_EQ(job_->ErrorCount, 1);
-    EXPECT_EQ(ReadText(work_ / "clip.mp4"), "earlier\n");
+    EXPECT_EQ(read_file(work_ / "clip.mp4"), "earlier\n");
 
     env_.Set("FAKE_MP4BOX", "ok");
-    WriteText(P + ".mux.mp4", "stale work file\n");
+    write_file(P + ".mux.mp4", "stale work file\n");
     Job().ConvertFile(P);
     EXPECT_EQ(job_->ErrorCount, 0);
-    EXPECT_EQ(ReadText(work_ / "clip.mp4"), P + ".264\n" + P + ".0.aac\n");
+    EXPECT_EQ(read_file(work_ / "clip.mp4"), P + ".264\n" + P + ".0.aac\n");
     EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.mp4"}));
 }
 
@@ -526,9 +527,9 @@ TEST_F(PipelineTest, DeleteWorkFilesRemovesEveryWorkFileAndNothingElse) {
     for (int n = 0; n < 10; ++n)
         for (const char* extension : {".mp3", ".aac", ".m4a", ".wav", ".m4a.part"})
             work.push_back(P + "." + std::to_string(n) + extension);
-    for (const auto& name : work) WriteText(name, "x");
-    WriteText(work_ / "clip.mp4", "out");
-    WriteText(P + ".10.aac", "not a work file");
+    for (const auto& name : work) write_file(name, "x");
+    write_file(work_ / "clip.mp4", "out");
+    write_file(P + ".10.aac", "not a work file");
     fs::create_directory(P + ".0.wav.d");
     // A link goes, what it points to stays; what is neither file nor link is not ours.
     fs::remove(P + ".3.wav");
@@ -541,7 +542,7 @@ TEST_F(PipelineTest, DeleteWorkFilesRemovesEveryWorkFileAndNothingElse) {
     Job().DeleteWorkFiles(P);
     EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.mp4", "clip.pmp.10.aac", "clip.pmp.0.wav.d",
                                                     "clip.pmp.4.aac", "clip.pmp.5.wav"}));
-    EXPECT_EQ(ReadText(work_ / "clip.mp4"), "out");
+    EXPECT_EQ(read_file(work_ / "clip.mp4"), "out");
 }
 
 // --- exceptions and termination --------------------------------------------------
@@ -627,7 +628,7 @@ TEST_P(CancelTest, EndsTheToolAndInterruptsTheFile) {
     env_.Set(c.sleeper, "30");
     const std::string first = Input("one.pmp");
     Input("two.pmp");
-    WriteText(work_ / "one.mp4", "earlier output");
+    write_file(work_ / "one.mp4", "earlier output");
     const fake_tools::Call lastCall = WithPath(std::vector<fake_tools::Call>{c.lastCall}, first).front();
     TRecordingJob& job = Job();
     std::thread canceller([&] {
@@ -647,8 +648,8 @@ TEST_P(CancelTest, EndsTheToolAndInterruptsTheFile) {
     EXPECT_EQ(job.ErrorCount, 0);
     EXPECT_EQ(job.ErrorLog, "");
     EXPECT_EQ(WorkListing(), (std::set<std::string>{"one.pmp", "two.pmp", "one.mp4"}));
-    EXPECT_EQ(ReadText(work_ / "one.mp4"), "earlier output");
-    EXPECT_TRUE(ProcessesLeftWith(first).empty());
+    EXPECT_EQ(read_file(work_ / "one.mp4"), "earlier output");
+    EXPECT_TRUE(testproc::processes_left_with({.argument = first}).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(, CancelTest, ::testing::ValuesIn(CANCELS),
@@ -673,8 +674,8 @@ TEST_F(PipelineTest, CancelEndsTheEncodersOfEveryStream) {
     EXPECT_EQ(job.FilesInterrupted, 1);
     EXPECT_EQ(job.ErrorLog, "");
     EXPECT_EQ(WorkListing(), std::set<std::string>{"clip.pmp"});
-    EXPECT_TRUE(ProcessesLeftWith(P + ".0.wav").empty());
-    EXPECT_TRUE(ProcessesLeftWith(P + ".1.wav").empty());
+    EXPECT_TRUE(testproc::processes_left_with({.argument = P + ".0.wav"}).empty());
+    EXPECT_TRUE(testproc::processes_left_with({.argument = P + ".1.wav"}).empty());
 }
 
 TEST_F(PipelineTest, CancelBeforeAFileStartsNone) {

@@ -32,8 +32,8 @@ bool RunShell(const std::string& script, const std::vector<std::string>& extra =
 
 TEST(RunAndWait, ProgramsThatCannotStartGiveFalseAtOnce) {
     TempDir temp;
-    WriteText(temp.path() / "not-executable", "#!/bin/sh\n");
-    WriteText(temp.path() / "no-interpreter-line", "true\n");
+    write_file(temp.path() / "not-executable", "#!/bin/sh\n");
+    write_file(temp.path() / "no-interpreter-line", "true\n");
     fs::permissions(temp.path() / "no-interpreter-line", fs::perms::owner_all);
     fs::create_directory(temp.path() / "folder");
     for (const char* name : {"missing", "not-executable", "no-interpreter-line", "folder"}) {
@@ -75,7 +75,7 @@ TEST(RunAndWait, WaitsForTheChildToEnd) {
     const auto start = Clock::now();
     EXPECT_TRUE(RunShell("sleep 0.3; echo done > \"$1\"", {(temp.path() / "done").string()}));
     EXPECT_GE(SecondsSince(start), 0.3);
-    EXPECT_EQ(ReadText(temp.path() / "done"), "done\n");
+    EXPECT_EQ(read_file(temp.path() / "done"), "done\n");
 }
 
 TEST(RunAndWait, ArgumentsArriveAsGivenWithNullStdioInTheCurrentFolder) {
@@ -92,7 +92,7 @@ TEST(RunAndWait, ArgumentsArriveAsGivenWithNullStdioInTheCurrentFolder) {
     std::string expected = "/dev/null\n/dev/null\n/dev/null\n";
     for (const auto& argument : odd) expected += "[" + argument + "]\n";
     expected += fs::current_path().string() + "\n";
-    EXPECT_EQ(ReadText(out), expected);
+    EXPECT_EQ(read_file(out), expected);
 }
 
 class RunAndWaitTerminate : public ::testing::Test {
@@ -117,7 +117,7 @@ TEST_F(RunAndWaitTerminate, EndsTheWaitWithinASliceAndLeavesTheChildRunning) {
     ASSERT_NE(requested, Clock::time_point{}) << "the timer event was not handled";
     EXPECT_LT(SecondsSince(requested), 0.1 + 0.4);
     EXPECT_LT(waited, 5.0);
-    const pid_t child = std::stoi(ReadText(pidFile));
+    const pid_t child = std::stoi(read_file(pidFile).value_or(""));
     EXPECT_EQ(kill(child, 0), 0) << "child no longer running";
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
@@ -141,7 +141,7 @@ TEST_F(RunAndWaitTerminate, EndChildEndsTheToolAndWhatItStartedWithinASecond) {
                                         tovrane::TOnTerminate::EndChild));
         EXPECT_LT(SecondsSince(start), 0.3 + 0.1 + 1.0 + 0.5) << c.name;
         EXPECT_EQ(end.Kind, c.kind) << c.name;
-        EXPECT_TRUE(ProcessesLeftWith(marker).empty()) << c.name;
+        EXPECT_TRUE(testproc::processes_left_with({.argument = marker}).empty()) << c.name;
         tovrane::ClearTerminate();
     }
 }

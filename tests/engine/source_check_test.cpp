@@ -65,7 +65,7 @@ TEST(SourceCheck, CountsTheWholePacketsAgainstTheIndex) {
     TempDir folder;
     for (const CheckCase& c : CASES) {
         const fs::path path = folder / c.name;
-        ASSERT_TRUE(testpmp::write_file(path.string(), testpmp::serialise(c.file)));
+        ASSERT_TRUE(write_file(path, testpmp::serialise(c.file)));
         const tovrane::TSourceCheck check = tovrane::CheckSource(path.string());
         EXPECT_EQ(check.Checked, c.checked) << c.name;
         EXPECT_EQ(check.Incomplete, c.incomplete) << c.name;
@@ -80,7 +80,7 @@ TEST(SourceCheck, OnlyRegularFilesAreRead) {
     TempDir folder;
     ASSERT_EQ(mkfifo((folder / "fifo.pmp").c_str(), 0600), 0);
     fs::create_directory(folder / "folder.pmp");
-    WriteText(folder / "text.pmp", "this is not a PMP file\n");
+    write_file(folder / "text.pmp", "this is not a PMP file\n");
     for (const char* name : {"fifo.pmp", "folder.pmp", "text.pmp", "missing.pmp"})
         EXPECT_FALSE(tovrane::CheckSource((folder / name).string()).Checked) << name;
 }

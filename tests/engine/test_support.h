@@ -1,31 +1,30 @@
 #pragma once
-// Shared pieces of the engine tests: scoped environment variables, reading a
-// folder or a file, and running a program.
+// Shared pieces of the engine tests: scoped environment variables, a
+// folder's names, PMP header bytes, waiting, and how a program is run.
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
-#include <QProcess>
-#include <QStringList>
-
+#include "process_list.h"
+#include "run_process.h"
 #include "temp_dir.h"
+#include "whole_file.h"
 
 namespace engine_test {
 
 namespace fs = std::filesystem;
 
+using testfile::read_file;
+using testfile::write_file;
 using testproc::TempDir;
 
 // Sets or unsets environment variables for one test; puts back what was
@@ -62,17 +61,6 @@ inline std::set<std::string> Listing(const fs::path& folder) {
     return names;
 }
 
-inline std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 // The first 32 bytes of a PMP header whose frame lasts duration / scale seconds.
 inline std::string HeaderStart(uint32_t duration, uint32_t scale) {
     std::string bytes(32, '\x55');
@@ -90,31 +78,6 @@ inline std::string WithPath(std::string text, const std::string& P) {
     return text;
 }
 
-// Processes whose command line holds this argument.
-inline std::vector<pid_t> ProcessesWith(const std::string& argument) {
-    std::vector<pid_t> found;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string line = ReadText(entry.path() / "cmdline");
-        size_t start = 0;
-        for (size_t end; (end = line.find('\0', start)) != std::string::npos; start = end + 1)
-            if (line.compare(start, end - start, argument) == 0) found.push_back(std::stoi(name));
-    }
-    return found;
-}
-
-// The same, once processes just killed have had a second to go: a killed
-// orphan (a tool's own child) can outlive the tool's reaping by a moment.
-inline std::vector<pid_t> ProcessesLeftWith(const std::string& argument) {
-    std::vector<pid_t> found = ProcessesWith(argument);
-    for (int i = 0; i < 100 && !found.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        found = ProcessesWith(argument);
-    }
-    return found;
-}
-
 // Waits up to 30 s for a condition; false when it never held.
 template <typename Condition>
 bool WaitFor(Condition condition) {
@@ -125,41 +88,14 @@ bool WaitFor(Condition condition) {
     return false;
 }
 
-struct ProgramResult {
-    int exitCode = -1;  // -1 when it did not exit normally
-    std::string out;
-    std::string err;
-};
-
-// Starts a program (argument vector, stdin closed); onStarted runs once it is
-// up, with its pid. Waits up to timeoutMs for the end.
-template <typename OnStarted>
-ProgramResult RunProgram(const std::vector<std::string>& argv, const fs::path& folder, OnStarted onStarted,
-                         int timeoutMs = 60000) {
-    QProcess process;
-    QStringList arguments;
-    for (size_t i = 1; i < argv.size(); ++i) arguments << QString::fromStdString(argv[i]);
-    process.setProgram(QString::fromStdString(argv[0]));
-    process.setArguments(arguments);
-    if (!folder.empty()) process.setWorkingDirectory(QString::fromStdString(folder.string()));
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start();
-    ProgramResult result;
-    if (!process.waitForStarted()) return result;
-    onStarted(static_cast<pid_t>(process.processId()));
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    if (process.exitStatus() == QProcess::NormalExit) result.exitCode = process.exitCode();
-    result.out = process.readAllStandardOutput().toStdString();
-    result.err = process.readAllStandardError().toStdString();
-    return result;
-}
-
-inline ProgramResult RunProgram(const std::vector<std::string>& argv, const fs::path& folder = {}) {
-    return RunProgram(argv, folder, [](pid_t) {});
+// How the tests run a program: in `folder` (empty: here), its standard error
+// captured, killed (timed_out) `timeout` after onStarted has returned.
+inline testproc::Options ProgramOptions(const fs::path& folder = {}, std::function<void(pid_t)> onStarted = {},
+                                        std::chrono::milliseconds timeout = std::chrono::minutes(1)) {
+    return {.cwd = folder,
+            .err = testproc::Stderr::Capture,
+            .on_started = std::move(onStarted),
+            .timeout = timeout};
 }
 
 }  // namespace engine_test

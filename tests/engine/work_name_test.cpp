@@ -47,18 +47,18 @@ TEST(WorkName, NamesThatShareABeginningGetApartShortNames) {
 TEST(WorkName, TheLinkStandsForTheInputWhileItLives) {
     TempDir folder;
     const fs::path P = folder / NameOf(250);
-    WriteText(P, "source");
+    write_file(P, "source");
     const std::string base = tovrane::WorkBase(P.string());
     // What an interrupted run left under the short name.
-    WriteText(base, "stale");
+    write_file(base, "stale");
     {
         const tovrane::TWorkLink link(P.string(), base);
         EXPECT_EQ(link.Name(), base);
         EXPECT_TRUE(fs::is_symlink(base));
-        EXPECT_EQ(ReadText(base), "source");
+        EXPECT_EQ(read_file(base), "source");
     }
     EXPECT_FALSE(fs::exists(fs::symlink_status(base)));
-    EXPECT_EQ(ReadText(P), "source");
+    EXPECT_EQ(read_file(P), "source");
 
     // No link where a folder stands: the input's own name.
     fs::create_directory(base);

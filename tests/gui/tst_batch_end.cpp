@@ -7,14 +7,15 @@
 #include "DropEvent.h"
 #include "MainForm.h"
 #include "fake_tools.h"
+#include "run_process.h"
+#include "whole_file.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
+#include <csignal>
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -38,18 +39,44 @@ struct TProgramFolder {
         QStringList paths;
         for (const QString& name : names) {
             paths << Work.filePath(name);
-            std::ofstream(paths.last().toStdString()) << "PMP input";
+            testfile::write_file(paths.last().toStdString(), "PMP input");
         }
         return paths;
     }
 };
 
+// Runs xdnd-drop with these arguments; true when it succeeds within 30 s.
+bool XdndDrop(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command = {XDND_DROP};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const testproc::Result run =
+        testproc::run(command, {.err = testproc::Stderr::Capture, .timeout = std::chrono::seconds(30)});
+    return !run.timed_out && run.exit_status == 0;
+}
+
 // Waits until a window of that title is on the display.
 bool WindowShown(const QString& title)
 {
-    QProcess find;
-    find.start(XDND_DROP, {"geometry", title});
-    return find.waitForFinished(30000) && find.exitCode() == 0;
+    return XdndDrop({"geometry", title.toStdString()});
+}
+
+// With the program's window up, makes another one the active window and waits for the
+// report box (and, on a bus, the notification).
+void WatchFromElsewhere(QWidget& elsewhere, const QByteArray& mux, bool bus, const TNotificationService& service)
+{
+    QVERIFY(WindowShown("Tovrane"));
+    QVERIFY(QTest::qWaitForWindowExposed(&elsewhere));
+    QVERIFY(XdndDrop({"focus", "Elsewhere"}));
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+
+    // The report box still follows the notification.
+    QVERIFY(WindowShown(mux == "ok" ? "Information" : "Error"));
+    if (bus) {
+        QVERIFY(service.WaitForCalls(1));
+    } else {
+        QTest::qWait(500);
+    }
 }
 
 }  // namespace
@@ -104,32 +131,21 @@ void TestBatchEnd::notifiesWhileAnotherWindowIsActive()
     elsewhere.resize(200, 100);
     elsewhere.show();
 
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("FAKE_QUORVIL_SLEEP", "1");
-    environment.insert("FAKE_MP4BOX", QString::fromLatin1(mux));
+    std::map<std::string, std::string> environment = {{"FAKE_QUORVIL_SLEEP", "1"}, {"FAKE_MP4BOX", mux.toStdString()}};
     if (!bus)
-        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
-    program.setProcessEnvironment(environment);
-    program.start(QString::fromStdString((folder.App / "Tovrane").string()), folder.Inputs({"a.pmp", "b.pmp"}));
-    QVERIFY(program.waitForStarted());
-    QVERIFY(WindowShown("Tovrane"));
-    QVERIFY(QTest::qWaitForWindowExposed(&elsewhere));
-    QProcess focus;
-    focus.start(XDND_DROP, {"focus", "Elsewhere"});
-    QVERIFY(focus.waitForFinished(30000) && focus.exitCode() == 0);
-    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
-
-    // The report box still follows the notification.
-    QVERIFY(WindowShown(mux == "ok" ? "Information" : "Error"));
-    if (bus) {
-        QVERIFY(service.WaitForCalls(1));
-    } else {
-        QTest::qWait(500);
-    }
-    program.kill();
-    program.waitForFinished();
-    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()).contains("dbus", Qt::CaseInsensitive), false);
+        environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/bus";
+    std::vector<std::string> command = {(folder.App / "Tovrane").string()};
+    for (const QString& input : folder.Inputs({"a.pmp", "b.pmp"}))
+        command.push_back(input.toStdString());
+    const testproc::Result program =
+        testproc::run(command, {.env = environment, .err = testproc::Stderr::Capture, .on_started = [&](pid_t pid) {
+                                    WatchFromElsewhere(elsewhere, mux, bus, service);
+                                    kill(pid, SIGKILL);
+                                }});
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(QString::fromLocal8Bit(QByteArray::fromStdString(program.err)).contains("dbus", Qt::CaseInsensitive),
+             false);
 
     const QList<TNotifyCall> calls = service.Calls();
     if (!bus) {

@@ -6,13 +6,13 @@
 #include "MainForm.h"
 #include "RadioGroup.h"
 #include "WaitingDialog.h"
-#include "decoded_frames.h"
+#include "ffprobe.h"
+#include "process_list.h"
 #include "run_process.h"
-#include "ToolProcesses.h"
+#include "whole_file.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -33,10 +33,8 @@ const fs::path MEDIA = TOVRANE_E2E_MEDIA;
 // The rate the video track's time stamps give, e.g. "24000/1001".
 QString VideoRate(const fs::path& file)
 {
-    const testproc::Result probe = testproc::run({testproc::on_path("ffprobe"), "-v", "error", "-select_streams", "v:0",
-                                                  "-show_entries", "stream=r_frame_rate", "-of", "csv=p=0",
-                                                  file.string()});
-    return QString::fromStdString(probe.out).trimmed();
+    return QString::fromStdString(testproc::stream_entry(testproc::on_path("ffprobe"), file.string(), "v:0",
+                                                         "r_frame_rate"));
 }
 
 // Waits up to two minutes for such a process; false when none came.
@@ -45,7 +43,7 @@ bool WaitForTool(const std::string& program, const std::string& prefix)
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 120000) {
-        if (!ToolsWorkingOn(program, prefix).empty())
+        if (!testproc::processes_with({.prefix = prefix, .program = program}).empty())
             return true;
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -58,12 +56,6 @@ QStringList FilesIn(const QString& folder)
     QStringList names = QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     names.sort();
     return names;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -151,19 +143,15 @@ void TestLongBatch::cancelDuringTheEncoder()
     const QString folder = work.path();
     QList<QUrl> urls;
     if (failedFirst) {
-        QFile bad(work.filePath("bad.pmp"));
-        QVERIFY(bad.open(QIODevice::WriteOnly) && bad.write("not a PMP file\n") > 0);
-        urls.append(QUrl::fromLocalFile(bad.fileName()));
+        QVERIFY(testfile::write_file(work.filePath("bad.pmp").toStdString(), "not a PMP file\n"));
+        urls.append(QUrl::fromLocalFile(work.filePath("bad.pmp")));
     }
     for (const char* name : {"one.pmp", "two.pmp", "three.pmp"}) {
         fs::copy_file(MEDIA / "long.pmp", work.filePath(name).toStdString());
         urls.append(QUrl::fromLocalFile(work.filePath(name)));
     }
     const QByteArray earlier = "an MP4 of an earlier run";
-    {
-        QFile mp4(work.filePath("one.mp4"));
-        QVERIFY(mp4.open(QIODevice::WriteOnly) && mp4.write(earlier) == earlier.size());
-    }
+    QVERIFY(testfile::write_file(work.filePath("one.mp4").toStdString(), earlier.toStdString()));
     const QStringList before = FilesIn(folder);
 
     Tm_MainForm form(APP_DIR.string() + "/");
@@ -184,20 +172,22 @@ void TestLongBatch::cancelDuringTheEncoder()
     QTimer watch;
     connect(&watch, &QTimer::timeout, &form, [&] {
         if (clicked) {
-            if (cleanAfter < 0 && ToolsWorkingOn("", folder.toStdString()).empty() && FilesIn(folder) == before)
+            if (cleanAfter < 0 && testproc::processes_with({.prefix = folder.toStdString()}).empty() &&
+                FilesIn(folder) == before)
                 cleanAfter = clock.elapsed();
             return;
         }
-        if (!m_WaitingDialog || ToolsWorkingOn("neroAacEnc_SSE2", one).empty())
+        if (!m_WaitingDialog || testproc::processes_with({.prefix = one, .program = "neroAacEnc_SSE2"}).empty())
             return;
         QTest::mouseClick(m_WaitingDialog->CancelButton, Qt::LeftButton);
         clicked = true;
         disabled = !m_WaitingDialog->CancelButton->isEnabled();
         clock.start();
         QTimer::singleShot(2000, &form, [&] {
-            toolsLeft = ToolsWorkingOn("", folder.toStdString());
+            toolsLeft = testproc::processes_with({.prefix = folder.toStdString()});
             filesLeft = FilesIn(folder);
-            earlierLeft = ReadAll(work.filePath("one.mp4"));
+            earlierLeft =
+                QByteArray::fromStdString(testfile::read_file(work.filePath("one.mp4").toStdString()).value_or(""));
             looked = true;
             watch.stop();
         });
@@ -235,20 +225,30 @@ void TestLongBatch::endOfProgramEndsTheTool()
     fs::copy_file(MEDIA / "aac2.pmp", work.filePath("first.pmp").toStdString());
     fs::copy_file(MEDIA / "long.pmp", work.filePath("long.pmp").toStdString());
 
-    QProcess program;
-    program.start(QString::fromStdString((APP_DIR / "Tovrane").string()),
-                  {work.filePath("first.pmp"), work.filePath("long.pmp")});
-    QVERIFY(program.waitForStarted());
-    QVERIFY(WaitForTool(tool.toStdString(), work.filePath("long.pmp").toStdString()));
-    QVERIFY(kill(pid_t(program.processId()), SIGTERM) == 0);
+    const std::string first = work.filePath("first.pmp").toStdString();
+    const std::string longer = work.filePath("long.pmp").toStdString();
+    bool toolSeen = false;
+    bool signalled = false;
     QElapsedTimer clock;
-    clock.start();
-    QVERIFY(program.waitForFinished(10000));
+    const testproc::Result program =
+        testproc::run({(APP_DIR / "Tovrane").string(), first, longer},
+                      {.on_started =
+                           [&](pid_t pid) {
+                               toolSeen = WaitForTool(tool.toStdString(), longer);
+                               signalled = toolSeen && kill(pid, SIGTERM) == 0;
+                               if (!signalled)
+                                   kill(pid, SIGKILL);
+                               clock.start();
+                           },
+                       .timeout = std::chrono::seconds(10)});
+    QVERIFY(toolSeen);
+    QVERIFY(signalled);
+    QVERIFY(!program.timed_out);
     qInfo("ended %lld ms after the signal", clock.elapsed());
     QTest::qWait(int(std::max<qint64>(0, 2000 - clock.elapsed())));
 
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QVERIFY(ToolsWorkingOn("", folder.toStdString()).empty());
+    QCOMPARE(program.signal, 0);
+    QVERIFY(testproc::processes_with({.prefix = folder.toStdString()}).empty());
     QCOMPARE(FilesIn(folder), (QStringList{"first.mp4", "first.pmp", "long.pmp"}));
 }
 

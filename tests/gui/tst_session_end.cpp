@@ -2,17 +2,17 @@
 // seconds, without a crash, starts no further file, ends the running tool and
 // leaves no work file.
 
-#include "ToolProcesses.h"
 #include "fake_tools.h"
+#include "process_list.h"
+#include "run_process.h"
+#include "whole_file.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
@@ -20,34 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The processes whose parent is this one: tools the program left running come to us
-// (we are their subreaper), besides the processes QProcess started.
-std::vector<pid_t> OwnChildren()
-{
-    std::vector<pid_t> children;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const size_t close = line.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        char state;
-        pid_t parent = 0;
-        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == getpid())
-            children.push_back(std::stoi(name));
-    }
-    return children;
-}
-
-// Ends the tools left running, and the processes that come to us when their parent ends.
+// Ends the tools left running, and the processes that come to us when their parent ends:
+// the tools the program left running come to us (we are their subreaper).
 void EndLeftoverTools()
 {
     for (int round = 0; round < 10; ++round) {
-        const std::vector<pid_t> leftovers = OwnChildren();
+        const std::vector<pid_t> leftovers = testproc::children_of(getpid());
         if (leftovers.empty())
             return;
         for (pid_t pid : leftovers) {
@@ -92,36 +70,46 @@ void TestSessionEnd::terminateDuringBatch()
     QStringList uris;
     for (const char* name : {"a.pmp", "b.pmp", "c.pmp"}) {
         const QString path = work.filePath(name);
-        std::ofstream(path.toStdString()) << "PMP input";
+        testfile::write_file(path.toStdString(), "PMP input");
         uris.append(QUrl::fromLocalFile(path).toString());
     }
     const QString log = work.filePath("calls.log");
 
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("FAKE_LOG", log);
-    environment.insert("FAKE_QUORVIL_SLEEP", "5");
-    program.setProcessEnvironment(environment);
-    program.start(QString::fromStdString((app / "Tovrane").string()), {});
-    QVERIFY(program.waitForStarted());
-
-    QProcess drop;
-    drop.start(XDND_DROP, QStringList{"drop", "Tovrane"} + uris);
-    QVERIFY(drop.waitForFinished(15000));
-    QVERIFY2(drop.exitCode() == 0, drop.readAllStandardError().constData());
-
-    // Quorvil has started on the first file and sleeps.
-    QTRY_VERIFY_WITH_TIMEOUT(fake_tools::ReadLog(log.toStdString()).size() == 1, 10000);
+    std::vector<std::string> dropCommand = {XDND_DROP, "drop", "Tovrane"};
+    for (const QString& uri : uris)
+        dropCommand.push_back(uri.toStdString());
+    testproc::Result drop;
+    bool logged = false;
+    bool signalled = false;
     QElapsedTimer clock;
-    clock.start();
-    QVERIFY(kill(pid_t(program.processId()), signal) == 0);
-    QVERIFY(program.waitForFinished(5000));
+    const testproc::Result program = testproc::run(
+        {(app / "Tovrane").string()},
+        {.env = {{"FAKE_LOG", log.toStdString()}, {"FAKE_QUORVIL_SLEEP", "5"}},
+         .err = testproc::Stderr::Capture,
+         .on_started =
+             [&](pid_t pid) {
+                 drop = testproc::run(dropCommand,
+                                      {.err = testproc::Stderr::Capture, .timeout = std::chrono::seconds(15)});
+                 // Quorvil has started on the first file and sleeps.
+                 logged = drop.exit_status == 0 &&
+                          QTest::qWaitFor([&] { return fake_tools::ReadLog(log.toStdString()).size() == 1; }, 10000);
+                 clock.start();
+                 signalled = logged && kill(pid, signal) == 0;
+                 if (!signalled)
+                     kill(pid, SIGKILL);
+             },
+         .timeout = std::chrono::seconds(5)});
+    QVERIFY(!drop.timed_out);
+    QVERIFY2(drop.exit_status == 0, drop.err.c_str());
+    QVERIFY(logged);
+    QVERIFY(signalled);
+    QVERIFY(!program.timed_out);
     const qint64 elapsed = clock.elapsed();
     qInfo("ended %lld ms after the signal", elapsed);
 
-    const QByteArray errors = program.readAllStandardError();
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(program.exitCode() == 0, errors.constData());
+    const QByteArray errors = QByteArray::fromStdString(program.err);
+    QCOMPARE(program.signal, 0);
+    QVERIFY2(program.exit_status == 0, errors.constData());
     QVERIFY2(!errors.contains("Sanitizer"), errors.constData());
     QVERIFY2(elapsed < EXIT_BOUND_MS, qPrintable(QString("ended after %1 ms").arg(elapsed)));
 
@@ -130,12 +118,7 @@ void TestSessionEnd::terminateDuringBatch()
     QCOMPARE(calls[0].at(0), std::string("Quorvil"));
     // The tool was ended with the program, and its files are gone. A tool's own child,
     // killed with it, may take a moment longer to go.
-    bool toolLeft = true;
-    for (int i = 0; i < 100 && toolLeft; ++i) {
-        toolLeft = !ToolsWorkingOn("", work.path().toStdString()).empty();
-        if (toolLeft)
-            QTest::qWait(10);
-    }
+    const bool toolLeft = !testproc::processes_left_with({.prefix = work.path().toStdString()}).empty();
     EndLeftoverTools();
     QVERIFY(!toolLeft);
     QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
@@ -150,17 +133,16 @@ void TestSessionEnd::reportBoxTitledExactly()
     fake_tools::Install(app);
     fs::copy_file(TOVRANE_PROGRAM, app / "Tovrane");
     const QString input = work.filePath("clip.pmp");
-    std::ofstream(input.toStdString()) << "PMP input";
+    testfile::write_file(input.toStdString(), "PMP input");
 
-    QProcess program;
-    program.start(QString::fromStdString((app / "Tovrane").string()), {input});
-    QVERIFY(program.waitForStarted());
-    QProcess find;
-    find.start(XDND_DROP, {"geometry", "Information"});
-    QVERIFY(find.waitForFinished(15000));
-    QVERIFY2(find.exitCode() == 0, find.readAllStandardError().constData());
-    program.kill();
-    program.waitForFinished();
+    testproc::Result find;
+    testproc::run({(app / "Tovrane").string(), input.toStdString()}, {.on_started = [&](pid_t pid) {
+                      find = testproc::run({XDND_DROP, "geometry", "Information"},
+                                           {.err = testproc::Stderr::Capture, .timeout = std::chrono::seconds(15)});
+                      kill(pid, SIGKILL);
+                  }});
+    QVERIFY(!find.timed_out);
+    QVERIFY2(find.exit_status == 0, find.err.c_str());
 }
 
 QTEST_MAIN(TestSessionEnd)

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "ffprobe.h"
 #include "media.h"
+#include "run_process.h"
 #include "temp_dir.h"
 #include "tools.h"
 
@@ -36,16 +38,18 @@ TEST_P(NeroAacEnc, EncodesAacLcAtTheRateForTheWavsDuration) {
     else
         make_lame_wav(wav, seconds, c.rate, c.channels);
 
-    const ToolRun result = run_tool({NERO_AAC_ENC, "-br", std::to_string(c.bit_rate), "-if", wav, "-of", m4a});
-    ASSERT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    const testproc::Result result =
+        testproc::run({NERO_AAC_ENC, "-br", std::to_string(c.bit_rate), "-if", wav, "-of", m4a}, UNDER_TEST);
+    ASSERT_EQ(result.exit_status, 0) << result.out;
+    EXPECT_EQ(result.out, "");
 
-    const auto values = probe(m4a, "a:0", "stream=codec_name,profile,sample_rate,channels,duration,bit_rate");
+    const testproc::ProbeEntries values =
+        testproc::probe(FFPROBE, m4a, "stream=codec_name,profile,sample_rate,channels,duration,bit_rate", "a:0").at(0);
     EXPECT_EQ(values.at("codec_name"), "aac");
     EXPECT_EQ(values.at("profile"), "LC");
     EXPECT_EQ(std::stoi(values.at("sample_rate")), c.rate);
     EXPECT_EQ(std::stoi(values.at("channels")), c.channels);
-    EXPECT_NEAR(std::stod(values.at("duration")), probe_number(wav, "a:0", "duration"), 0.050);
+    EXPECT_NEAR(std::stod(values.at("duration")), testproc::stream_number(FFPROBE, wav, "a:0", "duration"), 0.050);
     EXPECT_NEAR(std::stod(values.at("bit_rate")), c.bit_rate, 0.15 * c.bit_rate);
     EXPECT_EQ(names_in(dir.path().string()), (std::vector<std::string>{"in.wav", "out.m4a"}));
 }
@@ -70,14 +74,16 @@ TEST(NeroAacEnc, WiderSampleFormatsGiveTheAacOf16Bits) {
     make_wav(source, 1.0, 44100, 2, "pcm_s16le");
     const auto encoded = [&](const std::string& wav) {
         const std::string m4a = wav + ".m4a";
-        const ToolRun result = run_tool({NERO_AAC_ENC, "-br", "128000", "-if", wav, "-of", m4a});
-        EXPECT_EQ(result.exit_status, 0) << wav << ": " << result.err;
+        const testproc::Result result =
+            testproc::run({NERO_AAC_ENC, "-br", "128000", "-if", wav, "-of", m4a}, UNDER_TEST);
+        EXPECT_EQ(result.exit_status, 0) << wav << ": " << result.out;
         return packet_checksums(m4a, "0:a:0");
     };
     const std::string expected = encoded(source);
     for (const char* codec : {"pcm_s24le", "pcm_s32le", "pcm_f32le"}) {
         const std::string wav = (dir / (std::string(codec) + ".wav")).string();
-        output_of({FFMPEG, "-nostdin", "-loglevel", "error", "-i", source, "-c:a", codec, wav});
+        EXPECT_EQ(testproc::run({FFMPEG, "-nostdin", "-loglevel", "error", "-i", source, "-c:a", codec, wav}).exit_status,
+                  0);
         EXPECT_EQ(encoded(wav), expected) << codec;
     }
 }

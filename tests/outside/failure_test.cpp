@@ -7,8 +7,10 @@
 
 #include "adts.h"
 #include "media.h"
+#include "run_process.h"
 #include "temp_dir.h"
 #include "tools.h"
+#include "whole_file.h"
 
 namespace outside_test {
 namespace {
@@ -29,18 +31,22 @@ protected:
         make_lame_wav(path("good.wav"), 0.5, 44100, 2);
         const std::string noise(5000, 'x');
         for (const char* name : {"noise.264", "noise.aac", "noise.m4a", "noise.mp4", "noise.wav"})
-            write_file(path(name), noise);
+            testfile::write_file(path(name), noise);
         std::string header_only;
         for (int i = 0; i < 20; ++i)
             header_only += adts_frame({}, 44100, 2);
-        write_file(path("header-only.aac"), header_only);
+        testfile::write_file(path("header-only.aac"), header_only);
         const std::vector<RawFrame> frames = raw_aac_frames(path("good.aac"));
         const std::string frame = adts_frame(frames[5], 44100, 2);
-        write_file(path("one-cut-frame.aac"), frame.substr(0, frame.size() - 10));
-        output_of({FFMPEG, "-nostdin", "-loglevel", "error", "-i", path("good.wav"), "-c:a", "pcm_alaw",
-                   path("alaw.wav")});
-        output_of({FFMPEG, "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", "anullsrc=r=44100", "-t", "0",
-                   "-c:a", "pcm_s16le", path("empty.wav")});
+        testfile::write_file(path("one-cut-frame.aac"), frame.substr(0, frame.size() - 10));
+        EXPECT_EQ(testproc::run({FFMPEG, "-nostdin", "-loglevel", "error", "-i", path("good.wav"), "-c:a", "pcm_alaw",
+                                 path("alaw.wav")})
+                      .exit_status,
+                  0);
+        EXPECT_EQ(testproc::run({FFMPEG, "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", "anullsrc=r=44100",
+                                 "-t", "0", "-c:a", "pcm_s16le", path("empty.wav")})
+                      .exit_status,
+                  0);
     }
 
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
@@ -58,20 +64,21 @@ protected:
                 const std::string out = path(out_name);
                 std::filesystem::remove(out);
                 if (out_exists)
-                    write_file(out, earlier);
+                    testfile::write_file(out, earlier);
                 const std::vector<std::string> before = names_in(dir_.path().string());
 
                 std::vector<std::string> argv = {tool};
                 for (const std::string& arg : failure.args)
                     argv.push_back(arg == "OUT" ? out : arg.find('.') != std::string::npos ? path(arg) : arg);
-                const ToolRun result = run_tool(argv, failure.file_size_limit);
+                const testproc::Result result =
+                    testproc::run(argv, {.err = testproc::Stderr::IntoOut, .file_size = failure.file_size_limit});
 
                 EXPECT_NE(result.exit_status, 0);
-                EXPECT_TRUE(result.err.starts_with(std::string(tool_name) + ": ")) << result.err;
-                EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "not one line: " << result.err;
+                EXPECT_TRUE(result.out.starts_with(std::string(tool_name) + ": ")) << result.out;
+                EXPECT_EQ(result.out.find('\n'), result.out.size() - 1) << "not one line: " << result.out;
                 EXPECT_EQ(names_in(dir_.path().string()), before);
                 if (out_exists) {
-                    EXPECT_TRUE(file_bytes(out) == earlier) << "OUT changed";
+                    EXPECT_TRUE(testfile::read_file(out) == earlier) << "OUT changed";
                 }
             }
         }
@@ -81,9 +88,10 @@ protected:
 };
 
 TEST_F(Failures, MP4BoxLeavesOutAsItWas) {
-    const ToolRun made = run_tool({MP4BOX, "-fps", "25", "-add", path("good.264"), path("earlier.mp4")});
-    ASSERT_EQ(made.exit_status, 0) << made.err;
-    const std::string earlier = file_bytes(path("earlier.mp4"));
+    const testproc::Result made =
+        testproc::run({MP4BOX, "-fps", "25", "-add", path("good.264"), path("earlier.mp4")}, UNDER_TEST);
+    ASSERT_EQ(made.exit_status, 0) << made.out;
+    const std::string earlier = testfile::read_file(path("earlier.mp4")).value_or("");
     // The late disk-full case fills the disk after as many bytes as OUT has.
     ASSERT_LT(earlier.size(), 72 * 512u);
     ASSERT_GT(earlier.size(), 60 * 512u);

@@ -10,9 +10,12 @@
 
 #include "adts.h"
 #include "decoded_frames.h"
+#include "ffprobe.h"
 #include "media.h"
+#include "run_process.h"
 #include "temp_dir.h"
 #include "tools.h"
+#include "whole_file.h"
 
 namespace outside_test {
 namespace {
@@ -94,14 +97,15 @@ TEST_P(MP4BoxBadFrames, KeepsTheTrackAndTheTimeOfEveryFrame) {
         const double ratio = bytes(at, at + c.replaced) / (bytes(0, at) / at);
         ASSERT_NEAR(ratio, c.replaced, 0.4) << "the fixture's damaged frames need the average size";
     }
-    write_file(damaged, damaged_adts(frames, c, at));
+    testfile::write_file(damaged, damaged_adts(frames, c, at));
 
-    const ToolRun result = run_tool({MP4BOX, "-fps", "25", "-add", damaged, out});
-    ASSERT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    const testproc::Result result = testproc::run({MP4BOX, "-fps", "25", "-add", damaged, out}, UNDER_TEST);
+    ASSERT_EQ(result.exit_status, 0) << result.out;
+    EXPECT_EQ(result.out, "");
 
     const size_t expected_frames = frames.size() - static_cast<size_t>(c.replaced) + static_cast<size_t>(c.silent);
-    const auto values = probe(out, "a:0", "stream=channels,sample_rate,duration,nb_read_packets");
+    const testproc::ProbeEntries values =
+        testproc::probe(FFPROBE, out, "stream=channels,sample_rate,duration,nb_read_packets", "a:0").at(0);
     EXPECT_EQ(std::stoi(values.at("channels")), c.channels);
     EXPECT_EQ(std::stoi(values.at("sample_rate")), RATE);
     EXPECT_EQ(std::stoul(values.at("nb_read_packets")), expected_frames);

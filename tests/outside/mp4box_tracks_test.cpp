@@ -5,11 +5,12 @@
 
 #include <algorithm>
 #include <optional>
-#include <sstream>
 
 #include "decoded_frames.h"
+#include "ffprobe.h"
 #include "media.h"
 #include "mp4_boxes.h"
+#include "run_process.h"
 #include "temp_dir.h"
 #include "tools.h"
 
@@ -21,9 +22,17 @@ using testmp4::read_mp4_boxes;
 using testmp4::TrackBoxes;
 
 void add(const std::string& input, const std::string& out) {
-    const ToolRun result = run_tool({MP4BOX, "-fps", "23.976", "-add", input, out});
-    ASSERT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    const testproc::Result result = testproc::run({MP4BOX, "-fps", "23.976", "-add", input, out}, UNDER_TEST);
+    ASSERT_EQ(result.exit_status, 0) << result.out;
+    EXPECT_EQ(result.out, "");
+}
+
+// The codec_type of every stream, in order.
+std::vector<std::string> codec_types(const std::string& path) {
+    std::vector<std::string> types;
+    for (testproc::ProbeEntries& stream : testproc::probe(FFPROBE, path, "stream=codec_type"))
+        types.push_back(stream["codec_type"]);
+    return types;
 }
 
 // What every file MP4Box writes has: moov before mdat, video in alternate
@@ -35,11 +44,9 @@ void check_layout(const std::string& out) {
     const auto mdat = std::find(boxes.top_level.begin(), boxes.top_level.end(), "mdat");
     EXPECT_TRUE(moov < mdat && mdat != boxes.top_level.end()) << "moov after mdat";
 
-    std::istringstream dispositions(output_of(
-        {FFPROBE, "-v", "error", "-show_entries", "stream_disposition=default", "-of", "csv=p=0", out}));
     std::vector<bool> defaults;
-    for (std::string line; std::getline(dispositions, line);)
-        defaults.push_back(line == "1");
+    for (testproc::ProbeEntries& stream : testproc::probe(FFPROBE, out, "stream_disposition=default"))
+        defaults.push_back(stream["DISPOSITION:default"] == "1");
     ASSERT_EQ(defaults.size(), boxes.tracks.size());
 
     std::optional<int> audio_group;
@@ -97,8 +104,7 @@ TEST(MP4BoxTracks, AddsTwoAdtsStreamsAndAnM4aAfterTheVideo) {
                 << "track " << earlier << " changed when track " << track << " was added";
     }
 
-    EXPECT_EQ(output_of({FFPROBE, "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", out}),
-              "video\naudio\naudio\naudio\n");
+    EXPECT_EQ(codec_types(out), (std::vector<std::string>{"video", "audio", "audio", "audio"}));
 
     // An ADTS stream's frames decode to the same samples from the MP4, and
     // its track lasts as long as its frames.
@@ -110,9 +116,10 @@ TEST(MP4BoxTracks, AddsTwoAdtsStreamsAndAnM4aAfterTheVideo) {
     for (const auto& track : adts_tracks) {
         EXPECT_EQ(testproc::decoded_frame_md5s(FFMPEG, out, track.map), testproc::decoded_frame_md5s(FFMPEG, track.adts, "0:a:0")) << track.adts;
         const double frame = 1024.0 / track.rate;
-        const double frames = probe_number(track.adts, "a:0", "nb_read_packets");
-        EXPECT_NEAR(probe_number(out, track.map + 2, "duration"), frames * frame, frame) << track.adts;
-        EXPECT_EQ(probe_number(out, track.map + 2, "sample_rate"), track.rate);
+        const double frames = testproc::stream_number(FFPROBE, track.adts, "a:0", "nb_read_packets");
+        EXPECT_NEAR(testproc::stream_number(FFPROBE, out, track.map + 2, "duration"), frames * frame, frame)
+            << track.adts;
+        EXPECT_EQ(testproc::stream_number(FFPROBE, out, track.map + 2, "sample_rate"), track.rate);
     }
     // The mono stream's track says 1 channel in its configuration. (The
     // sample entry's channel count stays 2: libavformat writes the MP4
@@ -121,8 +128,9 @@ TEST(MP4BoxTracks, AddsTwoAdtsStreamsAndAnM4aAfterTheVideo) {
     ASSERT_EQ(boxes.tracks.size(), 4u);
     EXPECT_EQ(boxes.tracks[1].config_channels, 2);
     EXPECT_EQ(boxes.tracks[2].config_channels, 1);
-    EXPECT_EQ(probe_number(out, "2", "channels"), 1);
-    EXPECT_NEAR(probe_number(out, "3", "duration"), probe_number(m4a, "a:0", "duration"), 1024.0 / 44100);
+    EXPECT_EQ(testproc::stream_number(FFPROBE, out, "2", "channels"), 1);
+    EXPECT_NEAR(testproc::stream_number(FFPROBE, out, "3", "duration"),
+                testproc::stream_number(FFPROBE, m4a, "a:0", "duration"), 1024.0 / 44100);
     EXPECT_EQ(packet_checksums(out, "0:3"), packet_checksums(m4a, "0:0"));
 }
 
@@ -139,20 +147,20 @@ TEST(MP4BoxTracks, SeveralAddsInOneRunEqualOneRunEach) {
     const std::vector<std::string> inputs = {video, adts0, adts1, m4a};
     for (const std::string& input : inputs)
         ASSERT_NO_FATAL_FAILURE(add(input, one_each));
-    const ToolRun result =
-        run_tool({MP4BOX, "-fps", "23.976", "-add", video, "-add", adts0, "-add", adts1, "-add", m4a, one_run});
-    ASSERT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    const testproc::Result result =
+        testproc::run({MP4BOX, "-fps", "23.976", "-add", video, "-add", adts0, "-add", adts1, "-add", m4a, one_run},
+                      UNDER_TEST);
+    ASSERT_EQ(result.exit_status, 0) << result.out;
+    EXPECT_EQ(result.out, "");
     check_layout(one_run);
 
     // Whatever a player reads: each track's samples, their times and flags,
     // and the top-level layout, with the same index boxes.
     const std::string entries = "stream=codec_type,codec_name,time_base,nb_frames,sample_rate,channels";
-    EXPECT_EQ(output_of({FFPROBE, "-v", "error", "-show_entries", entries, "-of", "csv=p=0", one_run}),
-              output_of({FFPROBE, "-v", "error", "-show_entries", entries, "-of", "csv=p=0", one_each}));
+    EXPECT_EQ(testproc::probe(FFPROBE, one_run, entries), testproc::probe(FFPROBE, one_each, entries));
     // The video lasts its 60 frames of 1001/24000 s. (Copied again for each
     // later add, it loses part of its last frame's time.)
-    EXPECT_EQ(probe_number(one_run, "v:0", "duration_ts"), 60 * 1001);
+    EXPECT_EQ(testproc::stream_number(FFPROBE, one_run, "v:0", "duration_ts"), 60 * 1001);
     for (size_t track = 0; track < inputs.size(); ++track) {
         const std::string map = "0:" + std::to_string(track);
         EXPECT_EQ(packet_checksums(one_run, map), packet_checksums(one_each, map)) << "track " << track;
@@ -171,10 +179,11 @@ TEST(MP4BoxTracks, SeveralAddsInOneRunEqualOneRunEach) {
     // Onto an OUT that exists: its tracks first, then the new ones in order.
     const std::string grown = (dir / "grown.mp4").string();
     ASSERT_NO_FATAL_FAILURE(add(video, grown));
-    ASSERT_EQ(run_tool({MP4BOX, "-fps", "23.976", "-add", adts1, "-add", adts0, grown}).exit_status, 0);
-    EXPECT_EQ(output_of({FFPROBE, "-v", "error", "-show_entries", "stream=codec_type,sample_rate", "-of", "csv=p=0",
-                         grown}),
-              "video\naudio,48000\naudio,44100\n");
+    ASSERT_EQ(testproc::run({MP4BOX, "-fps", "23.976", "-add", adts1, "-add", adts0, grown}, UNDER_TEST).exit_status, 0);
+    EXPECT_EQ(testproc::probe(FFPROBE, grown, "stream=codec_type,sample_rate"),
+              (std::vector<testproc::ProbeEntries>{{{"codec_type", "video"}},
+                                                   {{"codec_type", "audio"}, {"sample_rate", "48000"}},
+                                                   {{"codec_type", "audio"}, {"sample_rate", "44100"}}}));
     EXPECT_EQ(packet_checksums(grown, "0:0"), packet_checksums(one_each, "0:0"));
     check_layout(grown);
 }
@@ -193,7 +202,7 @@ TEST(MP4BoxTracks, KeepsOneAudioGroupForEncodedAndCopiedTracks) {
     make_h264(video, 1.0);
     make_lame_wav(wav, 1.0, 44100, 2);
     for (const std::string& m4a : {m4a0, m4a1})
-        ASSERT_EQ(run_tool({NERO_AAC_ENC, "-br", "128000", "-if", wav, "-of", m4a}).exit_status, 0);
+        ASSERT_EQ(testproc::run({NERO_AAC_ENC, "-br", "128000", "-if", wav, "-of", m4a}, UNDER_TEST).exit_status, 0);
     make_adts(adts, 1.0, 44100, 1);
 
     for (const std::string& input : {video, m4a0, m4a1})
@@ -202,8 +211,7 @@ TEST(MP4BoxTracks, KeepsOneAudioGroupForEncodedAndCopiedTracks) {
 
     ASSERT_NO_FATAL_FAILURE(add(adts, second));
     ASSERT_NO_FATAL_FAILURE(add(out, second));
-    EXPECT_EQ(output_of({FFPROBE, "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", second}),
-              "audio\nvideo\naudio\naudio\n");
+    EXPECT_EQ(codec_types(second), (std::vector<std::string>{"audio", "video", "audio", "audio"}));
     check_layout(second);
 }
 
@@ -213,9 +221,9 @@ TEST(MP4BoxTracks, StartsAnAudioOnlyFileFromAdts) {
     const std::string out = (dir / "a.mp4").string();
     make_adts(adts, 1.0, 22050, 2);
     ASSERT_NO_FATAL_FAILURE(add(adts, out));
-    EXPECT_EQ(output_of({FFPROBE, "-v", "error", "-show_entries", "stream=codec_type,profile,sample_rate,channels",
-                         "-of", "csv=p=0", out}),
-              "LC,audio,22050,2\n");
+    EXPECT_EQ(testproc::probe(FFPROBE, out, "stream=codec_type,profile,sample_rate,channels"),
+              (std::vector<testproc::ProbeEntries>{
+                  {{"codec_type", "audio"}, {"profile", "LC"}, {"sample_rate", "22050"}, {"channels", "2"}}}));
     EXPECT_EQ(testproc::decoded_frame_md5s(FFMPEG, out, "0:a:0"), testproc::decoded_frame_md5s(FFMPEG, adts, "0:a:0"));
 }
 

@@ -4,14 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 
 #include "decoded_frames.h"
+#include "ffprobe.h"
 #include "gstreamer_frames.h"
 #include "media_frames.h"
 #include "media.h"
+#include "run_process.h"
 #include "temp_dir.h"
 #include "tools.h"
+#include "whole_file.h"
 
 namespace outside_test {
 namespace {
@@ -22,16 +24,11 @@ struct PacketTimes {
 };
 
 PacketTimes video_packets(const std::string& path) {
-    std::istringstream lines(output_of({FFPROBE, "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                        "packet=pts,flags", "-of", "csv=print_section=0", path}));
     PacketTimes times;
-    for (std::string line; std::getline(lines, line);) {
-        const size_t comma = line.find(',');
-        if (comma == std::string::npos)
-            continue;
-        if (line.compare(0, comma, "N/A") != 0)  // a raw stream has no times
-            times.pts.push_back(std::stoll(line.substr(0, comma)));
-        times.key.push_back(line[comma + 1] == 'K');
+    for (testproc::ProbeEntries& packet : testproc::probe(FFPROBE, path, "packet=pts,flags", "v:0")) {
+        if (packet["pts"] != "N/A")  // a raw stream has no times
+            times.pts.push_back(std::stoll(packet["pts"]));
+        times.key.push_back(packet["flags"].starts_with('K'));
     }
     return times;
 }
@@ -41,11 +38,11 @@ TEST(MP4BoxVideo, DecodesToTheStreamsFramesInDisplayOrder) {
     const std::string stream = (dir / "v.264").string();
     const std::string mp4 = (dir / "v.mp4").string();
     make_h264(stream, 2.0, 20);
-    ASSERT_GT(probe_number(stream, "v:0", "has_b_frames"), 0) << "the fixture needs B-frames";
+    ASSERT_GT(testproc::stream_number(FFPROBE, stream, "v:0", "has_b_frames"), 0) << "the fixture needs B-frames";
 
-    const ToolRun result = run_tool({MP4BOX, "-fps", "29.970", "-add", stream, mp4});
-    ASSERT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    const testproc::Result result = testproc::run({MP4BOX, "-fps", "29.970", "-add", stream, mp4}, UNDER_TEST);
+    ASSERT_EQ(result.exit_status, 0) << result.out;
+    EXPECT_EQ(result.out, "");
 
     const std::vector<std::string> expected = testproc::decoded_frame_md5s(FFMPEG, stream, "0:v:0");
     ASSERT_EQ(expected.size(), 60u);
@@ -71,8 +68,8 @@ TEST(MP4BoxVideo, GStreamerPresentsTheStreamsFramesFromTheStartOfItsSegment) {
     const std::string stream = (dir / "v.264").string();
     const std::string mp4 = (dir / "v.mp4").string();
     make_h264(stream, 2.0, 20);
-    const ToolRun result = run_tool({MP4BOX, "-fps", "29.970", "-add", stream, mp4});
-    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const testproc::Result result = testproc::run({MP4BOX, "-fps", "29.970", "-add", stream, mp4}, UNDER_TEST);
+    ASSERT_EQ(result.exit_status, 0) << result.out;
 
     const testproc::GStreamerFrames frames = testproc::gstreamer_frames(GST_LAUNCH, mp4);
     EXPECT_EQ(frames.md5s, testproc::decoded_frame_md5s(FFMPEG, stream, "0:v:0"));
@@ -84,7 +81,7 @@ TEST(MP4BoxVideo, MarksTheIPicturesOfOpenGopsAsSyncSamples) {
     testproc::TempDir dir;
     const std::string source = (dir / "source.264").string();
     make_h264(source, 10.0, 50, true);
-    const std::string raw = file_bytes(source);
+    const std::string raw = testfile::read_file(source).value_or("");
     const testmedia::Bytes bytes(raw.begin(), raw.end());
     // FFmpeg's raw H.264 reader takes I pictures with a recovery point SEI as
     // key frames. The split removes that SEI; MP4Box goes by the slices.
@@ -101,9 +98,9 @@ TEST(MP4BoxVideo, MarksTheIPicturesOfOpenGopsAsSyncSamples) {
     for (const auto& c : CASES) {
         const std::string stream = (dir / (std::string(c.name) + ".264")).string();
         const std::string mp4 = (dir / (std::string(c.name) + ".mp4")).string();
-        write_file(stream, std::string(c.stream.begin(), c.stream.end()));
-        const ToolRun result = run_tool({MP4BOX, "-fps", "29.970", "-add", stream, mp4});
-        ASSERT_EQ(result.exit_status, 0) << c.name << result.err;
+        testfile::write_file(stream, std::string(c.stream.begin(), c.stream.end()));
+        const testproc::Result result = testproc::run({MP4BOX, "-fps", "29.970", "-add", stream, mp4}, UNDER_TEST);
+        ASSERT_EQ(result.exit_status, 0) << c.name << result.out;
         EXPECT_EQ(testproc::decoded_frame_md5s(FFMPEG, mp4, "0:v:0"), testproc::decoded_frame_md5s(FFMPEG, source, "0:v:0"))
             << c.name;
         EXPECT_EQ(video_packets(mp4).key, keys) << c.name;
@@ -136,20 +133,20 @@ TEST_P(MP4BoxDamagedSlice, NeverDropsAPicture) {
     const std::string stream = (dir / "v.264").string();
     const std::string mp4 = (dir / "v.mp4").string();
     make_h264(stream, 1.0);
-    std::string bytes = file_bytes(stream);
+    std::string bytes = testfile::read_file(stream).value_or("");
     std::vector<size_t> slices;
     for (size_t i = 0; i + 3 < bytes.size(); ++i)
         if (bytes.compare(i, 3, std::string("\0\0\1", 3)) == 0 && ((bytes[i + 3] & 0x1f) == 1 || (bytes[i + 3] & 0x1f) == 5))
             slices.push_back(i + 3);
     ASSERT_GT(slices.size(), c.slice);
     bytes.replace(slices[c.slice] + 1, 40, 40, c.fill);
-    write_file(stream, bytes);
+    testfile::write_file(stream, bytes);
 
-    const ToolRun result = run_tool({MP4BOX, "-fps", "25", "-add", stream, mp4});
+    const testproc::Result result = testproc::run({MP4BOX, "-fps", "25", "-add", stream, mp4}, UNDER_TEST);
     if (result.exit_status == 0) {
-        EXPECT_EQ(probe_number(mp4, "v:0", "nb_frames"), 30);
+        EXPECT_EQ(testproc::stream_number(FFPROBE, mp4, "v:0", "nb_frames"), 30);
     } else {
-        EXPECT_TRUE(result.err.starts_with("MP4Box: ")) << result.err;
+        EXPECT_TRUE(result.out.starts_with("MP4Box: ")) << result.out;
         EXPECT_EQ(names_in(dir.path().string()), std::vector<std::string>{"v.264"});
     }
 }
@@ -179,10 +176,11 @@ TEST_P(MP4BoxRate, SetsTheRateAndTheDuration) {
     const std::string stream = (dir / "v.264").string();
     const std::string mp4 = (dir / "v.mp4").string();
     make_h264(stream, 1.0);
-    const ToolRun result = run_tool({MP4BOX, "-fps", rate.text, "-add", stream, mp4});
-    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const testproc::Result result = testproc::run({MP4BOX, "-fps", rate.text, "-add", stream, mp4}, UNDER_TEST);
+    ASSERT_EQ(result.exit_status, 0) << result.out;
 
-    const auto values = probe(mp4, "v:0", "stream=r_frame_rate,avg_frame_rate,nb_frames,duration");
+    const testproc::ProbeEntries values =
+        testproc::probe(FFPROBE, mp4, "stream=r_frame_rate,avg_frame_rate,nb_frames,duration", "v:0").at(0);
     EXPECT_EQ(values.at("r_frame_rate"), rate.rate);
     EXPECT_EQ(values.at("avg_frame_rate"), rate.rate);
     const double frames = std::stod(values.at("nb_frames"));

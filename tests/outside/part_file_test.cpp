@@ -11,12 +11,12 @@
 #include <thread>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "media.h"
+#include "run_process.h"
 #include "temp_dir.h"
 #include "tools.h"
+#include "whole_file.h"
 
 namespace outside_test {
 namespace {
@@ -40,7 +40,7 @@ protected:
         const std::string part = out + ".part";
         const std::string victim = (dir_ / "victim").string();
         const std::string victim_bytes = "not to be written\n";
-        write_file(victim, victim_bytes);
+        testfile::write_file(victim, victim_bytes);
         switch (GetParam().planted) {
         case Planted::LinkToVictim:
             std::filesystem::create_symlink(victim, part);
@@ -49,14 +49,14 @@ protected:
             std::filesystem::create_symlink((dir_ / "nowhere").string(), part);
             break;
         case Planted::LeftoverFile:
-            write_file(part, std::string(5000, 'p'));
+            testfile::write_file(part, std::string(5000, 'p'));
             break;
         }
         const std::vector<std::string> before = names_in(dir_.path().string());
 
-        const ToolRun result = run_tool(argv);
-        ASSERT_EQ(result.exit_status, 0) << result.err;
-        EXPECT_EQ(file_bytes(victim), victim_bytes);
+        const testproc::Result result = testproc::run(argv, UNDER_TEST);
+        ASSERT_EQ(result.exit_status, 0) << result.out;
+        EXPECT_EQ(testfile::read_file(victim), victim_bytes);
         EXPECT_FALSE(std::filesystem::exists(dir_ / "nowhere"));
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(part)));
         struct stat status {};
@@ -95,30 +95,26 @@ TEST(PartFileSignals, EndingSignalsRemoveThePartFile) {
     const std::string out = (dir / "out.mp4").string();
     const std::string adts = (dir / "a.aac").string();
     make_adts(adts, 0.5, 44100, 2);
-    ASSERT_EQ(run_tool({MP4BOX, "-fps", "25", "-add", adts, out}).exit_status, 0);
+    ASSERT_EQ(testproc::run({MP4BOX, "-fps", "25", "-add", adts, out}, UNDER_TEST).exit_status, 0);
     std::filesystem::remove(adts);
-    const std::string earlier = file_bytes(out);
+    const std::string earlier = testfile::read_file(out).value_or("");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal_number));
 
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            execl(MP4BOX.c_str(), MP4BOX.c_str(), "-fps", "25", "-add", fifo.c_str(), out.c_str(), nullptr);
-            _exit(127);
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!std::filesystem::exists(out + ".part") && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(std::filesystem::exists(out + ".part")) << "MP4Box made no OUT.part";
-        kill(pid, signal_number);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number);
+        const testproc::Result result =
+            testproc::run({MP4BOX, "-fps", "25", "-add", fifo, out}, {.on_started = [&](pid_t pid) {
+                              const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                              while (!std::filesystem::exists(out + ".part") &&
+                                     std::chrono::steady_clock::now() < deadline)
+                                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                              EXPECT_TRUE(std::filesystem::exists(out + ".part")) << "MP4Box made no OUT.part";
+                              kill(pid, signal_number);
+                          }});
+        EXPECT_EQ(result.signal, signal_number);
         EXPECT_EQ(names_in(dir.path().string()), (std::vector<std::string>{"in.aac", "out.mp4"}));
-        EXPECT_TRUE(file_bytes(out) == earlier) << "OUT changed";
+        EXPECT_TRUE(testfile::read_file(out) == earlier) << "OUT changed";
     }
 }
 

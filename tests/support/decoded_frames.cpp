@@ -1,24 +1,11 @@
 #include "decoded_frames.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "run_process.h"
 
 namespace testproc {
-
-std::string on_path(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::filesystem::path candidate = std::filesystem::path(dir) / program;
-        if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    }
-    return {};
-}
 
 std::vector<std::string> decoded_frame_md5s(const std::string& ffmpeg, const std::string& file,
                                             const std::string& map) {

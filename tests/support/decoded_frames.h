@@ -6,9 +6,6 @@
 
 namespace testproc {
 
-// The full path of `program` on PATH, or empty.
-std::string on_path(const std::string& program);
-
 // The MD5 of every frame that `ffmpeg` decodes from stream `map` ("0:v:0",
 // "0:a") of `file`, in output order; frames are passed through as they come.
 // Throws when ffmpeg fails.

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <stdexcept>
 
+#include "whole_file.h"
 
 namespace testmp4 {
 namespace {
@@ -163,8 +162,7 @@ TrackBoxes read_track(Bytes trak) {
 }  // namespace
 
 Mp4Boxes read_mp4_boxes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string data = testfile::read_file(path).value_or("");
     Mp4Boxes boxes;
     try {
         for_each_box(Bytes(data, 0, data.size()), [&](const std::string& type, Bytes& box) {

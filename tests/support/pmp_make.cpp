@@ -11,6 +11,7 @@
 #include "interleave.h"
 #include "media_frames.h"
 #include "pmp_writer.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!parse_args(argc, argv, o, error)) return fail(error);
 
-    const auto video = testpmp::read_file(o.video);
+    const auto video = testfile::read_file<testpmp::Bytes>(o.video);
     if (!video) return fail("cannot read " + o.video);
 
     testpmp::File file;
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
     std::vector<std::vector<testpmp::Bytes>> audio;
     for (const std::string& path : o.audio) {
         if (!ends_with(path, mp3 ? ".mp3" : ".aac")) return fail("audio files must be all .aac or all .mp3: " + path);
-        const auto bytes = testpmp::read_file(path);
+        const auto bytes = testfile::read_file<testpmp::Bytes>(path);
         if (!bytes) return fail("cannot read " + path);
         testmedia::AudioFrames frames = mp3 ? testmedia::mp3_frames(*bytes) : testmedia::adts_frames(*bytes);
         if (!frames.error.empty()) return fail(path + ": " + frames.error);
@@ -111,6 +112,6 @@ int main(int argc, char** argv) {
     testpmp::Interleaved packed = testpmp::interleave(testmedia::split_access_units(*video), std::move(audio), o.timing);
     if (!packed.error.empty()) return fail(packed.error);
     file.packets = std::move(packed.packets);
-    if (!testpmp::write_file(o.out, testpmp::serialise(file))) return fail("cannot write " + o.out);
+    if (!testfile::write_file(o.out, testpmp::serialise(file))) return fail("cannot write " + o.out);
     return 0;
 }

@@ -1,8 +1,9 @@
 #include "pmp_tree.h"
 
-#include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
+
+#include "whole_file.h"
 
 namespace testproc {
 
@@ -13,7 +14,7 @@ PmpTree MakePmpTree(const fs::path& root, const std::string& content) {
     fs::create_directories(tree / "sub" / "deeper");
     fs::create_directories(tree / "empty");
     fs::create_directories(root / "elsewhere");
-    const auto write = [&content](const fs::path& path) { std::ofstream(path, std::ios::binary) << content; };
+    const auto write = [&content](const fs::path& path) { testfile::write_file(path, content); };
     // Byte order differs from case-blind order (B2 before b), from a walk of
     // the tree (sub.pmp before sub/) and from signed-char order (z before é).
     const char* const PMPS[] = {"A.PMP", "B2.pmp", "b.pmp", "sub.pmp", "sub/c.Pmp", "sub/deeper/d.pmp",

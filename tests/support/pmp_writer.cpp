@@ -1,8 +1,5 @@
 #include "pmp_writer.h"
 
-#include <fstream>
-#include <iterator>
-
 namespace testpmp {
 
 namespace {
@@ -73,20 +70,6 @@ Bytes serialise(const File& f) {
     for (const Bytes& p : packets) append(out, p);
     if (f.truncate_at && *f.truncate_at < out.size()) out.resize(*f.truncate_at);
     return out;
-}
-
-bool write_file(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
-}
-
-std::optional<Bytes> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
 }
 
 }  // namespace testpmp

@@ -54,9 +54,4 @@ Bytes serialise(const Packet& packet);
 // The whole file.
 Bytes serialise(const File& file);
 
-// Writes bytes to a file; false on failure.
-bool write_file(const std::string& path, const Bytes& bytes);
-// Reads a whole file; nullopt when it cannot be read.
-std::optional<Bytes> read_file(const std::string& path);
-
 }  // namespace testpmp

@@ -1,27 +1,54 @@
 #pragma once
 // Runs a program with an argument vector (no shell) and collects its output.
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace testproc {
 
-struct Limits {
-    std::optional<uint64_t> file_size;     // RLIMIT_FSIZE; SIGXFSZ is ignored in the child
-    std::optional<uint64_t> address_space; // RLIMIT_AS
+// Where the program's standard error goes.
+enum class Stderr {
+    PassThrough,  // the test's own
+    Capture,      // into Result::err
+    IntoOut,      // joined to standard output, as with 2>&1
+};
+
+struct Options {
+    std::string cwd = {};                         // empty: the current directory
+    std::map<std::string, std::string> env = {};  // set over the test's own environment
+    Stderr err = Stderr::PassThrough;
+    // Called with the pid once the program is started; the output is read
+    // after it returns.
+    std::function<void(pid_t)> on_started = {};
+    // From on_started's return; then the program is killed (SIGKILL).
+    std::optional<std::chrono::milliseconds> timeout = {};
+    std::optional<uint64_t> file_size = {};      // RLIMIT_FSIZE, bytes
+    bool ignore_sigxfsz = false;                 // writes past file_size fail instead of raising SIGXFSZ
+    std::optional<uint64_t> address_space = {};  // RLIMIT_AS, bytes
 };
 
 struct Result {
-    std::string out;       // standard output, byte for byte
-    int exit_status = -1;  // -1 when the program did not exit normally
-    int signal = 0;        // the signal that ended it, 0 if none
-    long peak_rss_kb = 0;  // largest resident set size of the child
+    std::string out;        // standard output, byte for byte
+    std::string err;        // standard error, with Stderr::Capture
+    int exit_status = -1;   // -1 when the program did not exit normally
+    int signal = 0;         // the signal that ended it, 0 if none
+    bool timed_out = false;
 };
 
-// Runs argv[0] (a path) with the arguments; standard input is /dev/null and
-// standard error is passed through. `cwd` empty: the current directory.
-Result run(const std::vector<std::string>& argv, const std::string& cwd = {}, const Limits& limits = {});
+// Runs argv[0] (a path, or a name looked up on PATH) with the arguments.
+// Standard input is /dev/null; every signal starts at its default. Returns
+// once the program has ended, with what it wrote until then, even while
+// processes it started still hold its output open.
+Result run(const std::vector<std::string>& argv, const Options& options = {});
+
+// The full path of `program` on PATH, or empty.
+std::string on_path(const std::string& program);
 
 }  // namespace testproc

@@ -3,14 +3,14 @@
 #include <optional>
 #include <stdexcept>
 
-#include "media.h"
 #include "media_frames.h"
+#include "whole_file.h"
 
 namespace outside_test {
 
 std::vector<RawFrame> raw_aac_frames(const std::string& adts_path) {
-    const std::string bytes = file_bytes(adts_path);
-    const testmedia::AudioFrames frames = testmedia::adts_frames(testmedia::Bytes(bytes.begin(), bytes.end()));
+    const testmedia::AudioFrames frames =
+        testmedia::adts_frames(testfile::read_file<testmedia::Bytes>(adts_path).value_or(testmedia::Bytes{}));
     if (!frames.error.empty())
         throw std::runtime_error(adts_path + ": " + frames.error);
     return frames.frames;

@@ -1,8 +1,7 @@
 #pragma once
-// Test media made with ffmpeg, x264 and lame, and checks made with ffprobe
-// and ffmpeg.
+// Test media made with ffmpeg, x264 and lame, and the packets of a stream
+// as ffmpeg copies them.
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -24,17 +23,7 @@ void make_lame_wav(const std::string& path, double seconds, int rate, int channe
 // A WAV of noise written by ffmpeg in CODEC (pcm_u8, pcm_s16le, ...).
 void make_wav(const std::string& path, double seconds, int rate, int channels, const std::string& codec);
 
-// ffprobe's "key=value" entries of the streams selected by STREAM
-// ("v:0", "a:1", "0", ...); ENTRIES as for -show_entries, e.g.
-// "stream=duration,nb_frames".
-std::map<std::string, std::string> probe(const std::string& path, const std::string& stream,
-                                         const std::string& entries);
-double probe_number(const std::string& path, const std::string& stream, const std::string& entry);
-
 // The framemd5 of the packets of stream MAP, copied: timestamps, sizes and data.
 std::string packet_checksums(const std::string& path, const std::string& map);
-
-std::string file_bytes(const std::string& path);
-void write_file(const std::string& path, const std::string& bytes);
 
 }  // namespace outside_test

@@ -1,0 +1,75 @@
+#include "process_list.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "whole_file.h"
+
+namespace testproc {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Calls each(pid, folder) for every process in /proc.
+template <typename Each>
+void for_each_process(Each each) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") == std::string::npos) each(std::stoi(name), entry.path());
+    }
+}
+
+// The NUL-separated arguments of a /proc/PID/cmdline file; none once the process is gone.
+std::vector<std::string> arguments(const fs::path& cmdline) {
+    const std::string line = testfile::read_file(cmdline).value_or("");
+    std::vector<std::string> args;
+    for (size_t start = 0, end; (end = line.find('\0', start)) != std::string::npos; start = end + 1)
+        args.push_back(line.substr(start, end - start));
+    return args;
+}
+
+bool matches(const ProcessMatch& match, const std::vector<std::string>& args) {
+    if (args.empty() || (!match.program.empty() && fs::path(args[0]).filename() != match.program)) return false;
+    for (const std::string& arg : args)
+        if ((match.argument.empty() || arg == match.argument) && arg.starts_with(match.prefix)) return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<pid_t> processes_with(const ProcessMatch& match) {
+    std::vector<pid_t> found;
+    for_each_process([&](pid_t pid, const fs::path& folder) {
+        if (matches(match, arguments(folder / "cmdline"))) found.push_back(pid);
+    });
+    return found;
+}
+
+std::vector<pid_t> processes_left_with(const ProcessMatch& match) {
+    std::vector<pid_t> found = processes_with(match);
+    for (int i = 0; i < 100 && !found.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        found = processes_with(match);
+    }
+    return found;
+}
+
+std::vector<pid_t> children_of(pid_t parent) {
+    std::vector<pid_t> children;
+    for_each_process([&](pid_t pid, const fs::path& folder) {
+        // "PID (NAME) STATE PPID ...": the name may hold spaces and parentheses.
+        const std::string line = testfile::read_file(folder / "stat").value_or("");
+        const size_t close = line.rfind(')');
+        char state;
+        pid_t ppid = 0;
+        if (close != std::string::npos && std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
+            ppid == parent)
+            children.push_back(pid);
+    });
+    return children;
+}
+
+}  // namespace testproc

@@ -1,0 +1,29 @@
+#pragma once
+// Processes found by their command lines or their parent in /proc.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace testproc {
+
+// A process has an argument (argv[0] too) that equals `argument` unless that
+// is empty and begins with `prefix`; and, unless `program` is empty, argv[0]
+// names that file.
+struct ProcessMatch {
+    std::string argument = {};
+    std::string prefix = {};
+    std::string program = {};
+};
+
+std::vector<pid_t> processes_with(const ProcessMatch& match);
+
+// The same, once processes just killed have had a second to go: a killed
+// orphan (a tool's own child) can outlive the tool's reaping by a moment.
+std::vector<pid_t> processes_left_with(const ProcessMatch& match);
+
+// The processes whose parent is `parent`.
+std::vector<pid_t> children_of(pid_t parent);
+
+}  // namespace testproc

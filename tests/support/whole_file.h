@@ -18,9 +18,12 @@ template <typename Bytes = std::string>
 std::optional<Bytes> read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
+    try {
+        return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        // The file buffer throws on a failed read, as of a /proc file whose process has gone.
+        return std::nullopt;
+    }
 }
 
 // Makes the file hold exactly these bytes; false on failure.

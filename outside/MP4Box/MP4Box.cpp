@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <future>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +71,17 @@ struct Input {
     std::string path;
 };
 
+// The first counts of every input, side by side.
+int64_t count_samples(const std::vector<std::unique_ptr<TrackSource>>& sources) {
+    std::vector<std::future<int64_t>> counts;
+    for (const std::unique_ptr<TrackSource>& source : sources)
+        counts.push_back(std::async(std::launch::async, [&source] { return source->count_samples(); }));
+    int64_t samples = 0;
+    for (std::future<int64_t>& count : counts)
+        samples += count.get();
+    return samples;
+}
+
 // Writes OUT.part from OUT's tracks, if OUT exists, and the inputs', then
 // moves it onto OUT. With reserve, the index goes into space counted out
 // for the samples ahead of the media; otherwise it is moved to the front
@@ -83,11 +96,8 @@ void build(const std::vector<Input>& inputs, AVRational rate, const std::string&
     for (const Input& input : inputs)
         sources.push_back(open_source(input.kind, input.path, rate, output));
     std::optional<int64_t> samples;
-    if (reserve) {
-        samples = 0;
-        for (const std::unique_ptr<TrackSource>& source : sources)
-            *samples += source->count_samples();
-    }
+    if (reserve)
+        samples = count_samples(sources);
     output.write_header(samples);
     write_interleaved(sources, output);
     output.finish();
@@ -116,5 +126,9 @@ void add_tracks(int argc, const char* const* argv) {
 }  // namespace outside
 
 int main(int argc, char** argv) {
+    // The muxer grows each track's sample table with realloc, a thousand
+    // samples at a time: from this size on the table is mapped memory, which
+    // grows without being copied.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     return outside::run_tool("MP4Box", [&] { outside::add_tracks(argc, argv); });
 }

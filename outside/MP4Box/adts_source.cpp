@@ -60,7 +60,6 @@ bool AdtsSource::next(AVPacket* packet) {
     if (first_due_) {
         first_due_ = false;
         hand_out(packet, first_payload_);
-        first_payload_ = {};
         return true;
     }
     const AdtsStep step = reader_.next();
@@ -78,9 +77,11 @@ bool AdtsSource::next(AVPacket* packet) {
     return true;
 }
 
+// The packet borrows the payload: it stays where it is until the next call.
 void AdtsSource::hand_out(AVPacket* packet, std::span<const uint8_t> payload) {
-    check_av(av_new_packet(packet, static_cast<int>(payload.size())), "out of memory");
-    std::memcpy(packet->data, payload.data(), payload.size());
+    av_packet_unref(packet);
+    packet->data = const_cast<uint8_t*>(payload.data());
+    packet->size = static_cast<int>(payload.size());
     packet->stream_index = stream_index_;
     packet->time_base = sample_time_;
     packet->pts = packet->dts = frames_ * SAMPLES_PER_FRAME;

@@ -30,7 +30,7 @@ private:
     AVRational sample_time_;
     std::vector<uint8_t> silence_;
     int64_t silent_frames_due_ = 0;
-    std::vector<uint8_t> first_payload_;  // the first usable frame, held while the track is set up
+    std::vector<uint8_t> first_payload_;  // the first usable frame, read while the track was set up
     bool first_due_ = true;
     int64_t frames_ = 0;
 };

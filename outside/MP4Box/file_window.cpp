@@ -9,7 +9,7 @@
 namespace outside {
 namespace {
 
-constexpr size_t READ_SIZE = 1 << 18;
+constexpr size_t READ_SIZE = 1 << 16;
 
 }  // namespace
 

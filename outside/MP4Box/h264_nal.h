@@ -11,10 +11,15 @@ enum NalType : int {
     NAL_SLICE = 1,
     NAL_PARTITION_A = 2,
     NAL_IDR_SLICE = 5,
+    NAL_SEI = 6,
     NAL_SPS = 7,
     NAL_PPS = 8,
     NAL_AUD = 9,
 };
+
+// The position just after the first 00 00 01 that begins at or after FROM,
+// or END when there is none.
+const uint8_t* after_start_code(const uint8_t* from, const uint8_t* end);
 
 // Calls VISIT for each NAL unit of DATA with its type and its bytes from the
 // header byte on, without the start code and without trailing zero bytes.

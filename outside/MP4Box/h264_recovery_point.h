@@ -7,16 +7,14 @@
 
 #include <cstddef>
 #include <cstdint>
-
-#include "av_handles.h"
+#include <span>
 
 namespace outside {
 
 // Whether the SEI NAL unit NAL (from its header byte on) holds a recovery point message.
 bool has_recovery_point(const uint8_t* nal, size_t size);
 
-// Puts a recovery point SEI (recovery_frame_cnt 0, exact match) in front of
-// the first slice of SAMPLE (Annex B) unless it holds one already.
-void mark_recovery_point(Packet& sample);
+// An SEI NAL unit with a recovery point message: recovery_frame_cnt 0, exact match.
+std::span<const uint8_t> recovery_point_sei();
 
 }  // namespace outside

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "h264_recovery_point.h"
 #include "picture_count.h"
 #include "tool_error.h"
 
@@ -56,12 +55,12 @@ H264Source::H264Source(const std::string& path, AVRational frame_rate, Mp4Output
     parameters->width = shape.width;
     parameters->height = shape.height;
     parameters->sample_aspect_ratio = shape.sample_aspect_ratio;
-    const std::vector<uint8_t>& sets = reader_.parameter_sets();
-    parameters->extradata = static_cast<uint8_t*>(av_mallocz(sets.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    const std::vector<uint8_t>& configuration = reader_.configuration();
+    parameters->extradata = static_cast<uint8_t*>(av_mallocz(configuration.size() + AV_INPUT_BUFFER_PADDING_SIZE));
     if (!parameters->extradata)
         throw std::bad_alloc();
-    std::memcpy(parameters->extradata, sets.data(), sets.size());
-    parameters->extradata_size = static_cast<int>(sets.size());
+    std::memcpy(parameters->extradata, configuration.data(), configuration.size());
+    parameters->extradata_size = static_cast<int>(configuration.size());
 }
 
 void H264Source::read_unit() {
@@ -72,11 +71,8 @@ void H264Source::read_unit() {
         return;
     }
     order_.add(unit.picture_order, unit.idr);
-    if (unit.sync) {
-        if (!unit.idr)
-            mark_recovery_point(unit.sample);
+    if (unit.sync)
         unit.sample->flags |= AV_PKT_FLAG_KEY;
-    }
     waiting_.push_back(std::move(unit.sample));
 }
 

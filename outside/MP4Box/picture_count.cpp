@@ -1,20 +1,29 @@
 #include "picture_count.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "h264_nal.h"
 #include "tool_error.h"
 
 namespace outside {
 namespace {
 
-constexpr size_t BLOCK = 1 << 20;
-// A start code's bytes before the 0x01, and the two bytes after it that tell.
-constexpr size_t BEFORE = 2;
-constexpr size_t AFTER = 2;
+constexpr size_t BLOCK = 1 << 18;
+// The two zero bytes of a start code before its 01, and the two bytes after
+// it that tell.
+constexpr uint64_t BEFORE = 2;
+constexpr uint64_t AFTER = 2;
+// A stream this long is counted in two halves at once.
+constexpr uint64_t SPLIT_SIZE = 4 << 20;
 
 bool starts_picture(const uint8_t* nal) {
     const int type = nal[0] & 0x1F;
@@ -22,40 +31,63 @@ bool starts_picture(const uint8_t* nal) {
     return (type == 1 || type == 5) && (nal[1] & 0x80);
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+// Up to SIZE bytes at OFFSET; fewer only where the file ends.
+size_t read_at(int fd, const std::string& path, uint8_t* data, size_t size, uint64_t offset) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t result = pread(fd, data + got, size - got, static_cast<off_t>(offset + got));
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result < 0)
+            throw ToolError("cannot read " + quoted(path) + ": " + std::strerror(errno));
+        if (result == 0)
+            break;
+        got += static_cast<size_t>(result);
+    }
+    return got;
+}
+
+// The pictures whose start code has its 01 byte in [BEGIN, END) of the file.
+int64_t count_range(int fd, const std::string& path, uint64_t begin, uint64_t end) {
+    std::vector<uint8_t> buffer(BEFORE + BLOCK + AFTER);
+    int64_t pictures = 0;
+    for (uint64_t block = begin; block < end; block += BLOCK) {
+        const uint64_t from = block >= BEFORE ? block - BEFORE : 0;
+        const uint64_t stop = std::min(block + BLOCK, end);
+        const size_t got = read_at(fd, path, buffer.data(), static_cast<size_t>(stop + AFTER - from), from);
+        const uint8_t* const data_end = buffer.data() + got;
+        const uint8_t* const last = buffer.data() + (stop - from);  // past the last 01 of the block
+        for (const uint8_t* nal = buffer.data(); (nal = after_start_code(nal, data_end)) < data_end && nal - 1 < last;) {
+            if (nal + AFTER <= data_end)
+                pictures += starts_picture(nal);
+        }
+        if (got < stop + AFTER - from)
+            break;
+    }
+    return pictures;
+}
+
+struct DescriptorCloser {
+    void operator()(const int* fd) const { close(*fd); }
 };
 
 }  // namespace
 
 int64_t count_h264_pictures(const std::string& path) {
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-        throw ToolError("cannot open " + quoted(path));
-    std::vector<uint8_t> buffer(BEFORE + BLOCK + AFTER);
-    // Bytes kept from the block before, so that a start code across two blocks is seen.
-    size_t kept = 0;
-    int64_t pictures = 0;
-    for (;;) {
-        const size_t got = std::fread(buffer.data() + kept, 1, BLOCK, file.get());
-        if (got == 0) {
-            if (std::ferror(file.get()))
-                throw ToolError("cannot read " + quoted(path));
-            return pictures;
-        }
-        const size_t filled = kept + got;
-        // The 0x01 of each start code whose two following bytes are here.
-        const uint8_t* at = buffer.data() + BEFORE;
-        const uint8_t* const end = buffer.data() + (filled > AFTER ? filled - AFTER : 0);
-        while (at < end && (at = static_cast<const uint8_t*>(std::memchr(at, 1, end - at)))) {
-            if (at[-1] == 0 && at[-2] == 0 && starts_picture(at + 1))
-                ++pictures;
-            ++at;
-        }
-        // The last bytes, not yet looked at as a 0x01, come again at the front.
-        kept = std::min(filled, BEFORE + AFTER);
-        std::memmove(buffer.data(), buffer.data() + filled - kept, kept);
-    }
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw ToolError("cannot open " + quoted(path) + ": " + std::strerror(errno));
+    const std::unique_ptr<const int, DescriptorCloser> closer(&fd);
+    struct stat status {};
+    if (fstat(fd, &status) != 0)
+        throw ToolError("cannot read " + quoted(path) + ": " + std::strerror(errno));
+    const uint64_t size = static_cast<uint64_t>(status.st_size);
+    if (size < SPLIT_SIZE)
+        return count_range(fd, path, 0, size);
+    const uint64_t half = size / 2;
+    std::future<int64_t> second = std::async(std::launch::async, [&] { return count_range(fd, path, half, size); });
+    const int64_t first = count_range(fd, path, 0, half);
+    return first + second.get();
 }
 
 }  // namespace outside

@@ -8,7 +8,8 @@
 namespace outside {
 
 // The coded slices (NAL types 1 and 5) that start a picture (first_mb_in_slice
-// 0): one per frame, two per field pair. Throws ToolError on a read error.
+// 0): one per frame, two per field pair. A long stream is counted in two
+// halves side by side. Throws ToolError on a read error.
 int64_t count_h264_pictures(const std::string& path);
 
 }  // namespace outside

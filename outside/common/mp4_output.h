@@ -38,7 +38,8 @@ public:
     AVStream* add_stream();
     // SAMPLES: how many the streams will hold in all, when known beforehand.
     void write_header(std::optional<int64_t> samples = {});
-    // Writes PACKET (timestamps in packet->time_base) and takes its data.
+    // Writes PACKET (timestamps in packet->time_base), in decode order
+    // across the streams, and takes its data.
     void write(AVPacket* packet);
     // Finishes the file; throws ToolError on any write error, and
     // IndexReserveShort when the streams held more than the reserve allowed for.
@@ -56,6 +57,7 @@ private:
     DescriptorIo io_;
     AVFormatContext* context_ = nullptr;
     bool reserved_ = false;
+    Packet lent_;  // what the muxer gets of each packet
 };
 
 }  // namespace outside

@@ -15,7 +15,7 @@
 namespace outside {
 namespace {
 
-constexpr size_t READ_SIZE = 1 << 20;
+constexpr size_t READ_SIZE = 1 << 18;
 constexpr size_t LENGTH_BYTES = 4;
 // The bytes after a NAL header that the cut reads first_mb_in_slice from.
 constexpr size_t MB_BYTES = 6;

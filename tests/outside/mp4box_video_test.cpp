@@ -1,5 +1,6 @@
 // MP4Box with raw H.264: the MP4's video decodes to the stream's frames in
-// the stream's order, at the rate given, with IDR pictures as sync samples.
+// the stream's order, at the rate given, with IDR pictures as sync samples
+// and the configuration record FFmpeg's muxer writes.
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,59 @@ INSTANTIATE_TEST_SUITE_P(Rates, MP4BoxRate,
                              std::replace(name.begin(), name.end(), '/', '_');
                              return "fps_" + name;
                          });
+
+// The configuration record (avcC box) of an MP4, or "" without one.
+std::string avc_configuration_box(const std::string& path) {
+    const std::string bytes = testfile::read_file(path).value_or("");
+    const size_t type = bytes.find("avcC");
+    if (type == std::string::npos || type < 4)
+        return "";
+    const size_t size = static_cast<uint8_t>(bytes[type - 4]) << 24 | static_cast<uint8_t>(bytes[type - 3]) << 16 |
+                        static_cast<uint8_t>(bytes[type - 2]) << 8 | static_cast<uint8_t>(bytes[type - 1]);
+    return bytes.substr(type - 4, size);
+}
+
+struct ProfileCase {
+    const char* name;
+    const char* pix_fmt;
+    std::vector<std::string> x264;
+};
+
+void PrintTo(const ProfileCase& profile, std::ostream* out) {
+    *out << profile.name;
+}
+
+class MP4BoxConfiguration : public testing::TestWithParam<ProfileCase> {};
+
+// The record holds the profile's chroma format and bit depths beyond the
+// Baseline, Main and Extended profiles, read from the SPS.
+TEST_P(MP4BoxConfiguration, IsTheRecordFfmpegWritesForTheStream) {
+    const ProfileCase& profile = GetParam();
+    testproc::TempDir dir;
+    const std::string stream = (dir / "v.264").string();
+    const std::string mp4 = (dir / "v.mp4").string();
+    const std::string copied = (dir / "copied.mp4").string();
+    make_h264_with(stream, 0.5, profile.pix_fmt, profile.x264);
+
+    const testproc::Result result = testproc::run({MP4BOX, "-fps", "29.970", "-add", stream, mp4}, UNDER_TEST);
+    ASSERT_EQ(result.exit_status, 0) << result.out;
+    ASSERT_EQ(testproc::run({FFMPEG, "-nostdin", "-loglevel", "error", "-i", stream, "-c", "copy", copied}).exit_status,
+              0);
+    const std::string expected = avc_configuration_box(copied);
+    ASSERT_NE(expected, "");
+    EXPECT_EQ(avc_configuration_box(mp4), expected);
+    EXPECT_EQ(testproc::decoded_frame_md5s(FFMPEG, mp4, "0:v:0"), testproc::decoded_frame_md5s(FFMPEG, stream, "0:v:0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, MP4BoxConfiguration,
+    testing::Values(ProfileCase{"Baseline", "yuv420p", {"--profile", "baseline"}},
+                    ProfileCase{"Main", "yuv420p", {"--profile", "main", "--bframes", "2"}},
+                    ProfileCase{"High", "yuv420p", {"--bframes", "3", "--slices", "4"}},
+                    ProfileCase{"High10", "yuv420p10le", {"--output-depth", "10"}},
+                    ProfileCase{"High422", "yuv422p", {"--output-csp", "i422"}},
+                    ProfileCase{"High444", "yuv444p", {"--output-csp", "i444"}}),
+    [](const testing::TestParamInfo<ProfileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace outside_test

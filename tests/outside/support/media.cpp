@@ -46,18 +46,27 @@ std::vector<std::string> names_in(const std::string& folder) {
     return names;
 }
 
-void make_h264(const std::string& path, double seconds, int keyint, bool open_gop) {
+void make_h264_with(const std::string& path, double seconds, const std::string& pix_fmt,
+                    const std::vector<std::string>& options) {
     const std::string y4m = path + ".y4m";
-    make_with(ffmpeg_args({"-f", "lavfi", "-i", "testsrc2=size=480x272:rate=30000/1001", "-t",
-                           seconds_text(seconds), "-pix_fmt", "yuv420p", "-f", "yuv4mpegpipe", y4m}));
+    // Formats beyond 8-bit 4:2:0 are no official yuv4mpegpipe formats.
+    make_with(ffmpeg_args({"-f", "lavfi", "-i", "testsrc2=size=480x272:rate=30000/1001", "-t", seconds_text(seconds),
+                           "-pix_fmt", pix_fmt, "-strict", "-1", "-f", "yuv4mpegpipe", y4m}));
     std::vector<std::string> x264 = {X264, "--quiet", "--log-level", "none", "--no-progress", "--threads", "1",
-                                     "--preset", "veryfast", "--demuxer", "y4m", "--bframes", "3", "--b-pyramid",
-                                     "normal", "--b-adapt", "0", "--keyint", std::to_string(keyint), "--min-keyint",
-                                     std::to_string(keyint), "--no-scenecut", "-o", path, y4m};
-    if (open_gop)
-        x264.insert(x264.end() - 3, "--open-gop");
+                                     "--demuxer", "y4m"};
+    x264.insert(x264.end(), options.begin(), options.end());
+    x264.insert(x264.end(), {"-o", path, y4m});
     make_with(x264);
     std::filesystem::remove(y4m);
+}
+
+void make_h264(const std::string& path, double seconds, int keyint, bool open_gop) {
+    std::vector<std::string> options = {"--preset", "veryfast", "--bframes", "3", "--b-pyramid", "normal",
+                                        "--b-adapt", "0", "--keyint", std::to_string(keyint), "--min-keyint",
+                                        std::to_string(keyint), "--no-scenecut"};
+    if (open_gop)
+        options.push_back("--open-gop");
+    make_h264_with(path, seconds, "yuv420p", options);
 }
 
 void make_adts(const std::string& path, double seconds, int rate, int channels) {

@@ -115,9 +115,10 @@ bool AccessUnitReader::cut_unit() {
                 unit_end_ = filled_;
                 return unit_end_ > unit_begin_;
             }
-            // Look again where a start code may run past the bytes read, or
-            // at the start code whose header does.
-            scan = header >= filled_ ? std::max(scan, filled_ >= 2 ? filled_ - 2 : 0) : header - 3;
+            // Look again from the last three bytes, where a start code may
+            // end or run past the bytes read, or at the start code whose
+            // header does.
+            scan = header >= filled_ ? std::max(scan, filled_ >= 3 ? filled_ - 3 : 0) : header - 3;
             const size_t dropped = refill();
             scan -= dropped;
             if (is_open)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "decoded_frames.h"
 #include "ffprobe.h"
@@ -201,6 +202,40 @@ INSTANTIATE_TEST_SUITE_P(Rates, MP4BoxRate,
                              return "fps_" + name;
                          });
 
+// A stream of tiny pictures (a few bytes each) shifted by one byte at a
+// time, so that every start code around where the reader's first read ends
+// (256 KiB) ends there once with each of its bytes, and a header after it
+// once with each of its bytes: the samples stay the same.
+TEST(MP4BoxVideo, CutsTheSameSamplesWhereverAReadEnds) {
+    testproc::TempDir dir;
+    const std::string stream = (dir / "tiny.264").string();
+    const std::string mp4 = (dir / "tiny.mp4").string();
+    make_h264_with(stream, "color=c=gray:size=16x16:rate=25:duration=1500", "yuv420p",
+                   {"--preset", "ultrafast", "--keyint", "250"});
+    const std::string bytes = testfile::read_file(stream).value_or("");
+    constexpr size_t SHIFTS = 32;
+    size_t last_start = 0, widest_gap = 0;
+    for (size_t at = bytes.find("\0\0\1", 200000); at != std::string::npos && at < 320000;
+         at = bytes.find("\0\0\1", at + 1)) {
+        widest_gap = last_start ? std::max(widest_gap, at - last_start) : 0;
+        last_start = at;
+    }
+    ASSERT_GT(last_start, 300000u) << "the stream must run past the first read";
+    ASSERT_LT(widest_gap, SHIFTS) << "the shifts must cover the bytes between two start codes";
+
+    ASSERT_EQ(testproc::run({MP4BOX, "-fps", "25", "-add", stream, mp4}, UNDER_TEST).exit_status, 0);
+    ASSERT_EQ(testproc::stream_number(FFPROBE, mp4, "v:0", "nb_frames"), 37500);
+    const std::string expected = testfile::read_file(mp4).value_or("");
+    for (size_t shift = 1; shift < SHIFTS; ++shift) {
+        // Bytes before the first start code belong to no sample: the same MP4.
+        testfile::write_file(stream, std::string(shift, '\xFF') + bytes);
+        std::filesystem::remove(mp4);
+        const testproc::Result result = testproc::run({MP4BOX, "-fps", "25", "-add", stream, mp4}, UNDER_TEST);
+        ASSERT_EQ(result.exit_status, 0) << result.out;
+        EXPECT_TRUE(testfile::read_file(mp4) == expected) << "shifted by " << shift;
+    }
+}
+
 // The configuration record (avcC box) of an MP4, or "" without one.
 std::string avc_configuration_box(const std::string& path) {
     const std::string bytes = testfile::read_file(path).value_or("");
@@ -232,7 +267,7 @@ TEST_P(MP4BoxConfiguration, IsTheRecordFfmpegWritesForTheStream) {
     const std::string stream = (dir / "v.264").string();
     const std::string mp4 = (dir / "v.mp4").string();
     const std::string copied = (dir / "copied.mp4").string();
-    make_h264_with(stream, 0.5, profile.pix_fmt, profile.x264);
+    make_h264_with(stream, test_picture(0.5), profile.pix_fmt, profile.x264);
 
     const testproc::Result result = testproc::run({MP4BOX, "-fps", "29.970", "-add", stream, mp4}, UNDER_TEST);
     ASSERT_EQ(result.exit_status, 0) << result.out;

@@ -46,12 +46,15 @@ std::vector<std::string> names_in(const std::string& folder) {
     return names;
 }
 
-void make_h264_with(const std::string& path, double seconds, const std::string& pix_fmt,
+std::string test_picture(double seconds) {
+    return "testsrc2=size=480x272:rate=30000/1001:duration=" + seconds_text(seconds);
+}
+
+void make_h264_with(const std::string& path, const std::string& source, const std::string& pix_fmt,
                     const std::vector<std::string>& options) {
     const std::string y4m = path + ".y4m";
     // Formats beyond 8-bit 4:2:0 are no official yuv4mpegpipe formats.
-    make_with(ffmpeg_args({"-f", "lavfi", "-i", "testsrc2=size=480x272:rate=30000/1001", "-t", seconds_text(seconds),
-                           "-pix_fmt", pix_fmt, "-strict", "-1", "-f", "yuv4mpegpipe", y4m}));
+    make_with(ffmpeg_args({"-f", "lavfi", "-i", source, "-pix_fmt", pix_fmt, "-strict", "-1", "-f", "yuv4mpegpipe", y4m}));
     std::vector<std::string> x264 = {X264, "--quiet", "--log-level", "none", "--no-progress", "--threads", "1",
                                      "--demuxer", "y4m"};
     x264.insert(x264.end(), options.begin(), options.end());
@@ -66,7 +69,7 @@ void make_h264(const std::string& path, double seconds, int keyint, bool open_go
                                         std::to_string(keyint), "--no-scenecut"};
     if (open_gop)
         options.push_back("--open-gop");
-    make_h264_with(path, seconds, "yuv420p", options);
+    make_h264_with(path, test_picture(seconds), "yuv420p", options);
 }
 
 void make_adts(const std::string& path, double seconds, int rate, int channels) {

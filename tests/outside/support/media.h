@@ -14,10 +14,13 @@ std::vector<std::string> names_in(const std::string& folder);
 // pyramid, an IDR picture every KEYINT frames; with OPEN_GOP, only the first
 // picture is an IDR picture and every KEYINT-th an I picture of an open GOP.
 void make_h264(const std::string& path, double seconds, int keyint = 24, bool open_gop = false);
-// H.264 from x264 of the same picture, in PIX_FMT (yuv420p, yuv444p,
-// yuv420p10le, ...), with nothing but OPTIONS given to x264.
-void make_h264_with(const std::string& path, double seconds, const std::string& pix_fmt,
+// H.264 from x264 of the lavfi SOURCE ("testsrc2=size=480x272:d=2", ...)
+// in PIX_FMT (yuv420p, yuv444p, yuv420p10le, ...), with nothing but OPTIONS
+// given to x264.
+void make_h264_with(const std::string& path, const std::string& source, const std::string& pix_fmt,
                     const std::vector<std::string>& options);
+// The lavfi source of make_h264's picture.
+std::string test_picture(double seconds);
 // ADTS AAC-LC with a tone, without noise substitution.
 void make_adts(const std::string& path, double seconds, int rate, int channels);
 // An M4A file with one AAC-LC track, as ffmpeg writes it.

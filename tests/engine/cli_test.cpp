@@ -432,12 +432,12 @@ TEST_F(CliTest, JobsGiveTheOutcomeOfOneJob) {
         for (const char* output : {"c.mp4", "d.mp4", "e.mp4"}) fs::remove(work_ / output);
         size_t mostAtOnce = 0;
         const auto command = Command({"-j", std::to_string(jobs), "a.pmp", "gone/b.pmp", "c.pmp", "d.pmp", "e.pmp"});
-        const testproc::Result result = testproc::run(command, ProgramOptions(work_, [&](pid_t) {
-            // Until every call is made and the last multiplexer has woken.
-            for (int i = 0; i < 2000; ++i) {
-                const size_t sleeping = testproc::processes_with({.argument = pause}).size();
-                mostAtOnce = std::max(mostAtOnce, sleeping);
-                if (sleeping == 0 && Calls().size() >= callCount) break;
+        const testproc::Result result = testproc::run(command, ProgramOptions(work_, [&](pid_t pid) {
+            // Until the run is over. A call is logged before its tool sleeps,
+            // so every call logged and none asleep can come before the last
+            // multiplexer's sleep has begun.
+            for (int i = 0; i < 2000 && !testproc::has_ended(pid); ++i) {
+                mostAtOnce = std::max(mostAtOnce, testproc::processes_with({.argument = pause}).size());
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         }));

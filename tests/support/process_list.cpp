@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "whole_file.h"
@@ -38,6 +39,22 @@ bool matches(const ProcessMatch& match, const std::vector<std::string>& args) {
     return false;
 }
 
+struct Status {
+    char state;
+    pid_t parent;
+};
+
+// The state and parent of the process of a /proc folder; none once it is gone.
+std::optional<Status> status_of(const fs::path& folder) {
+    // "PID (NAME) STATE PPID ...": the name may hold spaces and parentheses.
+    const std::string line = testfile::read_file(folder / "stat").value_or("");
+    const size_t close = line.rfind(')');
+    Status status{};
+    if (close == std::string::npos || std::sscanf(line.c_str() + close + 1, " %c %d", &status.state, &status.parent) != 2)
+        return std::nullopt;
+    return status;
+}
+
 }  // namespace
 
 std::vector<pid_t> processes_with(const ProcessMatch& match) {
@@ -60,16 +77,15 @@ std::vector<pid_t> processes_left_with(const ProcessMatch& match) {
 std::vector<pid_t> children_of(pid_t parent) {
     std::vector<pid_t> children;
     for_each_process([&](pid_t pid, const fs::path& folder) {
-        // "PID (NAME) STATE PPID ...": the name may hold spaces and parentheses.
-        const std::string line = testfile::read_file(folder / "stat").value_or("");
-        const size_t close = line.rfind(')');
-        char state;
-        pid_t ppid = 0;
-        if (close != std::string::npos && std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
-            ppid == parent)
-            children.push_back(pid);
+        const std::optional<Status> status = status_of(folder);
+        if (status && status->parent == parent) children.push_back(pid);
     });
     return children;
+}
+
+bool has_ended(pid_t pid) {
+    const std::optional<Status> status = status_of(fs::path("/proc") / std::to_string(pid));
+    return !status || status->state == 'Z';
 }
 
 }  // namespace testproc

@@ -26,4 +26,7 @@ std::vector<pid_t> processes_left_with(const ProcessMatch& match);
 // The processes whose parent is `parent`.
 std::vector<pid_t> children_of(pid_t parent);
 
+// Whether the process has ended: gone, or a zombie its parent has not reaped yet.
+bool has_ended(pid_t pid);
+
 }  // namespace testproc

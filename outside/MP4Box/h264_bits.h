@@ -44,14 +44,10 @@ public:
             if (++zeros > 31)
                 return std::nullopt;
         }
-        uint64_t value = 1;
-        for (int i = 0; i < zeros; ++i) {
-            const std::optional<unsigned> b = bit();
-            if (!b)
-                return std::nullopt;
-            value = value << 1 | *b;
-        }
-        return static_cast<uint32_t>(value - 1);
+        const std::optional<uint32_t> rest = bits(zeros);
+        if (!rest)
+            return std::nullopt;
+        return static_cast<uint32_t>((uint64_t{1} << zeros | *rest) - 1);
     }
 
 private:

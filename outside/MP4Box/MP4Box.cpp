@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "adts_source.h"
+#include "av_errors.h"
 #include "command_line.h"
 #include "frame_rate.h"
 #include "h264_source.h"
@@ -130,5 +131,6 @@ int main(int argc, char** argv) {
     // samples at a time: from this size on the table is mapped memory, which
     // grows without being copied.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    outside::silence_av_log();
     return outside::run_tool("MP4Box", [&] { outside::add_tracks(argc, argv); });
 }

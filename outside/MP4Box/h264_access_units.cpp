@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "av_errors.h"
 #include "h264_configuration.h"
 #include "h264_nal.h"
 #include "h264_recovery_point.h"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "av_errors.h"
 #include "picture_count.h"
 #include "tool_error.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "av_errors.h"
 #include "tool_error.h"
 
 namespace outside {

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "av_errors.h"
 #include "tool_error.h"
 
 namespace outside {

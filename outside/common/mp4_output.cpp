@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "av_errors.h"
 #include "tool_error.h"
 
 namespace outside {

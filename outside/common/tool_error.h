@@ -13,19 +13,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Throws ToolError "WHAT: REASON" when an FFmpeg call returned an error code.
-int check_av(int result, const std::string& what);
-
-// The text of an FFmpeg error code.
-std::string av_error_text(int code);
-
 // "\"PATH\"" for messages.
 std::string quoted(const std::string& path);
 
 // Runs a tool's body. A failure prints "TOOL: MESSAGE" as one line on stderr
-// and gives exit status 1; success gives 0. FFmpeg's own log is silenced so
-// that this line is the only output; SIGXFSZ is ignored, so a write beyond
-// the file-size limit fails as any other does.
+// and gives exit status 1; success gives 0. SIGXFSZ is ignored, so a write
+// beyond the file-size limit fails as any other does.
 int run_tool(const char* tool, const std::function<void()>& body);
 
 }  // namespace outside

@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "av_errors.h"
 #include "tool_error.h"
 
 namespace outside {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "aac_encoder.h"
+#include "av_errors.h"
 #include "command_line.h"
 #include "mp4_output.h"
 #include "part_file.h"
@@ -58,5 +59,6 @@ void encode(int argc, const char* const* argv) {
 }  // namespace outside
 
 int main(int argc, char** argv) {
+    outside::silence_av_log();
     return outside::run_tool("neroAacEnc_SSE2", [&] { outside::encode(argc, argv); });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "av_errors.h"
 #include "tool_error.h"
 
 namespace outside {

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include "av_errors.h"
 #include "h264_configuration.h"
 #include "h264_nal.h"
 #include "h264_recovery_point.h"
@@ -214,7 +213,7 @@ bool AccessUnitReader::has_recovery_point_sei() const {
 // PPS out of the samples. Here only exact copies of the configuration's sets
 // go: a parameter set that changes mid-stream stays in its sample, so a
 // decoder that starts from the configuration still sees the new one.
-Packet AccessUnitReader::sample(bool mark_recovery_point) const {
+void AccessUnitReader::build_sample(bool mark_recovery_point, std::vector<uint8_t>& sample) const {
     const auto kept = [&](const Nal& nal) {
         const bool parameter_set = nal.type == NAL_SPS || nal.type == NAL_PPS;
         return nal.type != NAL_AUD && !(parameter_set && is_configured_set(data(nal), nal.size));
@@ -224,9 +223,8 @@ Packet AccessUnitReader::sample(bool mark_recovery_point) const {
     for (const Nal& nal : nals_)
         if (kept(nal))
             size += LENGTH_BYTES + nal.size;
-    Packet sample = make_packet();
-    check_av(av_new_packet(sample.get(), static_cast<int>(size)), "out of memory");
-    uint8_t* out = sample->data;
+    sample.resize(size);
+    uint8_t* out = sample.data();
     const auto put = [&](const uint8_t* bytes, size_t count) {
         for (size_t i = 0; i < LENGTH_BYTES; ++i)
             *out++ = static_cast<uint8_t>(count >> (8 * (LENGTH_BYTES - 1 - i)));
@@ -240,7 +238,6 @@ Packet AccessUnitReader::sample(bool mark_recovery_point) const {
         if (kept(nal))
             put(data(nal), nal.size);
     }
-    return sample;
 }
 
 bool AccessUnitReader::next(AccessUnit& unit) {
@@ -276,7 +273,7 @@ bool AccessUnitReader::next(AccessUnit& unit) {
     unit.picture_order = picture_order();
     // Readers take a sync sample other than an IDR picture only with a
     // recovery point SEI, which a splitter that removes SEI units has lost.
-    unit.sample = sample(unit.sync && !unit.idr && !has_recovery_point_sei());
+    build_sample(unit.sync && !unit.idr && !has_recovery_point_sei(), unit.sample);
     return true;
 }
 

@@ -17,8 +17,10 @@
 namespace outside {
 
 struct AccessUnit {
-    Packet sample;            // NAL units with 4-byte lengths, without the configuration's parameter sets;
-                              // a sync picture other than IDR with a recovery point SEI
+    // NAL units with 4-byte lengths, without the configuration's parameter
+    // sets; a sync picture other than IDR with a recovery point SEI. Written
+    // over, so that a unit used again keeps its allocation.
+    std::vector<uint8_t> sample;
     bool idr = false;
     bool sync = false;        // IDR, or only I and SI slices
     int picture_order = 0;    // restarts at every IDR picture
@@ -64,9 +66,9 @@ private:
     // The first unit's SPS and PPS become the configuration.
     void take_configuration();
     bool has_recovery_point_sei() const;
-    // The sample: the unit without delimiters and without copies of the
-    // configuration's sets, with a recovery point SEI if MARK_RECOVERY_POINT.
-    Packet sample(bool mark_recovery_point) const;
+    // Writes into SAMPLE the unit without delimiters and without copies of
+    // the configuration's sets, with a recovery point SEI if MARK_RECOVERY_POINT.
+    void build_sample(bool mark_recovery_point, std::vector<uint8_t>& sample) const;
     bool is_configured_set(const uint8_t* nal, size_t size) const;
 
     std::string path_;

@@ -1,5 +1,6 @@
 #include "h264_source.h"
 
+#include <climits>
 #include <cstring>
 
 #include "av_errors.h"
@@ -66,15 +67,17 @@ H264Source::H264Source(const std::string& path, AVRational frame_rate, Mp4Output
 
 void H264Source::read_unit() {
     AccessUnit unit;
+    if (!spare_.empty()) {
+        unit = std::move(spare_.back());
+        spare_.pop_back();
+    }
     if (!reader_.next(unit)) {
         ended_ = true;
         order_.finish();
         return;
     }
     order_.add(unit.picture_order, unit.idr);
-    if (unit.sync)
-        unit.sample->flags |= AV_PKT_FLAG_KEY;
-    waiting_.push_back(std::move(unit.sample));
+    waiting_.push_back(std::move(unit));
 }
 
 int64_t H264Source::count_samples() { return count_h264_pictures(path_); }
@@ -91,8 +94,17 @@ bool H264Source::next(AVPacket* packet) {
     const int64_t decode_time = handed_out_ - reorder_delay_;
     if (*position < decode_time)
         throw ToolError(quoted(path_) + " reorders more pictures than its SPS allows");
-    av_packet_move_ref(packet, waiting_.front().get());
+    spare_.push_back(std::move(lent_));
+    lent_ = std::move(waiting_.front());
     waiting_.pop_front();
+    if (lent_.sample.size() > INT_MAX)
+        throw ToolError(quoted(path_) + ": picture " + std::to_string(handed_out_ + 1) +
+                        " (decode order) is larger than 2 GiB");
+    av_packet_unref(packet);
+    packet->data = lent_.sample.data();
+    packet->size = static_cast<int>(lent_.sample.size());
+    if (lent_.sync)
+        packet->flags |= AV_PKT_FLAG_KEY;
     packet->stream_index = stream_index_;
     packet->time_base = frame_time_;
     packet->dts = decode_time;

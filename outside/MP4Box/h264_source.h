@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "display_order.h"
 #include "h264_access_units.h"
@@ -29,7 +30,9 @@ private:
     int64_t reorder_delay_ = 0;  // frames between decode and display of the first picture
     AccessUnitReader reader_;
     DisplayOrder order_;
-    std::deque<Packet> waiting_;  // read, not yet handed out, in decode order
+    std::deque<AccessUnit> waiting_;  // read, not yet handed out, in decode order
+    AccessUnit lent_;                  // the one handed out last, whose sample the packet holds
+    std::vector<AccessUnit> spare_;    // handed out before, for their allocations
     int64_t handed_out_ = 0;
     bool ended_ = false;
 };

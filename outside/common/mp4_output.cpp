@@ -132,7 +132,9 @@ void Mp4Output::finish() {
 
 // A write error of the file is the cause of any failure that follows it.
 void Mp4Output::check_written(int result) {
-    check_av(io_->error < 0 ? io_->error : result, "cannot write " + quoted(name_));
+    const int error = io_->error < 0 ? io_->error : result;
+    if (error < 0)
+        check_av(error, "cannot write " + quoted(name_));
 }
 
 }  // namespace outside

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fstream>
 #include <map>
 #include <sys/stat.h>
 #include <thread>
@@ -583,7 +582,7 @@ TEST_F(EndToEnd, IncompleteSourcesConvertTheirWholePacketsUnderTheirOwnName) {
 TEST_F(EndToEnd, WholeAndOverlongSourcesConvertAndNonPmpFilesStillFailAtTheVideo) {
     Copy("aac2.pmp", "exact.pmp");
     const std::string longer = Copy("aac2.pmp", "longer.pmp");
-    std::ofstream(longer, std::ios::binary | std::ios::app) << std::string(1000, '\x5a');
+    ASSERT_TRUE(write_file(longer, read_file(longer).value() + std::string(1000, '\x5a')));
     write_file(work_ / "text.pmp", "this is not a PMP file\n");
     write_file(work_ / "short.pmp", std::string("pmpm") + std::string(26, '\x01'));
     const testproc::Result result = Cli({"exact.pmp", "longer.pmp", "text.pmp", "short.pmp"});

@@ -2,9 +2,11 @@
 // C++ side of the fake tools: put them into an AppDir and read their call log.
 
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "whole_file.h"
 
 namespace fake_tools {
 
@@ -41,9 +43,11 @@ inline std::string Unescape(const std::string& field) {
 // The calls logged to the file named by FAKE_LOG, in order; none if it is missing.
 inline std::vector<Call> ReadLog(const std::filesystem::path& log) {
     std::vector<Call> calls;
-    std::ifstream in(log, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
+    const std::string text = testfile::read_file(log).value_or("");
+    for (size_t begin = 0; begin < text.size();) {
+        const size_t newline = text.find('\n', begin);
+        const std::string line = text.substr(begin, newline - begin);
+        begin = newline == std::string::npos ? text.size() : newline + 1;
         Call call;
         size_t start = 0;
         for (;;) {

@@ -16,51 +16,27 @@
 //
 // The waits run the event loop and give up after a generous deadline.
 
-#include <QDeadlineTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 #include <functional>
+#include <memory>
+
+#include "run_process.h"
+#include "whole_file.h"
 
 #ifndef NOTIFICATION_SERVICE
 #error "link the desktop-bus target: it names the notification-service program"
 #endif
 
 constexpr int DesktopBusDeadline = 20000;  // ms
-
-namespace DesktopBusDetail {
-
-// Reads from process until its output holds marker; false when it ends or the deadline passes.
-inline bool ReadUntil(QProcess& process, QByteArray& output, const QByteArray& marker)
-{
-    process.waitForStarted(DesktopBusDeadline);
-    QDeadlineTimer deadline(DesktopBusDeadline);
-    while (!output.contains(marker)) {
-        if (process.state() != QProcess::Running || deadline.hasExpired())
-            return false;
-        process.waitForReadyRead(100);
-        output += process.readAllStandardOutput();
-    }
-    return true;
-}
-
-inline void End(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.kill();
-    process.waitForFinished();
-}
-
-}  // namespace DesktopBusDetail
 
 // One Notify call as the server got it.
 struct TNotifyCall {
@@ -78,22 +54,19 @@ class TNotificationService {
 public:
     // With reply false the server takes every call and never answers it.
     explicit TNotificationService(bool reply = true) : Reply(reply) {}
-    ~TNotificationService() { DesktopBusDetail::End(Process); }
     TNotificationService(const TNotificationService&) = delete;
     TNotificationService& operator=(const TNotificationService&) = delete;
 
     // Starts the server and waits until it owns the name; false with Error set otherwise.
     bool Start()
     {
-        RecordPath = Dir.filePath(QStringLiteral("notify.jsonl"));
-        QStringList arguments;
+        RecordPath = Dir.filePath(QStringLiteral("notify.jsonl")).toStdString();
+        std::vector<std::string> argv = {NOTIFICATION_SERVICE};
         if (!Reply)
-            arguments << QStringLiteral("--no-reply");
-        arguments << RecordPath;
-        Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        Process.start(QStringLiteral(NOTIFICATION_SERVICE), arguments);
-        QByteArray output;
-        if (!DesktopBusDetail::ReadUntil(Process, output, "ready\n")) {
+            argv.push_back("--no-reply");
+        argv.push_back(RecordPath);
+        Process = std::make_unique<testproc::Background>(argv);
+        if (!Process->wait_for_out("ready\n", std::chrono::milliseconds(DesktopBusDeadline))) {
             Error = QStringLiteral("the notification service did not start (is there a session bus?)");
             return false;
         }
@@ -103,12 +76,12 @@ public:
     // The calls recorded so far, in order.
     QList<TNotifyCall> Calls() const
     {
-        QFile file(RecordPath);
-        if (!file.open(QIODevice::ReadOnly))
+        const std::optional<std::string> record = testfile::read_file(RecordPath);
+        if (!record)
             return {};
         QList<TNotifyCall> calls;
         // Whole lines only: the server writes each in one piece.
-        for (const QByteArray& line : file.readAll().split('\n')) {
+        for (const QByteArray& line : QByteArray::fromStdString(*record).split('\n')) {
             const QJsonObject object = QJsonDocument::fromJson(line).object();
             if (object.isEmpty())
                 continue;
@@ -140,8 +113,8 @@ public:
 private:
     bool Reply;
     QTemporaryDir Dir;
-    QString RecordPath;
-    QProcess Process;
+    std::string RecordPath;
+    std::unique_ptr<testproc::Background> Process;
 };
 
 // One com.canonical.Unity.LauncherEntry.Update signal as dbus-monitor showed it.
@@ -156,19 +129,16 @@ struct TLauncherSignal {
 class TLauncherMonitor {
 public:
     TLauncherMonitor() = default;
-    ~TLauncherMonitor() { DesktopBusDetail::End(Process); }
     TLauncherMonitor(const TLauncherMonitor&) = delete;
     TLauncherMonitor& operator=(const TLauncherMonitor&) = delete;
 
     // Starts dbus-monitor and waits until it watches; false with Error set otherwise.
     bool Start()
     {
-        Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        Process.start(QStringLiteral("dbus-monitor"),
-                      {QStringLiteral("--session"),
-                       QStringLiteral("type='signal',interface='com.canonical.Unity.LauncherEntry',member='Update'")});
+        Process = std::make_unique<testproc::Background>(std::vector<std::string>{
+            "dbus-monitor", "--session", "type='signal',interface='com.canonical.Unity.LauncherEntry',member='Update'"});
         // Once it is a monitor, the bus takes its own name away: from then on it sees everything.
-        if (!DesktopBusDetail::ReadUntil(Process, Output, "member=NameLost")) {
+        if (!Process->wait_for_out("member=NameLost", std::chrono::milliseconds(DesktopBusDeadline))) {
             Error = QStringLiteral("dbus-monitor did not start (is there a session bus?)");
             return false;
         }
@@ -178,12 +148,13 @@ public:
     // The signals seen so far, in order; one still being written is left for later.
     QList<TLauncherSignal> Signals()
     {
-        Output += Process.readAllStandardOutput();
         QList<TLauncherSignal> seen;
+        if (!Process)
+            return seen;
         static const QRegularExpression header(QStringLiteral("^signal .* path=([^;]*); interface=([^;]*); member=(\\S+)$"));
         static const QRegularExpression text(QStringLiteral("^\\s+string \"(.*)\"$"));
         static const QRegularExpression variant(QStringLiteral("^\\s+variant\\s+(\\S+) (.*)$"));
-        const QStringList lines = QString::fromUtf8(Output).split('\n');
+        const QStringList lines = QString::fromStdString(Process->out()).split('\n');
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QRegularExpressionMatch start = header.match(lines[i]);
             if (!start.hasMatch() || start.captured(3) != QStringLiteral("Update"))
@@ -223,6 +194,5 @@ public:
     QString Error;
 
 private:
-    QProcess Process;
-    QByteArray Output;
+    std::unique_ptr<testproc::Background> Process;
 };

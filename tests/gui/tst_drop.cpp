@@ -9,6 +9,7 @@
 #include "RadioGroup.h"
 #include "fake_tools.h"
 #include "pmp_tree.h"
+#include "whole_file.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -97,14 +98,12 @@ void TestDrop::cleanup()
 
 QString TestDrop::MakeInput(const QString& name)
 {
-    QFile file(Work->filePath("in/" + name));
-    if (!name.endsWith('/')) {
-        file.open(QIODevice::WriteOnly);
-        file.write("PMP input");
-    } else {
-        QDir().mkpath(file.fileName());
-    }
-    return file.fileName();
+    const QString path = Work->filePath("in/" + name);
+    if (!name.endsWith('/'))
+        testfile::write_file(QFile::encodeName(path).toStdString(), "PMP input");
+    else
+        QDir().mkpath(path);
+    return path;
 }
 
 QList<QUrl> TestDrop::MakeInputs(const QStringList& names)
@@ -328,9 +327,7 @@ void TestDrop::cancel()
     QFETCH(QString, text);
     FailMuxOn(failOn);
     const QList<QUrl> urls = MakeInputs({"a.pmp", "b.pmp", "c.pmp", "d.pmp"});
-    QFile earlier(Work->filePath("in/b.mp4"));
-    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier MP4") > 0);
-    earlier.close();
+    QVERIFY(testfile::write_file(QFile::encodeName(Work->filePath("in/b.mp4")).toStdString(), "earlier MP4"));
     // Only b.pmp's split sleeps; Cancel is clicked once it has begun.
     bool armed = false;
     QTimer clicker;
@@ -359,8 +356,7 @@ void TestDrop::cancel()
     QCOMPARE(splits.size(), size_t(2));
     QVERIFY(armed);
     QVERIFY(QDir(Work->filePath("in")).entryList({"*.264", "*.aac", "*.mux.mp4*", "*.lock"}, QDir::Files).isEmpty());
-    QVERIFY(earlier.open(QIODevice::ReadOnly));
-    QCOMPARE(earlier.readAll(), QByteArray("earlier MP4"));
+    QVERIFY(testfile::read_file(QFile::encodeName(Work->filePath("in/b.mp4")).toStdString()) == "earlier MP4");
     QVERIFY(!QFile::exists(Work->filePath("in/c.mp4")) && !QFile::exists(Work->filePath("in/d.mp4")));
 }
 

@@ -11,6 +11,7 @@
 #include "StartUp.h"
 #include "WaitingDialog.h"
 #include "fake_tools.h"
+#include "whole_file.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -89,9 +90,8 @@ void TestLanguage::englishReports()
     }
     std::vector<std::string> files;
     for (const char* name : {"a.pmp", "b.pmp"}) {
-        QFile input(work.filePath(name));
-        QVERIFY(input.open(QIODevice::WriteOnly));
-        files.push_back(QFile::encodeName(input.fileName()).toStdString());
+        files.push_back(QFile::encodeName(work.filePath(name)).toStdString());
+        QVERIFY(testfile::write_file(files.back(), ""));
     }
 
     Tm_MainForm form(QFile::encodeName(work.filePath("app") + '/').toStdString());

@@ -6,6 +6,7 @@
 #include "StartUp.h"
 #include "Terminate.h"
 #include "fake_tools.h"
+#include "whole_file.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -106,8 +107,7 @@ void TestStartUp::openWithFiles()
     std::vector<std::string> files;
     for (const char* name : {"a.pmp", "b c.pmp"}) {
         files.push_back((dir / name).string());
-        QFile input(QString::fromStdString(files.back()));
-        QVERIFY(input.open(QIODevice::WriteOnly));
+        QVERIFY(testfile::write_file(files.back(), ""));
     }
 
     TMainWindowShows shows;

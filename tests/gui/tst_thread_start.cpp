@@ -5,6 +5,7 @@
 #include "MainForm.h"
 #include "WaitingDialog.h"
 #include "fake_tools.h"
+#include "whole_file.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -45,10 +46,7 @@ void TestThreadStart::failedStartIsReportedAndTheWindowStaysUsable()
     const QString log = work.filePath("calls.log");
     qputenv("FAKE_LOG", QFile::encodeName(log));
     const QString input = work.filePath("clip.pmp");
-    QFile file(input);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("PMP input");
-    file.close();
+    QVERIFY(testfile::write_file(QFile::encodeName(input).toStdString(), "PMP input"));
 
     Tm_MainForm form(QFile::encodeName(work.filePath("app") + '/').toStdString());
     form.show();

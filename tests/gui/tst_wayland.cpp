@@ -10,6 +10,7 @@
 #include "Terminate.h"
 #include "WaitingDialog.h"
 #include "fake_tools.h"
+#include "whole_file.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -73,9 +74,8 @@ std::vector<std::string> TestWayland::MakeInputs(const QStringList& names)
 {
     std::vector<std::string> files;
     for (const QString& name : names) {
-        QFile input(Work->filePath(name));
-        input.open(QIODevice::WriteOnly);
-        files.push_back(QFile::encodeName(input.fileName()).toStdString());
+        files.push_back(QFile::encodeName(Work->filePath(name)).toStdString());
+        testfile::write_file(files.back(), "");
     }
     return files;
 }

@@ -116,11 +116,17 @@ bool collect(int pidfd, std::vector<Stream>& streams, std::optional<Clock::time_
     }
 }
 
-}  // namespace
+// The program started with its output pipes: out_fd for standard output,
+// err_fd for standard error with Stderr::Capture, else -1. pid -1 when it
+// could not start.
+struct Spawned {
+    pid_t pid = -1;
+    int out_fd = -1;
+    int err_fd = -1;
+};
 
-Result run(const std::vector<std::string>& argv, const Options& options) {
-    Result result;
-    if (argv.empty()) return result;
+Spawned spawn(const std::vector<std::string>& argv, const Options& options) {
+    if (argv.empty()) return {};
     const std::string program = argv[0].find('/') == std::string::npos ? on_path(argv[0]) : argv[0];
     std::vector<std::string> args = argv;
     std::vector<std::string> env = environment_with(options.env);
@@ -129,42 +135,103 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
 
     int out[2];
     int err[2] = {-1, -1};
-    if (pipe2(out, O_CLOEXEC) != 0) return result;
+    if (pipe2(out, O_CLOEXEC) != 0) return {};
     if (options.err == Stderr::Capture && pipe2(err, O_CLOEXEC) != 0) {
         close(out[0]);
         close(out[1]);
-        return result;
+        return {};
     }
     const int err_fd = options.err == Stderr::Capture ? err[1] : options.err == Stderr::IntoOut ? out[1] : -1;
     const pid_t pid = fork();
     if (pid == 0) exec_child(program.c_str(), arg_pointers.data(), env_pointers.data(), options, out[1], err_fd);
     close(out[1]);
     if (err[1] >= 0) close(err[1]);
-    std::vector<Stream> streams = {{out[0], &result.out}};
-    if (err[0] >= 0) streams.push_back({err[0], &result.err});
     if (pid < 0) {
-        for (const Stream& s : streams) close(s.fd);
-        return result;
+        close(out[0]);
+        if (err[0] >= 0) close(err[0]);
+        return {};
     }
+    return {pid, out[0], err[0]};
+}
 
-    if (options.on_started) options.on_started(pid);
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+// Reaps PID; how it ended goes into RESULT.
+void reap(pid_t pid, Result& result) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return;
+    if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+}
+
+}  // namespace
+
+Result run(const std::vector<std::string>& argv, const Options& options) {
+    Result result;
+    const Spawned spawned = spawn(argv, options);
+    if (spawned.pid < 0) return result;
+    std::vector<Stream> streams = {{spawned.out_fd, &result.out}};
+    if (spawned.err_fd >= 0) streams.push_back({spawned.err_fd, &result.err});
+
+    if (options.on_started) options.on_started(spawned.pid);
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, spawned.pid, 0));
     std::optional<Clock::time_point> deadline;
     if (options.timeout) deadline = Clock::now() + *options.timeout;
     if (!collect(pidfd, streams, deadline)) {
-        kill(pid, SIGKILL);
+        kill(spawned.pid, SIGKILL);
         result.timed_out = true;
     }
     if (pidfd >= 0) close(pidfd);
     // What it wrote before it ended; others that hold the pipes are not waited for.
     for (const Stream& s : streams) drain(s.fd, *s.into);
-
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return result;
-    if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    reap(spawned.pid, result);
     return result;
+}
+
+Background::Background(const std::vector<std::string>& argv, Stderr err) {
+    Options options;
+    options.err = err == Stderr::Capture ? Stderr::PassThrough : err;
+    const Spawned spawned = spawn(argv, options);
+    pid_ = spawned.pid;
+    out_fd_ = spawned.out_fd;
+    if (out_fd_ >= 0) fcntl(out_fd_, F_SETFL, O_NONBLOCK);
+}
+
+Background::~Background() {
+    if (out_fd_ >= 0) close(out_fd_);
+    if (pid_ < 0) return;
+    kill(pid_, SIGKILL);
+    Result ignored;
+    reap(pid_, ignored);
+}
+
+const std::string& Background::out() {
+    char buffer[65536];
+    while (out_fd_ >= 0) {
+        const ssize_t n = read(out_fd_, buffer, sizeof buffer);
+        if (n > 0) {
+            out_.append(buffer, static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        // Closed: the program has ended, or at least let go of its output.
+        if (n == 0 || errno != EAGAIN) {
+            close(out_fd_);
+            out_fd_ = -1;
+        }
+        break;
+    }
+    return out_;
+}
+
+bool Background::wait_for_out(std::string_view marker, std::chrono::milliseconds timeout) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (out().find(marker) == std::string::npos) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (out_fd_ < 0 || left.count() <= 0) return false;
+        pollfd fd{out_fd_, POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(left.count()));
+    }
+    return true;
 }
 
 std::string on_path(const std::string& program) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testproc {
@@ -47,6 +48,31 @@ struct Result {
 // once the program has ended, with what it wrote until then, even while
 // processes it started still hold its output open.
 Result run(const std::vector<std::string>& argv, const Options& options = {});
+
+// A program that runs beside the test, started as run() starts one, whose
+// standard output is read as it comes. Dropping it kills the program
+// (SIGKILL) and reaps it.
+class Background {
+public:
+    // Standard error goes to the test's own, or with Stderr::IntoOut joins
+    // standard output.
+    explicit Background(const std::vector<std::string>& argv, Stderr err = Stderr::PassThrough);
+    ~Background();
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+
+    // Everything it has written to standard output so far, without waiting
+    // for more.
+    const std::string& out();
+    // Waits until its output holds MARKER; false when its output ends or
+    // TIMEOUT passes first.
+    bool wait_for_out(std::string_view marker, std::chrono::milliseconds timeout);
+
+private:
+    pid_t pid_ = -1;
+    int out_fd_ = -1;
+    std::string out_;
+};
 
 // The full path of `program` on PATH, or empty.
 std::string on_path(const std::string& program);

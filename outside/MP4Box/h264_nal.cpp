@@ -45,21 +45,4 @@ const uint8_t* after_start_code(const uint8_t* from, const uint8_t* end) {
     return end;
 }
 
-void for_each_nal(const uint8_t* data, size_t size,
-                  const std::function<void(int type, const uint8_t* nal, size_t nal_size)>& visit) {
-    const uint8_t* const end = data + size;
-    const uint8_t* begin = after_start_code(data, end);
-    while (begin < end) {
-        const uint8_t* next = after_start_code(begin, end);
-        const uint8_t* nal_end = next == end ? end : next - 3;
-        // Zero bytes before the next start code (a 4-byte start code or
-        // trailing_zero_8bits) belong to no NAL unit.
-        while (nal_end > begin && nal_end[-1] == 0)
-            --nal_end;
-        if (nal_end > begin)
-            visit(begin[0] & 0x1f, begin, static_cast<size_t>(nal_end - begin));
-        begin = next;
-    }
-}
-
 }  // namespace outside

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
 namespace outside {
 
@@ -20,11 +19,6 @@ enum NalType : int {
 // The position just after the first 00 00 01 that begins at or after FROM,
 // or END when there is none.
 const uint8_t* after_start_code(const uint8_t* from, const uint8_t* end);
-
-// Calls VISIT for each NAL unit of DATA with its type and its bytes from the
-// header byte on, without the start code and without trailing zero bytes.
-void for_each_nal(const uint8_t* data, size_t size,
-                  const std::function<void(int type, const uint8_t* nal, size_t nal_size)>& visit);
 
 inline bool is_slice(int type) {
     return type >= NAL_SLICE && type <= NAL_IDR_SLICE;

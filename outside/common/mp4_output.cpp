@@ -39,7 +39,7 @@ void mark_first_of_each_kind_default(AVFormatContext* context) {
 }  // namespace
 
 Mp4Output::Mp4Output(const PartFile& file, const std::string& name, const char* format)
-    : name_(name), fd_(file.descriptor()), io_(open_descriptor_for_writing(file.descriptor())), lent_(make_packet()) {
+    : name_(name), fd_(file.descriptor()), io_(open_descriptor_for_writing(file.descriptor())) {
     check_av(avformat_alloc_output_context2(&context_, nullptr, format, file.path().c_str()),
              "cannot start " + quoted(name));
     context_->pb = io_.get();
@@ -106,16 +106,9 @@ void Mp4Output::write(AVPacket* packet) {
     av_packet_rescale_ts(packet, packet->time_base, stream_base);
     packet->time_base = stream_base;
     // The sources are interleaved by decode time already: straight to the
-    // muxer, without libavformat's queue. The muxer reads the data during
-    // the call only, so it is lent without a reference.
-    AVPacket* lent = lent_.get();
-    int result = av_packet_copy_props(lent, packet);
-    if (result >= 0) {
-        lent->data = packet->data;
-        lent->size = packet->size;
-        result = av_write_frame(context_, lent);
-    }
-    av_packet_unref(lent);
+    // muxer, without libavformat's queue. It does not take the packet, so a
+    // packet whose data is lent is written without a copy.
+    const int result = av_write_frame(context_, packet);
     av_packet_unref(packet);
     check_written(result);
 }

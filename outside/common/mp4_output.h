@@ -57,7 +57,6 @@ private:
     DescriptorIo io_;
     AVFormatContext* context_ = nullptr;
     bool reserved_ = false;
-    Packet lent_;  // what the muxer gets of each packet
 };
 
 }  // namespace outside

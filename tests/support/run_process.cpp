@@ -187,10 +187,8 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
     return result;
 }
 
-Background::Background(const std::vector<std::string>& argv, Stderr err) {
-    Options options;
-    options.err = err == Stderr::Capture ? Stderr::PassThrough : err;
-    const Spawned spawned = spawn(argv, options);
+Background::Background(const std::vector<std::string>& argv) {
+    const Spawned spawned = spawn(argv, Options{});
     pid_ = spawned.pid;
     out_fd_ = spawned.out_fd;
     if (out_fd_ >= 0) fcntl(out_fd_, F_SETFL, O_NONBLOCK);

@@ -54,9 +54,8 @@ Result run(const std::vector<std::string>& argv, const Options& options = {});
 // (SIGKILL) and reaps it.
 class Background {
 public:
-    // Standard error goes to the test's own, or with Stderr::IntoOut joins
-    // standard output.
-    explicit Background(const std::vector<std::string>& argv, Stderr err = Stderr::PassThrough);
+    // Its standard error is the test's own.
+    explicit Background(const std::vector<std::string>& argv);
     ~Background();
     Background(const Background&) = delete;
     Background& operator=(const Background&) = delete;

@@ -17,7 +17,8 @@ const char* const USAGE =
     "                   30000/1001\n"
     "  --bitrate RATE   AAC bitrate for MP3 sources: 128K, 192K, 256K or a whole\n"
     "                   number of bit/s from 8000 to 1000000 (default 128K)\n"
-    "  --jobs N, -j N   convert up to N files at once, N from 1 to 64 (default 1)\n"
+    "  --jobs N, -j N   convert up to N files at once, N from 1 to 64 (default: the\n"
+    "                   number of CPUs this process may use, at most 64)\n"
     "  --skip-existing  leave out a file whose MP4 already exists and is not empty\n"
     "  --keep-date      give each converted MP4 the modification time of its source\n"
     "  --help           show this text\n"
@@ -30,8 +31,6 @@ bool AllDigits(const std::string& text) {
 }
 
 constexpr long long HIGHEST_FRAME_RATE = 1000;
-// More jobs than this only crowd the machine.
-constexpr int HIGHEST_JOBS = 64;
 // The bit rates the AAC encoder takes.
 constexpr long long LOWEST_BITRATE = 8000;
 constexpr long long HIGHEST_BITRATE = 1000000;
@@ -59,7 +58,7 @@ bool IsFrameRate(const std::string& text) {
 bool ParseJobs(const std::string& text, int& jobs) {
     if (!AllDigits(text) || text.size() > 2) return false;
     const int value = std::stoi(text);
-    if (value < 1 || value > HIGHEST_JOBS) return false;
+    if (value < 1 || value > tovrane::MOST_JOBS) return false;
     jobs = value;
     return true;
 }

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "Batch.h"
 #include "Choices.h"
 #include "HeaderRate.h"
 
 struct TCliOptions {
     std::string FrameRate = tovrane::AUTO_FRAME_RATE;
     int32_t AudioBitrate = tovrane::BITRATE_ITEMS[0].Value;
-    int Jobs = 1;               // files converted at once
+    int Jobs = tovrane::DefaultJobs();  // files converted at once
     bool SkipExisting = false;  // leave out a file whose output exists and is non-empty
     bool KeepDate = false;      // give each MP4 its source's modification time
     std::vector<std::string> Files;  // full paths, folders not yet expanded

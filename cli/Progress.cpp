@@ -1,5 +1,7 @@
 #include "Progress.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -16,17 +18,10 @@ int LineColumns() {
     return columns > 1 ? columns - 1 : 1;
 }
 
-// "[ 42%] "
-std::string PercentPrefix(int percent) {
-    char prefix[16];
-    std::snprintf(prefix, sizeof prefix, "[%3d%%] ", percent);
-    return prefix;
-}
-
 }  // namespace
 
-TCliProgress::TCliProgress(bool onTerminal, int slots, const tovrane::TBatchProgress& batch)
-    : onTerminal_(onTerminal), slots_(slots), batch_(batch), lines_(slots) {}
+TCliProgress::TCliProgress(bool onTerminal, int slots)
+    : onTerminal_(onTerminal), slots_(std::max(slots, 1)), lines_(slots_) {}
 
 void TCliProgress::Show(int slot, const std::string& line) {
     const std::lock_guard lock(mutex_);
@@ -36,26 +31,32 @@ void TCliProgress::Show(int slot, const std::string& line) {
         return;
     }
     lines_[slot] = line;
-    if (!DrawAllIfMovedLocked()) DrawLocked(slot);
+    DrawLocked(slot);
 }
 
-void TCliProgress::Refresh() {
+void TCliProgress::Refresh(double fraction, const std::string& timeLeft) {
     const std::lock_guard lock(mutex_);
-    if (onTerminal_ && linesOpen_) DrawAllIfMovedLocked();
-}
-
-bool TCliProgress::DrawAllIfMovedLocked() {
-    const int percent = batch_.Percent();
-    if (percent == shownPercent_) return false;
-    shownPercent_ = percent;
+    // Rounded down, with a small allowance so that sums of thirds reach 100 %.
+    const int permille = std::clamp(static_cast<int>(std::floor(fraction * 1000.0 + 1e-6)), 0, 1000);
+    if (permille == permille_ && timeLeft == timeLeft_) return;
+    permille_ = std::max(permille, permille_);
+    timeLeft_ = timeLeft;
+    if (!onTerminal_ || !linesOpen_) return;
     for (int slot = 0; slot < slots_; ++slot) {
         if (!lines_[slot].empty()) DrawLocked(slot);
     }
-    return true;
+}
+
+std::string TCliProgress::PrefixLocked() const {
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "[%3d.%d%%", permille_ / 10, permille_ % 10);
+    std::string prefix = percent;
+    if (!timeLeft_.empty()) prefix += " " + timeLeft_;
+    return prefix + "] ";
 }
 
 void TCliProgress::DrawLocked(int slot) {
-    const std::string line = CutToColumns(PercentPrefix(shownPercent_) + lines_[slot], LineColumns());
+    const std::string line = CutToColumns(PrefixLocked() + lines_[slot], LineColumns());
     if (slots_ == 1) {
         // Back to the line start, the texts, then clear what is left of the old line.
         std::fprintf(stderr, "\r%s\033[K", line.c_str());

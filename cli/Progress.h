@@ -5,19 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "BatchProgress.h"
-
 class TCliProgress {
 public:
-    // slots: how many files are converted at once; batch: how far the run has come.
-    TCliProgress(bool onTerminal, int slots, const tovrane::TBatchProgress& batch);
+    // slots: how many files are converted at once.
+    TCliProgress(bool onTerminal, int slots);
 
     // The line of one slot: on a terminal updated in place, one line per slot,
     // after the batch's percentage and cut to the terminal's width; otherwise a
     // line of its own.
     void Show(int slot, const std::string& line);
-    // On a terminal, the lines again once the batch's percentage has moved on.
-    void Refresh();
+    // The batch has come this far (0 to 1), with the time left (empty: none
+    // yet); on a terminal the lines are drawn again when what they show moved.
+    void Refresh(double fraction, const std::string& timeLeft);
     // A message on a line of its own, below the lines updated in place.
     void Say(const std::string& message);
     // Ends the lines updated in place.
@@ -25,15 +24,15 @@ public:
 
 private:
     void DrawLocked(int slot);
-    // Every line again when the percentage has moved on; false when it has not.
-    bool DrawAllIfMovedLocked();
     void FinishLocked();
+    // "[ 42.3%] ", with the time left after the percentage.
+    std::string PrefixLocked() const;
 
     std::mutex mutex_;
     const bool onTerminal_;
     const int slots_;
-    const tovrane::TBatchProgress& batch_;
     std::vector<std::string> lines_;  // the text of each slot
-    int shownPercent_ = -1;
+    int permille_ = 0;                // the batch in tenths of a percent
+    std::string timeLeft_;
     bool linesOpen_ = false;
 };

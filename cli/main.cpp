@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "Batch.h"
+#include "CliView.h"
 #include "FileList.h"
 #include "FileTests.h"
 #include "Language.h"
@@ -86,14 +88,22 @@ int main(int argc, char** argv) {
         skipped = LeaveOutConverted(files, outputs);
     }
 
-    const TBatchOutcome batch =
-        RunJobs(files, outputs, options.FrameRate, options.AudioBitrate, options.Jobs,
-                isatty(STDERR_FILENO) == 1, options.KeepDate);
+    const int jobs = std::min<int>(options.Jobs, std::max<size_t>(files.size(), 1));
+    TCliView view(isatty(STDERR_FILENO) == 1, jobs);
+    tovrane::TBatch batch(files,
+                          {.FrameRate = options.FrameRate,
+                           .AudioBitrate = options.AudioBitrate,
+                           .Jobs = jobs,
+                           .AppDir = tovrane::ProgramAppDir(),
+                           .KeepDate = options.KeepDate},
+                          view, outputs);
+    const tovrane::TBatchOutcome outcome = batch.Run();
+    view.Finish();
     if (options.SkipExisting) {
         std::fprintf(stderr, "tovrane-cli: skipped %zu %s whose MP4 already exists\n", skipped,
                      skipped == 1 ? "file" : "files");
     }
-    PrintReport(tovrane::ReportText(batch.ErrorCount, batch.ErrorLog, batch.Converted).Text);
+    PrintReport(tovrane::ReportText(outcome).Text);
     if (tovrane::Terminating()) return EXIT_INTERRUPTED;
-    return batch.ErrorCount > 0 ? EXIT_FAILED_FILES : 0;
+    return outcome.Counts().Failed > 0 ? EXIT_FAILED_FILES : 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Batch.h"
 #include "Commands.h"
 #include "FileLock.h"
 #include "FileTests.h"
@@ -10,26 +11,16 @@
 #include "pmp.h"
 #include "RunAndWait.h"
 #include "SideBySide.h"
-#include "Terminate.h"
-#include "ToolCheck.h"
 #include "ToolSlots.h"
 #include "Translate.h"
 #include "WorkName.h"
 
 #include <QtGlobal>
 
-using namespace tovrane;
-
+namespace tovrane {
 namespace {
 
-// Translated where they are shown, in the context "TConvJob".
 const char* const CONTEXT = "TConvJob";
-const char* const PROGRESS_TEXT = QT_TRANSLATE_NOOP("TConvJob", "进度：%1 (%2/%3)");
-const char* const SPLIT_TEXT = QT_TRANSLATE_NOOP("TConvJob", "处理：分离视频和音频数据");
-const char* const COMPRESS_TEXT = QT_TRANSLATE_NOOP("TConvJob", "处理：压缩音频数据");
-const char* const MUX_TEXT = QT_TRANSLATE_NOOP("TConvJob", "处理：合成MP4");
-const char* const BATCH_STEP_TEXT = QT_TRANSLATE_NOOP("TConvJob", "处理：");
-
 constexpr int MAX_STREAMS = quorvil::pmp::MAX_TRACKS;
 
 // Streams 0, 1, ... of the kind that exist and are non-empty, up to the first gap.
@@ -41,79 +32,47 @@ int CountStreams(const std::string& P, const std::string& kind) {
 
 }  // namespace
 
-TConvJob::TConvJob(const std::vector<std::string>& fileList, std::string frameRate, int32_t audioBitrate)
-    : FileList(fileList),
-      FrameRate(std::move(frameRate)),
-      AudioBitrate(audioBitrate),
-      AppDir(ProgramAppDir()),
-      Progress(std::make_shared<TBatchProgress>(fileList.size())) {}
+TConvJob::TConvJob(TBatch& batch, size_t index) : batch_(batch), index_(index) {}
 
-void TConvJob::RunBatch() {
-    const std::vector<std::string> outputs = PlanOutputs(FileList);
-    for (size_t i = 0; i < FileList.size() && !StopRequested(); ++i) {
-        if (!ConvertEntry(i, outputs[i])) break;
-    }
-}
-
-bool TConvJob::ConvertEntry(size_t i, const std::string& out) {
-    const std::string& P = FileList[i];
-    ProgressText = Filled(Translated(CONTEXT, PROGRESS_TEXT),
-                          {FileNamePart(P), std::to_string(i + 1), std::to_string(FileList.size())});
-    StepText = Translated(CONTEXT, BATCH_STEP_TEXT);
+TFileOutcome TConvJob::Convert(const std::string& P, const std::string& out) {
     try {
-        ShowTexts();
+        return ConvertHeld(P, out);
     } catch (...) {
-        // Texts that could not be shown do not stop the batch.
+        // Not even the lock or the work name could be had.
+        return batch_.StopRequested() ? TFileOutcome{.End = TFileOutcome::TEnd::Interrupted} : Failure(P, TStage::Split);
     }
-    if (StopRequested()) return false;
-    ++FilesStarted;
-    CurrentEntry = i;
-    ConvertFile(P, out);
-    if (!Cancelled) SetFileProgress(1.0);
-    return true;
 }
 
-void TConvJob::Cancel() { Cancelled = true; }
-
-bool TConvJob::WasCancelled() const { return Cancelled; }
-
-
-void TConvJob::ConvertFile(const std::string& P) { ConvertFile(P, OutputPath(P)); }
-
-void TConvJob::ConvertFile(const std::string& P, const std::string& out) {
-    jobThread_ = std::this_thread::get_id();
-    TStage stage = TStage::Split;
-    if (!NameFits(out)) {
-        // No file system here takes that name.
-        RecordFailure(P, TStage::Mux);
-        return;
-    }
+TFileOutcome TConvJob::ConvertHeld(const std::string& P, const std::string& out) {
+    // No file system here takes that name.
+    if (!NameFits(out)) return Failure(P, TStage::Mux);
     const std::string workBase = WorkBase(P);
     // Held until the work files are gone.
     const TFileLock lock(LockPath(workBase));
     if (lock.State() == TFileLock::TState::Busy) {
         // Another run's files: nothing of them is touched.
-        RecordFailure(P, stage);
-        ConvertedElsewhere(P);
-        return;
+        batch_.TellConvertedElsewhere(P);
+        return Failure(P, TStage::Split);
     }
     // The tools name their outputs after the name they are given.
     const TWorkLink work(P, workBase);
+    TStage stage = TStage::Split;
+    bool converted = false;
     try {
-        if (ConvertStages(work.Name(), out, stage)) {
-            DeleteWorkFiles(work.Name());
-            return;
-        }
+        converted = ConvertStages(work.Name(), out, stage);
     } catch (...) {
         // Fails this file at the stage it was in; the batch goes on.
     }
-    if (Cancelled) {
-        // Stopped, not failed: no entry, and an earlier output stays as it was.
-        ++FilesInterrupted;
-    } else {
-        RecordFailure(P, stage);
-    }
     DeleteWorkFiles(work.Name());
+    if (converted) return {.End = TFileOutcome::TEnd::Converted};
+    // Stopped, not failed: an earlier output stays as it was.
+    if (batch_.StopRequested()) return {.End = TFileOutcome::TEnd::Interrupted};
+    TFileOutcome outcome = Failure(P, stage);
+    if (!incompleteOutput_.empty()) {
+        outcome.End = TFileOutcome::TEnd::Incomplete;
+        outcome.IncompleteOutput = incompleteOutput_;
+    }
+    return outcome;
 }
 
 bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStage& stage) {
@@ -121,7 +80,7 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
     PlanStages(1);
     // Nothing an earlier run left can pass a check of this one.
     DeleteWorkFiles(P);
-    Show(SPLIT_TEXT);
+    Show(TStep::Split);
     source_ = CheckSource(P);
     // Cut inside its index or its first packet: nothing to convert.
     if (source_.Incomplete && source_.WholePackets == 0) {
@@ -145,12 +104,12 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
 
     if (!hasAac) {
         stage = TStage::Compress;
-        Show(COMPRESS_TEXT);
+        Show(TStep::Compress);
         if (!CompressStreams(P, streams)) return false;
     }
 
     stage = TStage::Mux;
-    Show(MUX_TEXT);
+    Show(TStep::Mux);
     const std::string frameRate = FrameRateOf(P);
     // The MP4 grows in a work file, so an earlier output neither passes the
     // checks nor receives these tracks, and a failure leaves no half-built MP4.
@@ -160,13 +119,15 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
     for (int n = 0; n < streams; ++n) tracks.push_back(StreamPath(P, n, hasAac ? "aac" : "m4a"));
     if (!Run(MuxCommand(frameRate, tracks, mux)) || !FileReady(mux)) return false;
     StageDone();
-    return !StopRequested() && PlaceResult(mux, out, stage);
+    return !batch_.StopRequested() && PlaceResult(mux, out, stage);
 }
 
 bool TConvJob::PlaceResult(const std::string& mux, const std::string& out, TStage& stage) {
     if (!source_.Incomplete) return MoveFile(mux, out);
     // Under a name of its own: an earlier output stays, and no later run takes it for a finished one.
-    if (!MoveFile(mux, IncompletePath(out))) return false;
+    const std::string incomplete = IncompletePath(out);
+    if (!MoveFile(mux, incomplete)) return false;
+    incompleteOutput_ = incomplete;
     stage = TStage::Incomplete;
     return false;
 }
@@ -190,13 +151,15 @@ bool TConvJob::CompressStream(const std::string& P, int n, const std::atomic<boo
     if (otherFailed || !NameFree(StreamPath(P, n, "wav"))) return false;
     if (!Run(DecodeCommand(P, n))) return false;
     StageDone();
-    if (otherFailed || !Run(EncodeCommand(AudioBitrate, P, n)) || !FileReady(StreamPath(P, n, "m4a"))) return false;
+    const int32_t bitrate = batch_.Settings().AudioBitrate;
+    if (otherFailed || !Run(EncodeCommand(bitrate, P, n)) || !FileReady(StreamPath(P, n, "m4a"))) return false;
     StageDone();
     return true;
 }
 
 std::string TConvJob::FrameRateOf(const std::string& P) const {
-    return FrameRate == AUTO_FRAME_RATE ? FileFrameRate(P) : FrameRate;
+    const std::string& rate = batch_.Settings().FrameRate;
+    return rate == AUTO_FRAME_RATE ? FileFrameRate(P) : rate;
 }
 
 void TConvJob::DeleteWorkFiles(const std::string& P) {
@@ -225,49 +188,34 @@ std::string TConvJob::FailureMessage(TStage stage) const {
     return Translated(CONTEXT, text);
 }
 
-void TConvJob::Show(const char* stepText) {
-    StepText = Translated(CONTEXT, stepText);
-    ShowTexts();
+TFileOutcome TConvJob::Failure(const std::string& P, TStage stage) const {
+    return {.End = TFileOutcome::TEnd::Failed, .Stage = stage, .Entry = "[" + P + "]\r" + FailureMessage(stage) + "\r"};
 }
 
+void TConvJob::Show(TStep step) { batch_.ShowStep(index_, step); }
+
 void TConvJob::PlanStages(int stages) {
-    StagesPlanned = std::max(stages, 1);
-    StagesDone = 0;
+    stagesPlanned_ = std::max(stages, 1);
+    stagesDone_ = 0;
 }
 
 void TConvJob::StageDone() {
-    const int done = std::min(++StagesDone, StagesPlanned.load());
-    SetFileProgress(static_cast<double>(done) / StagesPlanned);
+    const int done = std::min(++stagesDone_, stagesPlanned_.load());
+    batch_.SetFileProgress(index_, static_cast<double>(done) / stagesPlanned_);
 }
-
-void TConvJob::SetFileProgress(double fraction) {
-    Progress->SetFile(CurrentEntry, fraction);
-    try {
-        ProgressChanged();
-    } catch (...) {
-        // Progress that could not be shown does not stop the file.
-    }
-}
-
-bool TConvJob::StopRequested() const { return Cancelled || Terminating(); }
 
 bool TConvJob::Run(const TCommand& command, bool exitStatusCounts) {
-    if (StopRequested()) return false;
-    const TToolSlot slot([this] { return StopRequested(); });
+    if (batch_.StopRequested()) return false;
+    const TToolSlot slot([this] { return batch_.StopRequested(); });
     if (!slot.Held()) return false;
-    {
-        const std::lock_guard lock(commandStartedLock_);
-        CommandStarted(command.Text);
-    }
-    const TEvents events = std::this_thread::get_id() == jobThread_ ? TEvents::Handle : TEvents::Leave;
+    batch_.TellCommand(command.Text);
+    const TEvents events = batch_.OnRunThread() ? TEvents::Handle : TEvents::Leave;
     TToolEnd end;
-    if (!RunAndWait(AppDir + command.Program, command.Arguments, end, ToolsOnTerminate, events, &Cancelled) ||
-        StopRequested())
+    if (!RunAndWait(batch_.Settings().AppDir + command.Program, command.Arguments, end, TOnTerminate::EndChild,
+                    events, &batch_.CancelFlag()) ||
+        batch_.StopRequested())
         return false;
     return end.Kind == TToolEnd::TKind::Exited && (end.Code == 0 || !exitStatusCounts);
 }
 
-void TConvJob::RecordFailure(const std::string& P, TStage stage) {
-    ++ErrorCount;
-    ErrorLog += "[" + P + "]\r" + FailureMessage(stage) + "\r";
-}
+}  // namespace tovrane

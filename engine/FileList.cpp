@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
+#include <utility>
 
 namespace tovrane {
 namespace {
@@ -39,6 +40,17 @@ std::string WithoutDotParts(const std::string& path) {
     return result.empty() ? "." : result;
 }
 
+// What tells two paths apart: the device and inode of what they name, so a
+// file reached through a link is the file itself; the path without "." parts
+// where nothing is there.
+using TIdentity = std::pair<std::pair<dev_t, ino_t>, std::string>;
+
+TIdentity IdentityOf(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) return {{info.st_dev, info.st_ino}, {}};
+    return {{0, 0}, WithoutDotParts(path)};
+}
+
 // Adds the PMP files below folder, and each folder of the tree that cannot be listed.
 void CollectPmpFiles(const fs::path& folder, std::vector<std::string>& found) {
     std::error_code error;
@@ -60,9 +72,9 @@ void CollectPmpFiles(const fs::path& folder, std::vector<std::string>& found) {
 
 std::vector<std::string> ExpandFileList(const std::vector<std::string>& paths) {
     std::vector<std::string> expanded;
-    std::set<std::string> seen;
+    std::set<TIdentity> seen;
     const auto add = [&](const std::string& path) {
-        if (seen.insert(WithoutDotParts(path)).second) expanded.push_back(path);
+        if (seen.insert(IdentityOf(path)).second) expanded.push_back(path);
     };
     for (const std::string& path : paths) {
         if (!IsFolder(path)) {

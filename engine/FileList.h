@@ -12,7 +12,9 @@ namespace tovrane {
 // are not followed. A folder of the tree that cannot be listed stands for
 // itself, in that order, so that it fails in the batch instead of vanishing.
 // Every other path is kept as given.
-// A path met a second time (after removing "." parts and repeated "/") is dropped.
+// A path that names a file met before (the same device and inode, so also
+// through a link) is dropped; so is a path to nothing met before (after
+// removing "." parts and repeated "/").
 std::vector<std::string> ExpandFileList(const std::vector<std::string>& paths);
 
 }  // namespace tovrane

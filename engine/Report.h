@@ -1,10 +1,9 @@
 #pragma once
 // The texts that report a finished batch, for every front end.
 
-#include <cstdint>
 #include <string>
 
-class TConvJob;
+#include "Outcome.h"
 
 namespace tovrane {
 
@@ -13,13 +12,11 @@ struct TReport {
     std::string Text;  // lines separated by CR (0x0D)
 };
 
-// In the installed language: "恭喜你，成功转换了 N 个文件" with fileCount when
-// no file failed; otherwise
+// In the installed language: "恭喜你，成功转换了 N 个文件" with the files
+// converted when none failed; otherwise
 // "转换中发生错误..........................." + CR + the error log. After a
 // Cancel, the counts of files converted and not converted instead.
-TReport ReportText(const TConvJob& job, int fileCount);
-// The same from the failure count and the error log of a batch.
-TReport ReportText(int32_t errorCount, const std::string& errorLog, int fileCount);
+TReport ReportText(const TBatchOutcome& outcome);
 
 // The desktop notification of a finished batch.
 struct TNotice {
@@ -27,6 +24,6 @@ struct TNotice {
     std::string Summary;
     std::string Body;
 };
-TNotice NoticeText(const TConvJob& job, int fileCount);
+TNotice NoticeText(const TBatchOutcome& outcome);
 
 }  // namespace tovrane

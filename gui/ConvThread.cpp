@@ -8,19 +8,16 @@
 #include "Terminate.h"
 
 #include <QLabel>
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <stdexcept>
 #include <thread>
 #include <utility>
 
-TConvThread::TConvThread(const std::vector<std::string>& fileList, std::string frameRate,
-                         int32_t audioBitrate, std::string appDir)
-    : TConvJob(fileList, std::move(frameRate), audioBitrate)
+TConvThread::TConvThread(const std::vector<std::string>& fileList, tovrane::TBatchSettings settings)
+    : Batch(fileList, std::move(settings), *this)
 {
-    AppDir = std::move(appDir);
-    // Cancel and the end of the program leave no tool running and no work file.
-    ToolsOnTerminate = tovrane::TOnTerminate::EndChild;
     std::string reason;
     if (!StartThread(*this, reason))
         throw std::runtime_error("Thread creation error: " + reason);
@@ -32,6 +29,11 @@ TConvThread::~TConvThread()
     HandOverAcquire(this);
 }
 
+void TConvThread::Cancel()
+{
+    Batch.Cancel();
+}
+
 void TConvThread::run()
 {
     Execute();
@@ -41,17 +43,9 @@ void TConvThread::run()
 void TConvThread::Execute()
 {
     WaitForProgressWindow();
-    try {
-        RunBatch();
-    } catch (const std::exception& error) {
-        // The batch still ends normally, so the window closes and the report shows the failure.
-        ErrorCount += 1;
-        ErrorLog += std::string(error.what()) + '\r';
-    } catch (...) {
-        ErrorCount += 1;
-    }
-    if (!WasCancelled())
-        Synchronize([this] { UpdateBar(1.0); });
+    BatchOutcome = Batch.Run();
+    if (!Batch.StopRequested())
+        Synchronize([this] { UpdateBar(1.0, {}); });
     Synchronize([this] { AllowClose(); });
     Synchronize([this] { CloseDialog(); });
 }
@@ -68,15 +62,29 @@ void TConvThread::WaitForProgressWindow()
     }
 }
 
-void TConvThread::ShowTexts()
+void TConvThread::StepShown(const tovrane::TFileStep& step)
 {
+    const auto found = std::find_if(Running.begin(), Running.end(),
+                                    [&](const TRunningFile& file) { return file.Step.Index == step.Index; });
+    if (found == Running.end())
+        Running.push_back({step});
+    else
+        found->Step = step;
     Synchronize([this] { UpdateLabels(); });
 }
 
-void TConvThread::ProgressChanged()
+void TConvThread::FileEnded(size_t index, const tovrane::TFileOutcome&)
 {
-    const double fraction = Progress->Fraction();
-    Synchronize([this, fraction] { UpdateBar(fraction); });
+    std::erase_if(Running, [index](const TRunningFile& file) { return file.Step.Index == index; });
+    ++FilesEnded;
+    // One file left looks as a batch of one; none: the texts stay until the next one begins.
+    if (!Running.empty())
+        Synchronize([this] { UpdateLabels(); });
+}
+
+void TConvThread::ProgressChanged(double fraction, const std::string& timeLeft)
+{
+    Synchronize([this, fraction, timeLeft] { UpdateBar(fraction, timeLeft); });
 }
 
 void TConvThread::Synchronize(std::function<void()> callback)
@@ -110,14 +118,28 @@ void TConvThread::UpdateLabels()
 {
     if (!m_WaitingDialog)
         return;
-    m_WaitingDialog->Count->setText(ShownText(ProgressText));
-    m_WaitingDialog->Process->setText(ShownText(StepText));
+    if (Running.size() == 1) {
+        const tovrane::TFileStep& step = Running.front().Step;
+        m_WaitingDialog->ShowFiles(ShownText(tovrane::ProgressText(step.Path, step.Index + 1, step.Total)),
+                                   {ShownText(tovrane::StepText(step.Step))});
+        return;
+    }
+    QStringList lines;
+    size_t total = 0;
+    for (const TRunningFile& file : Running) {
+        const tovrane::TFileStep& step = file.Step;
+        lines << ShownText(tovrane::RunningLineText(step.Path, step.Index + 1, step.Total, step.Step));
+        total = step.Total;
+    }
+    m_WaitingDialog->ShowFiles(ShownText(tovrane::DoneCountText(FilesEnded, total)), lines);
 }
 
-void TConvThread::UpdateBar(double fraction)
+void TConvThread::UpdateBar(double fraction, const std::string& timeLeft)
 {
-    if (m_WaitingDialog)
-        m_WaitingDialog->SetProgress(fraction);
+    if (!m_WaitingDialog)
+        return;
+    m_WaitingDialog->SetProgress(fraction);
+    m_WaitingDialog->SetTimeLeft(ShownText(timeLeft));
 }
 
 void TConvThread::AllowClose()

@@ -1,7 +1,7 @@
 #pragma once
 // The worker that converts one dropped batch while the progress window is shown.
 
-#include "ConvJob.h"
+#include "Batch.h"
 
 #include <QThread>
 #include <exception>
@@ -10,20 +10,25 @@
 #include <string>
 #include <vector>
 
-class TConvThread final : public QThread, public TConvJob {
+class TConvThread final : public QThread, public tovrane::TBatchObserver {
     Q_OBJECT
 public:
-    // Stores the fields and starts the thread at once; throws std::runtime_error
+    // Stores the batch and starts the thread at once; throws std::runtime_error
     // "Thread creation error: REASON" when the thread cannot be started.
-    TConvThread(const std::vector<std::string>& fileList, std::string frameRate, int32_t audioBitrate,
-                std::string appDir);
+    TConvThread(const std::vector<std::string>& fileList, tovrane::TBatchSettings settings);
     // The creator lets the thread finish first (see Tm_MainForm); this only makes sure of it.
     ~TConvThread() override;
 
+    // From any thread: stops the batch (see TBatch::Cancel).
+    void Cancel();
+    // How the batch ended; read once the thread has finished.
+    const tovrane::TBatchOutcome& Outcome() const { return BatchOutcome; }
+
 protected:
     void run() override;
-    void ShowTexts() override;
-    void ProgressChanged() override;
+    void StepShown(const tovrane::TFileStep& step) override;
+    void FileEnded(size_t index, const tovrane::TFileOutcome& outcome) override;
+    void ProgressChanged(double fraction, const std::string& timeLeft) override;
 
 private:
     void Execute();
@@ -31,7 +36,7 @@ private:
 
     // Run on the main thread through Synchronize; each one checks that the window still exists.
     void UpdateLabels();
-    void UpdateBar(double fraction);
+    void UpdateBar(double fraction, const std::string& timeLeft);
     void AllowClose();
     void CloseDialog();
 
@@ -42,7 +47,17 @@ private:
     // allocates for the call stays inside Qt.
     Q_INVOKABLE void RunSynchronized();
 
-    // One call at a time: progress also comes from the threads of streams converted side by side.
+    // A file between its first step and its end, in the order the files began.
+    struct TRunningFile {
+        tovrane::TFileStep Step;
+    };
+    std::vector<TRunningFile> Running;
+    size_t FilesEnded = 0;
+
+    tovrane::TBatch Batch;
+    tovrane::TBatchOutcome BatchOutcome;
+
+    // One call at a time: the jobs and the streams' threads all report through it.
     std::mutex SynchronizeLock;
     std::function<void()> Synchronized;
     std::exception_ptr SynchronizedError;

@@ -136,6 +136,14 @@ std::string Tm_MainForm::FrameRate() const
     return tovrane::FRAME_RATE_ITEMS[index - 1];
 }
 
+int Tm_MainForm::Jobs()
+{
+    // TOVRANE_JOBS, when it is a number from 1 to 64; otherwise one a CPU.
+    bool isNumber = false;
+    const int jobs = qEnvironmentVariableIntValue("TOVRANE_JOBS", &isNumber);
+    return isNumber && jobs >= 1 && jobs <= tovrane::MOST_JOBS ? jobs : tovrane::DefaultJobs();
+}
+
 void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
 {
     // Folders stand for the PMP files below them; the worker gets the files.
@@ -143,7 +151,9 @@ void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
     m_WaitingDialog = new Tm_WaitingDialog(this);
     std::unique_ptr<TConvThread> worker;
     try {
-        worker = std::make_unique<TConvThread>(FileList, FrameRate(), AudioBitrate(), AppDir);
+        worker = std::make_unique<TConvThread>(
+            FileList, tovrane::TBatchSettings{
+                          .FrameRate = FrameRate(), .AudioBitrate = AudioBitrate(), .Jobs = Jobs(), .AppDir = AppDir});
     } catch (const std::exception& error) {
         // Without a worker nobody would close the progress window: it is never shown.
         delete m_WaitingDialog;
@@ -168,12 +178,12 @@ void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
     if (!tovrane::Terminating()) {
         // Word for a user who works elsewhere, before this window comes to the front.
         if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
-            const tovrane::TNotice notice = tovrane::NoticeText(*worker, int(FileList.size()));
+            const tovrane::TNotice notice = tovrane::NoticeText(worker->Outcome());
             NotifyBatchEnd(ShownText(notice.Summary), ShownText(notice.Body), notice.Failed);
         }
         raise();
         activateWindow();
-        const tovrane::TReport report = tovrane::ReportText(*worker, int(FileList.size()));
+        const tovrane::TReport report = tovrane::ReportText(worker->Outcome());
         ShowReport(report.IsError ? TReportKind::Error : TReportKind::Information, ShownText(report.Text));
     }
     worker.reset();

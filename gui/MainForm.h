@@ -37,6 +37,8 @@ private:
     int32_t AudioBitrate() const;
     // The -fps text of the chosen item; the first item reads each file's own header.
     std::string FrameRate() const;
+    // Files converted at once: TOVRANE_JOBS, or one a CPU.
+    static int Jobs();
 
     std::string AppDir;
     // The batch's progress on the dock or task bar.

@@ -62,6 +62,17 @@ void Tm_WaitingDialog::SetProgress(double fraction)
     emit ProgressChanged(static_cast<double>(value) / BAR_STEPS);
 }
 
+void Tm_WaitingDialog::ShowFiles(const QString& countText, const QStringList& lines)
+{
+    Count->setText(countText);
+    Process->setText(lines.value(0));
+}
+
+void Tm_WaitingDialog::SetTimeLeft(const QString& text)
+{
+    BatchProgressBar->setFormat(text.isEmpty() ? QStringLiteral("%p%") : QStringLiteral("%p%  ") + text);
+}
+
 void Tm_WaitingDialog::CancelClicked()
 {
     CancelButton->setEnabled(false);

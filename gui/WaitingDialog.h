@@ -24,7 +24,11 @@ public:
     // 0: the user may not close the window; 1: closing is permitted.
     uint8_t CloseAllowed = 0;
 
-    static constexpr int BAR_STEPS = 1000;
+    static constexpr int BAR_STEPS = 100000;
+    // Count shows countText, and the lines show one a label, the first in Process.
+    void ShowFiles(const QString& countText, const QStringList& lines);
+    // The bar's text: the percentage, and the time left after it when text is not empty.
+    void SetTimeLeft(const QString& text);
     // Moves the bar on to fraction (0 to 1) of the batch; it never goes back.
     void SetProgress(double fraction);
 

@@ -152,7 +152,7 @@ TEST_F(CliTest, MissingToolIsNamedAndNothingRuns) {
 TEST_F(CliTest, SuccessReportAndProgressLines) {
     Input("a.pmp");
     Input("b c.pmp");
-    const testproc::Result result = Cli({"a.pmp", "b c.pmp"});
+    const testproc::Result result = Cli({"--jobs", "1", "a.pmp", "b c.pmp"});
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.out, "恭喜你，成功转换了 2 个文件\n");
     EXPECT_EQ(result.err,
@@ -269,7 +269,7 @@ TEST_F(CliTest, SignalEndsTheRunningToolsAndLeavesNothingBehind) {
             const std::string pause = "7.3" + std::to_string(jobs) + std::to_string(signal);
             env_.Set("FAKE_MP4BOX_SLEEP", pause);
             const std::string first = Input("one.pmp");
-            const std::string second = Input("two.pmp");
+            Input("two.pmp");
             Input("three.pmp");
             const size_t running = 2 * jobs;  // the split and the video mux of each running file
             std::chrono::steady_clock::time_point sent;
@@ -285,9 +285,8 @@ TEST_F(CliTest, SignalEndsTheRunningToolsAndLeavesNothingBehind) {
             EXPECT_EQ(result.exit_status, 130) << shown;
             EXPECT_LT(seconds, 1.5) << shown;
             EXPECT_EQ(Calls().size(), running) << shown;
-            std::string report = FAILED + "[" + first + "]\n合成MP4失败...\n";
-            if (jobs == 2) report += "[" + second + "]\n合成MP4失败...\n";
-            EXPECT_EQ(result.out, report) << shown;
+            // The files it stopped are interrupted, not failed.
+            EXPECT_EQ(result.out, "恭喜你，成功转换了 0 个文件\n") << shown;
             EXPECT_EQ(Listing(work_), (std::set<std::string>{"one.pmp", "two.pmp", "three.pmp"})) << shown;
             EXPECT_TRUE(testproc::processes_left_with({.argument = pause}).empty()) << shown;
         }
@@ -306,7 +305,7 @@ TEST_F(CliTest, SignalEndsEveryStreamsToolAndLeavesNoWorkFile) {
         kill(pid, SIGTERM);
     }));
     EXPECT_EQ(result.exit_status, 130);
-    EXPECT_EQ(result.out, FAILED + "[" + P + "]\n压缩音频数据失败...\n");
+    EXPECT_EQ(result.out, "恭喜你，成功转换了 0 个文件\n");
     EXPECT_EQ(Listing(work_), std::set<std::string>{"clip.pmp"});
     EXPECT_TRUE(testproc::processes_left_with({.argument = pause}).empty());
 }
@@ -353,7 +352,7 @@ std::vector<std::string> FileStartLines(const std::string& err) {
 TEST_F(CliTest, FolderStandsForItsPmpFilesInPathOrder) {
     const testproc::PmpTree tree = testproc::MakePmpTree(work_, "pmp input\n");
     const std::string named = Input("named.txt");
-    const testproc::Result result = Cli({"named.txt", "tree"});
+    const testproc::Result result = Cli({"-j", "1", "named.txt", "tree"});
 
     std::vector<std::string> expected = {named};
     expected.insert(expected.end(), tree.pmps.begin(), tree.pmps.end());
@@ -396,6 +395,7 @@ TEST_F(CliTest, EachFileGetsTheRateOfItsHeader) {
     for (const auto& [options, rates] : CASES) {
         fs::remove(log_);
         std::vector<std::string> arguments = options;
+        arguments.insert(arguments.end(), {"--jobs", "1"});
         arguments.insert(arguments.end(), names.begin(), names.end());
         const testproc::Result result = Cli(arguments);
         EXPECT_EQ(result.exit_status, 0) << result.out;
@@ -426,12 +426,15 @@ TEST_F(CliTest, JobsGiveTheOutcomeOfOneJob) {
     const size_t callCount = 5 + 1 + 3;
 
     std::vector<std::string> oneJobLines;
-    for (const int jobs : {1, 2, 8}) {
-        const std::string shown = std::to_string(jobs) + " jobs";
+    // 0: no --jobs, one job a CPU.
+    for (const int jobs : {1, 2, 8, 0}) {
+        const std::string shown = jobs == 0 ? "default jobs" : std::to_string(jobs) + " jobs";
         fs::remove(log_);
         for (const char* output : {"c.mp4", "d.mp4", "e.mp4"}) fs::remove(work_ / output);
         size_t mostAtOnce = 0;
-        const auto command = Command({"-j", std::to_string(jobs), "a.pmp", "gone/b.pmp", "c.pmp", "d.pmp", "e.pmp"});
+        std::vector<std::string> arguments = {"a.pmp", "gone/b.pmp", "c.pmp", "d.pmp", "e.pmp"};
+        if (jobs > 0) arguments.insert(arguments.begin(), {"-j", std::to_string(jobs)});
+        const auto command = Command(arguments);
         const testproc::Result result = testproc::run(command, ProgramOptions(work_, [&](pid_t pid) {
             // Until the run is over. A call is logged before its tool sleeps,
             // so every call logged and none asleep can come before the last
@@ -451,8 +454,9 @@ TEST_F(CliTest, JobsGiveTheOutcomeOfOneJob) {
             EXPECT_EQ(read_file(work_ / (std::string(name) + ".mp4")), P + ".264\n" + P + ".0.aac\n") << shown;
         }
         EXPECT_EQ(Calls().size(), callCount) << shown;
-        // Eight jobs for five files: a, c, d and e reach the multiplexer together.
-        EXPECT_EQ(mostAtOnce, jobs == 8 ? 4u : size_t(jobs)) << shown;
+        // More jobs than files: a, c, d and e reach the multiplexer together.
+        const size_t jobsRun = jobs == 0 ? tovrane::CpuCount() : jobs;
+        EXPECT_EQ(mostAtOnce, std::min<size_t>(jobsRun, 4)) << shown;
         // Every line a single job shows, in another order.
         std::vector<std::string> lines;
         std::istringstream in(result.err);
@@ -541,8 +545,9 @@ TEST_F(CliTest, TerminalLinesShowThePercentageAndNeverWrap) {
         const testproc::Result result = testproc::run({"script", "-qefc", command, "/dev/null"}, ProgramOptions(work_));
         ASSERT_EQ(result.exit_status, 0) << result.err;
 
-        static const std::regex PERCENTAGE("^\\[ *([0-9]+)%\\] ");
-        std::vector<int> percentages;
+        // "[ 42.3%] ", the time left after the percentage once there is one.
+        static const std::regex PERCENTAGE("^\\[ *([0-9]+\\.[0-9])%[^\\]]*\\] ");
+        std::vector<double> percentages;
         size_t start = 0;
         const std::string& out = result.out;
         for (size_t end; start < out.size(); start = end + 1) {
@@ -551,11 +556,11 @@ TEST_F(CliTest, TerminalLinesShowThePercentageAndNeverWrap) {
             const std::string line = Visible(out.substr(start, end - start));
             EXPECT_LE(Columns(line), 40) << line;
             std::smatch percentage;
-            if (std::regex_search(line, percentage, PERCENTAGE)) percentages.push_back(std::stoi(percentage[1]));
+            if (std::regex_search(line, percentage, PERCENTAGE)) percentages.push_back(std::stod(percentage[1]));
         }
         ASSERT_FALSE(percentages.empty()) << out;
         EXPECT_TRUE(std::is_sorted(percentages.begin(), percentages.end())) << out;
-        EXPECT_EQ(percentages.back(), 100) << out;
+        EXPECT_EQ(percentages.back(), 100.0) << out;
         EXPECT_NE(out.find("恭喜你，成功转换了 3 个文件"), std::string::npos);
     }
 }

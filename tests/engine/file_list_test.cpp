@@ -66,6 +66,8 @@ TEST_F(FileListTest, ListsStandForTheirFiles) {
          {"tree/sub/c.Pmp", "tree/sub/deeper/d.pmp"}},
         {"SameFileSpelledTwiceKeepsTheFirstSpelling", {"tree//z.pmp", "tree/./z.pmp", "tree/z.pmp"},
          {"tree//z.pmp"}},
+        // Side by side, the second copy would fail on the first one's lock.
+        {"FolderAndALinkToItGiveEachFileOnce", {"tree", "named-link", "named-link/z.pmp"}, TREE},
         {"DotDotIsNotShortenedAcrossALink", {"b.pmp", "hop/../b.pmp"}, {"b.pmp", "hop/../b.pmp"}},
         {"Empty", {}, {}},
     };

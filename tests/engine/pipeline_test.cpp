@@ -1,4 +1,4 @@
-// ConvertFile, DeleteWorkFiles and RunBatch against the fake tools.
+// The conversion of each file and the batch engine against the fake tools.
 
 #include <gtest/gtest.h>
 
@@ -9,46 +9,42 @@
 #include <mutex>
 #include <thread>
 
+#include "Batch.h"
 #include "ConvJob.h"
 #include "Terminate.h"
 #include "ToolSlots.h"
 #include "WorkName.h"
 #include "fake_tools.h"
+#include "pmp_writer.h"
 #include "test_support.h"
 
 using namespace engine_test;
+using tovrane::TFileOutcome;
 
 namespace {
 
+const std::string BEGIN = "处理：";
 const std::string SPLIT = "处理：分离视频和音频数据";
 const std::string COMPRESS = "处理：压缩音频数据";
 const std::string MUX = "处理：合成MP4";
 
-class TRecordingJob : public TConvJob {
+// Everything a batch tells its front end; the engine makes one call at a time.
+class TRecorder : public tovrane::TBatchObserver {
 public:
-    using TConvJob::TConvJob;
-    std::vector<std::string> ProgressTexts;  // ProgressText at each show
-    std::vector<std::string> Steps;     // StepText at each show
-    std::vector<std::string> Commands;  // text form of each command run
-    std::vector<double> Fractions;      // the batch's progress at each change
-    std::function<void(TRecordingJob&)> OnShow;
+    std::vector<std::string> ProgressTexts;  // the progress text at each step shown
+    std::vector<std::string> Steps;          // the step text at each step shown
+    std::vector<std::string> Commands;       // text form of each command run
+    std::vector<double> Fractions;           // the batch's progress at each change
+    std::vector<size_t> Ended;               // the files in the order they ended
+    std::function<void(const tovrane::TFileStep&)> OnShow;
 
-protected:
-    // Streams converted side by side report from their own threads.
-    void ProgressChanged() override {
-        const std::lock_guard lock(fractionsLock_);
-        Fractions.push_back(Progress->Fraction());
+    void StepShown(const tovrane::TFileStep& step) override {
+        ProgressTexts.push_back(tovrane::ProgressText(step.Path, step.Index + 1, step.Total));
+        Steps.push_back(tovrane::StepText(step.Step));
+        if (OnShow) OnShow(step);
     }
-
-private:
-    std::mutex fractionsLock_;
-
-protected:
-    void ShowTexts() override {
-        ProgressTexts.push_back(ProgressText);
-        Steps.push_back(StepText);
-        if (OnShow) OnShow(*this);
-    }
+    void FileEnded(size_t index, const TFileOutcome&) override { Ended.push_back(index); }
+    void ProgressChanged(double fraction, const std::string&) override { Fractions.push_back(fraction); }
     void CommandStarted(const std::string& text) override { Commands.push_back(text); }
 };
 
@@ -68,10 +64,23 @@ protected:
         files_.push_back(path.string());
         return path.string();
     }
-    TRecordingJob& Job(const std::string& frameRate = "23.976", int32_t bitrate = 128000) {
-        job_ = std::make_unique<TRecordingJob>(files_, frameRate, bitrate);
-        job_->AppDir = app_.string() + "/";
-        return *job_;
+    // A batch of the files so far, told to a new recorder.
+    tovrane::TBatch& Batch(const std::string& frameRate = "23.976", int32_t bitrate = 128000, int jobs = 1) {
+        recorder_ = std::make_unique<TRecorder>();
+        batch_ = std::make_unique<tovrane::TBatch>(
+            files_,
+            tovrane::TBatchSettings{
+                .FrameRate = frameRate, .AudioBitrate = bitrate, .Jobs = jobs, .AppDir = app_.string() + "/"},
+            *recorder_);
+        return *batch_;
+    }
+    tovrane::TBatchOutcome Run(const std::string& frameRate = "23.976", int32_t bitrate = 128000, int jobs = 1) {
+        return Batch(frameRate, bitrate, jobs).Run();
+    }
+    // P alone, as a batch of one.
+    TFileOutcome Convert(const std::string& P) {
+        files_ = {P};
+        return Run().Files.at(0);
     }
     std::vector<fake_tools::Call> Calls() const { return fake_tools::ReadLog(log_); }
     std::set<std::string> WorkListing() const { return Listing(work_); }
@@ -82,8 +91,12 @@ protected:
     const fs::path log_ = temp_.path() / "calls.log";
     ScopedEnv env_;
     std::vector<std::string> files_;
-    std::unique_ptr<TRecordingJob> job_;
+    std::unique_ptr<TRecorder> recorder_;
+    std::unique_ptr<tovrane::TBatch> batch_;
 };
+
+// The entry a failed file gets.
+std::string Entry(const std::string& P, const std::string& message) { return "[" + P + "]\r" + message + "\r"; }
 
 std::vector<fake_tools::Call> WithPath(const std::vector<fake_tools::Call>& calls, const std::string& P) {
     std::vector<fake_tools::Call> filled = calls;
@@ -215,19 +228,18 @@ TEST_P(ConversionTest, RunsEveryStageAndLeavesOnlyTheOutput) {
     const ConversionCase& c = GetParam();
     env_.Set("FAKE_QUORVIL_OUTPUT", c.quorvilOutput);
     const std::string P = Input("clip.pmp");
-    TRecordingJob& job = Job(c.frameRate, c.bitrate);
-    job.RunBatch();
+    const tovrane::TBatchOutcome outcome = Run(c.frameRate, c.bitrate);
 
-    EXPECT_EQ(job.ErrorCount, 0);
-    EXPECT_EQ(job.ErrorLog, "");
+    EXPECT_EQ(outcome.Files.at(0).End, TFileOutcome::TEnd::Converted);
+    EXPECT_EQ(outcome.ErrorLog(), "");
     EXPECT_EQ(StreamByStream(Calls()), WithPath(c.calls, P));
     if (!c.texts.empty()) {
-        EXPECT_EQ(StreamByStream(job.Commands), WithPath(c.texts, P));
+        EXPECT_EQ(StreamByStream(recorder_->Commands), WithPath(c.texts, P));
     }
-    std::vector<std::string> steps = {"处理："};
+    std::vector<std::string> steps = {BEGIN};
     steps.insert(steps.end(), c.steps.begin(), c.steps.end());
-    EXPECT_EQ(job.Steps, steps);
-    EXPECT_EQ(job.ProgressTexts, std::vector<std::string>(steps.size(), "进度：clip.pmp (1/1)"));
+    EXPECT_EQ(recorder_->Steps, steps);
+    EXPECT_EQ(recorder_->ProgressTexts, std::vector<std::string>(steps.size(), "进度：clip.pmp (1/1)"));
     EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.mp4"}));
     EXPECT_EQ(read_file(work_ / "clip.mp4"), engine_test::WithPath(c.outContent, P));
 }
@@ -261,17 +273,16 @@ class NameTest : public PipelineTest, public ::testing::WithParamInterface<NameC
 TEST_P(NameTest, PassesTheNameAsOneArgument) {
     const NameCase& c = GetParam();
     const std::string P = Input(c.input);
-    TRecordingJob& job = Job();
-    job.RunBatch();
+    const tovrane::TBatchOutcome outcome = Run();
 
-    EXPECT_EQ(job.ErrorCount, 0) << job.ErrorLog;
+    EXPECT_EQ(outcome.Files.at(0).End, TFileOutcome::TEnd::Converted) << outcome.ErrorLog();
     const auto calls = Calls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0], (fake_tools::Call{"Quorvil", P}));
     EXPECT_EQ(calls[1], (fake_tools::Call{"MP4Box", "-fps", "23.976", "-add", P + ".264", "-add", P + ".0.aac",
                                           P + ".mux.mp4"}));
-    EXPECT_EQ(job.Commands[0], "Quorvil \"" + P + "\"");
-    EXPECT_EQ(job.ProgressTexts[0], std::string("进度：") + c.input + " (1/1)");
+    EXPECT_EQ(recorder_->Commands[0], "Quorvil \"" + P + "\"");
+    EXPECT_EQ(recorder_->ProgressTexts[0], std::string("进度：") + c.input + " (1/1)");
     EXPECT_EQ(WorkListing(), (std::set<std::string>{c.input, c.output}));
     EXPECT_EQ(read_file(P), "pmp input\n");
 }
@@ -352,11 +363,10 @@ TEST_P(FailureTest, LogsTheStageAndRemovesEveryWorkFile) {
     for (const auto& [name, value] : c.env) env_.Set(name, value);
     if (c.removedTool) fs::remove(app_ / c.removedTool);
     const std::string P = Input("clip.pmp");
-    TRecordingJob& job = Job();
-    job.ConvertFile(P);
+    const TFileOutcome outcome = Convert(P);
 
-    EXPECT_EQ(job.ErrorCount, 1);
-    EXPECT_EQ(job.ErrorLog, "[" + P + "]\r" + c.message + "\r");
+    EXPECT_EQ(outcome.End, TFileOutcome::TEnd::Failed);
+    EXPECT_EQ(outcome.Entry, Entry(P, c.message));
     EXPECT_EQ(WorkListing(), std::set<std::string>{"clip.pmp"});
 }
 
@@ -371,15 +381,14 @@ TEST_F(PipelineTest, LongNamesReachTheToolsAsAShortLinkThatGoesWithTheWorkFiles)
         env_.Set("FAKE_MP4BOX", mux);
         fs::remove(log_);
         const std::string P = Input(name);
-        TRecordingJob& job = Job();
-        job.ConvertFile(P);
+        const TFileOutcome outcome = Convert(P);
         const std::string W = tovrane::WorkBase(P);
         ASSERT_NE(W, P);
         const std::vector<fake_tools::Call> calls = Calls();
         ASSERT_FALSE(calls.empty()) << mux;
         EXPECT_EQ(calls[0], (fake_tools::Call{"Quorvil", W})) << mux;
         const bool converted = std::string(mux) == "ok";
-        EXPECT_EQ(job.ErrorLog, converted ? "" : "[" + P + "]\r合成MP4失败...\r") << mux;
+        EXPECT_EQ(outcome.Entry, converted ? "" : Entry(P, "合成MP4失败...")) << mux;
         std::set<std::string> expected = {name};
         if (converted) expected.insert(std::string(243 - 4, 'a') + ".mp4");
         EXPECT_EQ(WorkListing(), expected) << mux;
@@ -406,15 +415,14 @@ TEST_F(PipelineTest, StreamsAreDecodedAndEncodedSideBySide) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
-    TRecordingJob& job = Job();
-    job.ConvertFile(P);
+    const TFileOutcome outcome = Convert(P);
     ended = true;
     watch.join();
 
-    EXPECT_EQ(job.ErrorLog, "");
+    EXPECT_EQ(outcome.Entry, "");
     EXPECT_EQ(mostAtOnce, 2u);
     // The step text once, however many streams.
-    EXPECT_EQ(job.Steps, (std::vector<std::string>{SPLIT, COMPRESS, MUX}));
+    EXPECT_EQ(recorder_->Steps, (std::vector<std::string>{BEGIN, SPLIT, COMPRESS, MUX}));
     EXPECT_EQ(read_file(work_ / "clip.mp4"), P + ".264\n" + P + ".0.m4a\n" + P + ".1.m4a\n");
 }
 
@@ -424,11 +432,10 @@ TEST_F(PipelineTest, StreamFailingWhileAnotherIsEncodedFailsTheCompressionAndLea
     env_.Set("FAKE_LAME", "killed");
     env_.Set("FAKE_LAME_ON", ".1.mp3");
     const std::string P = Input("clip.pmp");
-    TRecordingJob& job = Job();
-    job.ConvertFile(P);
+    const TFileOutcome outcome = Convert(P);
 
-    EXPECT_EQ(job.ErrorCount, 1);
-    EXPECT_EQ(job.ErrorLog, "[" + P + "]\r压缩音频数据失败...\r");
+    EXPECT_EQ(outcome.End, TFileOutcome::TEnd::Failed);
+    EXPECT_EQ(outcome.Entry, Entry(P, "压缩音频数据失败..."));
     EXPECT_EQ(WorkListing(), std::set<std::string>{"clip.pmp"});
     EXPECT_TRUE(testproc::processes_left_with({.argument = P + ".0.wav"}).empty());
     for (const auto& call : Calls()) {
@@ -441,8 +448,7 @@ TEST_F(PipelineTest, StreamFailingWhileAnotherIsEncodedFailsTheCompressionAndLea
 TEST_F(PipelineTest, SplitterExitStatusIsNoFailure) {
     env_.Set("FAKE_QUORVIL_EXIT", "1");
     const std::string P = Input("clip.pmp");
-    Job().ConvertFile(P);
-    EXPECT_EQ(job_->ErrorLog, "");
+    EXPECT_EQ(Convert(P).End, TFileOutcome::TEnd::Converted);
     EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.mp4"}));
 }
 
@@ -453,8 +459,7 @@ TEST_F(PipelineTest, StaleWorkFilesOfAnEarlierRunNeverPass) {
     const std::string P = Input("clip.pmp");
     for (const char* stale : {".0.m4a", ".0.wav", ".mux.mp4", ".mux.mp4.part", ".0.m4a.part"})
         write_file(P + stale, "stale\n");
-    Job().ConvertFile(P);
-    EXPECT_EQ(job_->ErrorLog, "[" + P + "]\r压缩音频数据失败...\r");
+    EXPECT_EQ(Convert(P).Entry, Entry(P, "压缩音频数据失败..."));
     EXPECT_EQ(WorkListing(), std::set<std::string>{"clip.pmp"});
 }
 
@@ -462,8 +467,7 @@ TEST_F(PipelineTest, DecoderOutputNameHeldByAFifoFailsWithoutRunningIt) {
     env_.Set("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3");
     const std::string P = Input("clip.pmp");
     ASSERT_EQ(mkfifo((P + ".0.wav").c_str(), 0600), 0);
-    Job().ConvertFile(P);
-    EXPECT_EQ(job_->ErrorLog, "[" + P + "]\r压缩音频数据失败...\r");
+    EXPECT_EQ(Convert(P).Entry, Entry(P, "压缩音频数据失败..."));
     EXPECT_EQ(Calls().size(), 1u);
     // The cleanup removes only files and links: the FIFO is not ours.
     EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.pmp.0.wav"}));
@@ -472,9 +476,7 @@ TEST_F(PipelineTest, DecoderOutputNameHeldByAFifoFailsWithoutRunningIt) {
 TEST_F(PipelineTest, NonExecutableSplitterCannotStart) {
     fs::permissions(app_ / "Quorvil", fs::perms::owner_read | fs::perms::owner_write);
     const std::string P = Input("clip.pmp");
-    TRecordingJob& job = Job();
-    job.ConvertFile(P);
-    EXPECT_EQ(job.ErrorLog, "[" + P + "]\r分离视频和音频数据失败...\r");
+    EXPECT_EQ(Convert(P).Entry, Entry(P, "分离视频和音频数据失败..."));
 }
 
 TEST_F(PipelineTest, ErrorLogKeepsTheOrderOfFailedFiles) {
@@ -485,13 +487,13 @@ TEST_F(PipelineTest, ErrorLogKeepsTheOrderOfFailedFiles) {
     const std::string b = Input("b.pmp");
     env_.Set("FAKE_MP4BOX", "fail");
     env_.Set("FAKE_MP4BOX_ON", "/b.pmp.264");
-    TRecordingJob& job = Job();
-    job.RunBatch();
+    const tovrane::TBatchOutcome outcome = Run();
 
-    EXPECT_EQ(job.ErrorCount, 2);
-    EXPECT_EQ(job.ErrorLog, "[" + a + "]\r导出视频数据失败...\r[" + b + "]\r合成MP4失败...\r");
-    EXPECT_EQ(job.FilesStarted, 3);
-    const std::vector<std::string> firstLines = {job.ProgressTexts.front(), job.ProgressTexts[2], job.ProgressTexts.back()};
+    EXPECT_EQ(outcome.Counts().Failed, 2);
+    EXPECT_EQ(outcome.Counts().Converted, 1);
+    EXPECT_EQ(outcome.ErrorLog(), Entry(a, "导出视频数据失败...") + Entry(b, "合成MP4失败..."));
+    const std::vector<std::string>& texts = recorder_->ProgressTexts;
+    const std::vector<std::string> firstLines = {texts.front(), texts[2], texts.back()};
     EXPECT_EQ(firstLines, (std::vector<std::string>{"进度：a.pmp (1/3)", "进度：c.pmp (2/3)", "进度：b.pmp (3/3)"}));
     EXPECT_EQ(WorkListing(), (std::set<std::string>{"b.pmp", "c.pmp", "c.mp4"}));
 }
@@ -500,14 +502,12 @@ TEST_F(PipelineTest, EarlierOutputNeitherPassesNorGrows) {
     const std::string P = Input("clip.pmp");
     write_file(work_ / "clip.mp4", "earlier\n");
     env_.Set("FAKE_MP4BOX", "fail");
-    Job().ConvertFile(P);
-    EXPECT_EQ(job_->ErrorCount, 1);
+    EXPECT_EQ(Convert(P).End, TFileOutcome::TEnd::Failed);
     EXPECT_EQ(read_file(work_ / "clip.mp4"), "earlier\n");
 
     env_.Set("FAKE_MP4BOX", "ok");
     write_file(P + ".mux.mp4", "stale work file\n");
-    Job().ConvertFile(P);
-    EXPECT_EQ(job_->ErrorCount, 0);
+    EXPECT_EQ(Convert(P).End, TFileOutcome::TEnd::Converted);
     EXPECT_EQ(read_file(work_ / "clip.mp4"), P + ".264\n" + P + ".0.aac\n");
     EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.mp4"}));
 }
@@ -515,8 +515,7 @@ TEST_F(PipelineTest, EarlierOutputNeitherPassesNorGrows) {
 TEST_F(PipelineTest, OutputThatIsAFolderFailsAtTheMux) {
     const std::string P = Input("clip.pmp");
     fs::create_directory(work_ / "clip.mp4");
-    Job().ConvertFile(P);
-    EXPECT_EQ(job_->ErrorLog, "[" + P + "]\r合成MP4失败...\r");
+    EXPECT_EQ(Convert(P).Entry, Entry(P, "合成MP4失败..."));
     EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.mp4"}));
     EXPECT_TRUE(fs::is_directory(work_ / "clip.mp4"));
 }
@@ -539,7 +538,7 @@ TEST_F(PipelineTest, DeleteWorkFilesRemovesEveryWorkFileAndNothingElse) {
     fs::remove(P + ".5.wav");
     ASSERT_EQ(mkfifo((P + ".5.wav").c_str(), 0600), 0);
 
-    Job().DeleteWorkFiles(P);
+    tovrane::TConvJob::DeleteWorkFiles(P);
     EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.mp4", "clip.pmp.10.aac", "clip.pmp.0.wav.d",
                                                     "clip.pmp.4.aac", "clip.pmp.5.wav"}));
     EXPECT_EQ(read_file(work_ / "clip.mp4"), "out");
@@ -569,14 +568,14 @@ TEST_P(ThrowTest, FailsThatFileAtItsStageAndTheBatchGoesOn) {
     env_.Set("FAKE_QUORVIL_OUTPUT", c.quorvilOutput);
     const std::string first = Input("one.pmp");
     Input("two.pmp");
-    TRecordingJob& job = Job();
-    job.OnShow = [&c](TRecordingJob& j) {
-        if (j.StepText == c.throwAt && j.ProgressText.ends_with("(1/2)")) throw std::runtime_error("shown nowhere");
+    tovrane::TBatch& batch = Batch();
+    recorder_->OnShow = [&c](const tovrane::TFileStep& step) {
+        if (tovrane::StepText(step.Step) == c.throwAt && step.Index == 0) throw std::runtime_error("shown nowhere");
     };
-    job.RunBatch();
+    const tovrane::TBatchOutcome outcome = batch.Run();
 
-    EXPECT_EQ(job.ErrorCount, 1);
-    EXPECT_EQ(job.ErrorLog, "[" + first + "]\r" + c.message + "\r");
+    EXPECT_EQ(outcome.Counts().Failed, 1);
+    EXPECT_EQ(outcome.ErrorLog(), Entry(first, c.message));
     EXPECT_EQ(WorkListing(), (std::set<std::string>{"one.pmp", "two.pmp", "two.mp4"}));
 }
 
@@ -586,15 +585,17 @@ INSTANTIATE_TEST_SUITE_P(, ThrowTest, ::testing::ValuesIn(THROWS),
 TEST_F(PipelineTest, TerminatingStopsBeforeTheNextToolAndTheNextFile) {
     const std::string first = Input("one.pmp");
     Input("two.pmp");
-    TRecordingJob& job = Job();
-    job.OnShow = [](TRecordingJob& j) {
-        if (j.StepText == MUX) tovrane::RequestTerminate();
+    tovrane::TBatch& batch = Batch();
+    recorder_->OnShow = [](const tovrane::TFileStep& step) {
+        if (tovrane::StepText(step.Step) == MUX) tovrane::RequestTerminate();
     };
-    job.RunBatch();
+    const tovrane::TBatchOutcome outcome = batch.Run();
 
     EXPECT_EQ(Calls(), (std::vector<fake_tools::Call>{{"Quorvil", first}}));
-    EXPECT_EQ(job.FilesStarted, 1);
-    EXPECT_EQ(job.ErrorLog, "[" + first + "]\r合成MP4失败...\r");
+    // Stopped by the end of the program: interrupted, not failed.
+    EXPECT_EQ(outcome.Files.at(0).End, TFileOutcome::TEnd::Interrupted);
+    EXPECT_EQ(outcome.Files.at(1).End, TFileOutcome::TEnd::NotBegun);
+    EXPECT_EQ(outcome.ErrorLog(), "");
     EXPECT_EQ(WorkListing(), (std::set<std::string>{"one.pmp", "two.pmp"}));
 }
 
@@ -630,23 +631,22 @@ TEST_P(CancelTest, EndsTheToolAndInterruptsTheFile) {
     Input("two.pmp");
     write_file(work_ / "one.mp4", "earlier output");
     const fake_tools::Call lastCall = WithPath(std::vector<fake_tools::Call>{c.lastCall}, first).front();
-    TRecordingJob& job = Job();
+    tovrane::TBatch& batch = Batch();
     std::thread canceller([&] {
         EXPECT_TRUE(WaitFor([&] {
             const auto calls = Calls();
             return !calls.empty() && calls.back() == lastCall;
         }));
-        job.Cancel();
+        batch.Cancel();
     });
-    job.RunBatch();
+    const tovrane::TBatchOutcome outcome = batch.Run();
     canceller.join();
 
-    EXPECT_TRUE(job.WasCancelled());
+    EXPECT_TRUE(outcome.Cancelled);
     EXPECT_EQ(Calls().back(), lastCall);
-    EXPECT_EQ(job.FilesStarted, 1);
-    EXPECT_EQ(job.FilesInterrupted, 1);
-    EXPECT_EQ(job.ErrorCount, 0);
-    EXPECT_EQ(job.ErrorLog, "");
+    EXPECT_EQ(outcome.Files.at(0).End, TFileOutcome::TEnd::Interrupted);
+    EXPECT_EQ(outcome.Files.at(1).End, TFileOutcome::TEnd::NotBegun);
+    EXPECT_EQ(outcome.ErrorLog(), "");
     EXPECT_EQ(WorkListing(), (std::set<std::string>{"one.pmp", "two.pmp", "one.mp4"}));
     EXPECT_EQ(read_file(work_ / "one.mp4"), "earlier output");
     EXPECT_TRUE(testproc::processes_left_with({.argument = first}).empty());
@@ -660,19 +660,19 @@ TEST_F(PipelineTest, CancelEndsTheEncodersOfEveryStream) {
     env_.Set("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3 .1.mp3");
     env_.Set("FAKE_NERO_SLEEP", "30");
     const std::string P = Input("clip.pmp");
-    TRecordingJob& job = Job();
+    tovrane::TBatch& batch = Batch();
     std::thread canceller([&] {
         EXPECT_TRUE(WaitFor([&] {
             const auto calls = Calls();
             return std::count_if(calls.begin(), calls.end(), [](const auto& call) { return call[0] == "neroAacEnc_SSE2"; }) == 2;
         }));
-        job.Cancel();
+        batch.Cancel();
     });
-    job.RunBatch();
+    const tovrane::TBatchOutcome outcome = batch.Run();
     canceller.join();
 
-    EXPECT_EQ(job.FilesInterrupted, 1);
-    EXPECT_EQ(job.ErrorLog, "");
+    EXPECT_EQ(outcome.Files.at(0).End, TFileOutcome::TEnd::Interrupted);
+    EXPECT_EQ(outcome.ErrorLog(), "");
     EXPECT_EQ(WorkListing(), std::set<std::string>{"clip.pmp"});
     EXPECT_TRUE(testproc::processes_left_with({.argument = P + ".0.wav"}).empty());
     EXPECT_TRUE(testproc::processes_left_with({.argument = P + ".1.wav"}).empty());
@@ -680,47 +680,168 @@ TEST_F(PipelineTest, CancelEndsTheEncodersOfEveryStream) {
 
 TEST_F(PipelineTest, CancelBeforeAFileStartsNone) {
     Input("one.pmp");
-    TRecordingJob& job = Job();
-    job.Cancel();
-    job.RunBatch();
+    tovrane::TBatch& batch = Batch();
+    batch.Cancel();
+    const tovrane::TBatchOutcome outcome = batch.Run();
     EXPECT_TRUE(Calls().empty());
-    EXPECT_EQ(job.FilesStarted, 0);
-    EXPECT_EQ(job.FilesInterrupted, 0);
+    EXPECT_EQ(outcome.Files.at(0).End, TFileOutcome::TEnd::NotBegun);
 }
 
-// Each file an equal share, moved on after every stage; never back, full at the end.
-TEST_F(PipelineTest, ProgressRisesStageByStageAndEndsFull) {
+// The batch's progress never goes back, is half-way once the first of two
+// files is done, and full at the end.
+TEST_F(PipelineTest, ProgressRisesAndEndsFull) {
     env_.Set("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3 .1.mp3");
     Input("one.pmp");
     Input("two.pmp");
-    TRecordingJob& job = Job();
-    job.RunBatch();
+    Run();
 
-    // Per file: the split, two decodes, two encodes, the multiplexer run, then the file done.
-    // The streams report from their own threads, so a report may already show a later stage.
-    const std::vector<double>& fractions = job.Fractions;
-    ASSERT_EQ(fractions.size(), 2u * 7);
+    const std::vector<double>& fractions = recorder_->Fractions;
+    ASSERT_FALSE(fractions.empty());
     EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
-    EXPECT_DOUBLE_EQ(fractions.front(), 1.0 / 12);  // the first split
-    EXPECT_DOUBLE_EQ(fractions[6], 0.5);             // the first file done
-    EXPECT_DOUBLE_EQ(fractions[7], 0.5 + 1.0 / 12);  // the second split
+    EXPECT_NE(std::find(fractions.begin(), fractions.end(), 0.5), fractions.end());
     EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
 }
 
 TEST_F(PipelineTest, FailedFileStillFillsItsShare) {
     env_.Set("FAKE_QUORVIL_OUTPUT", "");
     Input("one.pmp");
-    TRecordingJob& job = Job();
-    job.RunBatch();
-    EXPECT_EQ(job.ErrorCount, 1);
-    EXPECT_EQ(job.Fractions, std::vector<double>{1.0});
+    const tovrane::TBatchOutcome outcome = Run();
+    EXPECT_EQ(outcome.Counts().Failed, 1);
+    ASSERT_FALSE(recorder_->Fractions.empty());
+    EXPECT_EQ(recorder_->Fractions.back(), 1.0);
 }
 
 TEST_F(PipelineTest, EmptyListShowsNothing) {
-    TRecordingJob& job = Job();
-    job.RunBatch();
-    EXPECT_TRUE(job.Steps.empty());
-    EXPECT_EQ(job.FilesStarted, 0);
+    const tovrane::TBatchOutcome outcome = Run();
+    EXPECT_TRUE(recorder_->Steps.empty());
+    EXPECT_TRUE(outcome.Files.empty());
+}
+
+// --- several jobs -----------------------------------------------------------
+
+std::string Shown(const tovrane::TBatchOutcome& outcome) {
+    std::string text;
+    for (const TFileOutcome& file : outcome.Files)
+        text += std::to_string(static_cast<int>(file.End)) + " " + file.Entry + " " + file.IncompleteOutput + "\n";
+    return text;
+}
+
+// Each file split once at the most: no file is begun twice.
+void ExpectEachSplitOnce(const std::vector<fake_tools::Call>& calls, const std::string& shown) {
+    std::set<std::string> split;
+    for (const auto& call : calls)
+        if (call[0] == "Quorvil") {
+            EXPECT_TRUE(split.insert(call.at(1)).second) << call.at(1) << " " << shown;
+        }
+}
+
+struct JobsCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::vector<TFileOutcome::TEnd> ends;  // of a.pmp, gone/b.pmp, c.pmp, d.pmp, part.pmp
+};
+
+void PrintTo(const JobsCase& c, std::ostream* os) { *os << c.name; }
+
+using End = TFileOutcome::TEnd;
+
+const JobsCase JOBS_CASES[] = {
+    {"AllConvert", {}, {End::Converted, End::Failed, End::Converted, End::Converted, End::Incomplete}},
+    {"FailuresAtEachStage",
+     {{"FAKE_QUORVIL_OUTPUT", ".264 .0.mp3"},
+      {"FAKE_MP4BOX", "fail"}, {"FAKE_MP4BOX_ON", "/a.pmp.264"},
+      {"FAKE_NERO", "killed"}, {"FAKE_NERO_ON", "/c.pmp.0.wav"},
+      {"FAKE_LAME_SLEEP", "0.2"}},
+     {End::Failed, End::Failed, End::Failed, End::Converted, End::Incomplete}},
+};
+
+class JobsTest : public PipelineTest, public ::testing::WithParamInterface<JobsCase> {
+protected:
+    // a.pmp, b.pmp in a folder that is not there (its video cannot be written),
+    // c.pmp, d.pmp and part.pmp, whose last packet is cut off.
+    void Inputs() {
+        Input("a.pmp");
+        files_.push_back((work_ / "gone" / "b.pmp").string());
+        Input("c.pmp");
+        Input("d.pmp");
+        testpmp::File part;
+        for (int i = 0; i < 3; ++i) {
+            testpmp::Packet packet;
+            packet.video = testpmp::Bytes(100, uint8_t(i));
+            part.packets.push_back(packet);
+        }
+        const testpmp::Bytes bytes = testpmp::serialise(part);
+        write_file(work_ / "part.pmp", std::string(bytes.begin(), bytes.end() - 10));
+        files_.push_back((work_ / "part.pmp").string());
+    }
+};
+
+TEST_P(JobsTest, SeveralJobsGiveTheOutcomesOfOne) {
+    const JobsCase& c = GetParam();
+    for (const auto& [name, value] : c.env) env_.Set(name, value);
+    Inputs();
+    std::string oneJob;
+    std::set<std::string> oneJobListing;
+    for (const int jobs : {1, 2, 4}) {
+        const std::string shown = std::to_string(jobs) + " jobs";
+        fs::remove(log_);
+        for (const char* output : {"a.mp4", "c.mp4", "d.mp4", "part.incomplete.mp4"}) fs::remove(work_ / output);
+        const tovrane::TBatchOutcome outcome = Run("23.976", 128000, jobs);
+
+        ASSERT_EQ(outcome.Files.size(), c.ends.size()) << shown;
+        for (size_t i = 0; i < c.ends.size(); ++i) EXPECT_EQ(outcome.Files[i].End, c.ends[i]) << i << " " << shown;
+        EXPECT_EQ(outcome.Files.back().Entry, Entry(files_.back(), "文件不完整：只转换了 2/3 帧..."));
+        EXPECT_EQ(outcome.Files.back().IncompleteOutput, (work_ / "part.incomplete.mp4").string());
+        ExpectEachSplitOnce(Calls(), shown);
+        // Every file ended, and told so once.
+        std::vector<size_t> ended = recorder_->Ended;
+        std::sort(ended.begin(), ended.end());
+        EXPECT_EQ(ended, (std::vector<size_t>{0, 1, 2, 3, 4})) << shown;
+        if (jobs == 1) {
+            oneJob = Shown(outcome);
+            oneJobListing = WorkListing();
+        }
+        EXPECT_EQ(Shown(outcome), oneJob) << shown;
+        EXPECT_EQ(WorkListing(), oneJobListing) << shown;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, JobsTest, ::testing::ValuesIn(JOBS_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Cancel, or the end of the program, while the first two of four files are in
+// their multiplexers: both are interrupted, their tools ended and their work
+// files gone, earlier outputs stay, and neither of the others begins.
+TEST_F(PipelineTest, StopWithTwoJobsReachesEveryRunningFile) {
+    const std::string pause = "31.7";
+    env_.Set("FAKE_MP4BOX_SLEEP", pause);
+    for (const char* name : {"a.pmp", "b.pmp", "c.pmp", "d.pmp"}) Input(name);
+    write_file(work_ / "b.mp4", "earlier output");
+    for (const bool cancel : {true, false}) {
+        const std::string shown = cancel ? "cancel" : "end of the program";
+        fs::remove(log_);
+        tovrane::TBatch& batch = Batch("23.976", 128000, 2);
+        std::thread stopper([&] {
+            EXPECT_TRUE(WaitFor([&] {
+                const auto calls = Calls();
+                return std::count_if(calls.begin(), calls.end(), [](const auto& call) { return call[0] == "MP4Box"; }) == 2;
+            }));
+            if (cancel) batch.Cancel();
+            else tovrane::RequestTerminate();
+        });
+        const tovrane::TBatchOutcome outcome = batch.Run();
+        stopper.join();
+        tovrane::ClearTerminate();
+
+        EXPECT_EQ(outcome.Cancelled, cancel) << shown;
+        tovrane::TBatchOutcome expected;
+        expected.Files.resize(4);
+        expected.Files[0].End = expected.Files[1].End = End::Interrupted;
+        EXPECT_EQ(Shown(outcome), Shown(expected)) << shown;
+        EXPECT_TRUE(testproc::processes_left_with({.argument = pause}).empty()) << shown;
+        EXPECT_EQ(WorkListing(), (std::set<std::string>{"a.pmp", "b.pmp", "c.pmp", "d.pmp", "b.mp4"})) << shown;
+        EXPECT_EQ(read_file(work_ / "b.mp4"), "earlier output") << shown;
+    }
 }
 
 }  // namespace

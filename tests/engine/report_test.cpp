@@ -1,121 +1,109 @@
-// The report text of a finished batch.
+// The report text of a finished batch, from its outcome.
 
 #include <gtest/gtest.h>
 
-#include "ConvJob.h"
 #include "Language.h"
 #include "Report.h"
 
 namespace {
 
-class TSilentJob : public TConvJob {
-public:
-    using TConvJob::TConvJob;
+using tovrane::TFileOutcome;
 
-protected:
-    void ShowTexts() override {}
-};
-
-TEST(Report, SuccessCountsTheFilesAndErrorsListTheLog) {
-    const std::vector<std::string> files;
-    TSilentJob job(files, "23.976", 128000);
-    const tovrane::TReport success = tovrane::ReportText(job, 3);
-    EXPECT_FALSE(success.IsError);
-    EXPECT_EQ(success.Text, "恭喜你，成功转换了 3 个文件");
-
-    job.ErrorCount = 2;
-    job.ErrorLog = "[/v/a.pmp]\r导出视频数据失败...\r[/v/b.pmp]\r合成MP4失败...\r";
-    const tovrane::TReport failure = tovrane::ReportText(job, 3);
-    EXPECT_TRUE(failure.IsError);
-    EXPECT_EQ(failure.Text,
-              "转换中发生错误...........................\r[/v/a.pmp]\r导出视频数据失败...\r[/v/b.pmp]\r合成MP4失败...\r");
+// A batch from one letter a file: C converted, F failed, P incomplete (part of
+// its frames), I interrupted, N not begun. Failed files are named /v/0.pmp, ...
+// by their place.
+tovrane::TBatchOutcome Batch(const std::string& ends, bool cancelled = false) {
+    tovrane::TBatchOutcome outcome;
+    outcome.Cancelled = cancelled;
+    for (size_t i = 0; i < ends.size(); ++i) {
+        TFileOutcome file;
+        const std::string entry = "[/v/" + std::to_string(i) + ".pmp]\r";
+        switch (ends[i]) {
+            case 'C': file.End = TFileOutcome::TEnd::Converted; break;
+            case 'F': file = {TFileOutcome::TEnd::Failed, tovrane::TStage::Video, entry + "导出视频数据失败...\r", ""}; break;
+            case 'P':
+                file = {TFileOutcome::TEnd::Incomplete, tovrane::TStage::Incomplete,
+                        entry + "文件不完整：只转换了 3/9 帧...\r", "/v/" + std::to_string(i) + ".incomplete.mp4"};
+                break;
+            case 'I': file.End = TFileOutcome::TEnd::Interrupted; break;
+            default: break;
+        }
+        outcome.Files.push_back(file);
+    }
+    return outcome;
 }
 
-// After Cancel: the files converted, and those not converted (the interrupted
-// one and those never begun), in the box and in the notification.
-struct CancelReportCase {
+struct ReportCase {
     const char* name;
-    int32_t started, interrupted, errors;
+    const char* ends;
+    bool cancelled;
     bool isError;
     const char* text;
     const char* summary;
     const char* body;
 };
 
-void PrintTo(const CancelReportCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
 
-const CancelReportCase CANCEL_REPORTS[] = {
-    {"FirstFile", 1, 1, 0, false, "已取消：成功转换了 0 个文件，3 个文件未转换",
+const ReportCase REPORTS[] = {
+    {"AllConverted", "CCC", false, false, "恭喜你，成功转换了 3 个文件", "恭喜你，成功转换了 3 个文件", ""},
+    {"Empty", "", false, false, "恭喜你，成功转换了 0 个文件", "恭喜你，成功转换了 0 个文件", ""},
+    {"FailuresInFileOrder", "FCP", false, true,
+     "转换中发生错误...........................\r[/v/0.pmp]\r导出视频数据失败...\r[/v/2.pmp]\r文件不完整：只转换了 3/9 帧...\r",
+     "转换中发生错误", "2 个文件转换失败"},
+    // The end of the program: the files it stopped are neither failed nor listed.
+    {"EndOfProgram", "CINN", false, false, "恭喜你，成功转换了 1 个文件", "恭喜你，成功转换了 1 个文件", ""},
+    {"CancelDuringTheFirst", "INN", true, false, "已取消：成功转换了 0 个文件，3 个文件未转换",
      "已取消：成功转换了 0 个文件，3 个文件未转换", ""},
-    {"AfterTwoConverted", 3, 1, 0, false, "已取消：成功转换了 2 个文件，1 个文件未转换",
+    {"CancelAfterTwoConverted", "CCI", true, false, "已取消：成功转换了 2 个文件，1 个文件未转换",
      "已取消：成功转换了 2 个文件，1 个文件未转换", ""},
-    {"AfterAFailure", 2, 1, 1, true,
-     "转换中发生错误...........................\r[/v/a.pmp]\r导出视频数据失败...\r已取消：2 个文件未转换",
+    {"CancelAfterAFailure", "FIN", true, true,
+     "转换中发生错误...........................\r[/v/0.pmp]\r导出视频数据失败...\r已取消：2 个文件未转换",
      "转换中发生错误", "1 个文件转换失败，2 个文件未转换"},
 };
 
-class CancelReport : public ::testing::TestWithParam<CancelReportCase> {};
+class Report : public ::testing::TestWithParam<ReportCase> {};
 
-TEST_P(CancelReport, CountsConvertedAndNotConverted) {
-    const CancelReportCase& c = GetParam();
-    const std::vector<std::string> files = {"/v/a.pmp", "/v/b.pmp", "/v/c.pmp"};
-    TSilentJob job(files, "23.976", 128000);
-    job.Cancel();
-    job.FilesStarted = c.started;
-    job.FilesInterrupted = c.interrupted;
-    job.ErrorCount = c.errors;
-    if (c.errors > 0) job.ErrorLog = "[/v/a.pmp]\r导出视频数据失败...\r";
-
-    const tovrane::TReport report = tovrane::ReportText(job, 3);
+TEST_P(Report, BoxAndNoticeReadTheOneOutcome) {
+    const ReportCase& c = GetParam();
+    const tovrane::TBatchOutcome outcome = Batch(c.ends, c.cancelled);
+    const tovrane::TReport report = tovrane::ReportText(outcome);
     EXPECT_EQ(report.IsError, c.isError);
     EXPECT_EQ(report.Text, c.text);
-    const tovrane::TNotice notice = tovrane::NoticeText(job, 3);
+    const tovrane::TNotice notice = tovrane::NoticeText(outcome);
     EXPECT_EQ(notice.Failed, c.isError);
     EXPECT_EQ(notice.Summary, c.summary);
     EXPECT_EQ(notice.Body, c.body);
 }
 
-INSTANTIATE_TEST_SUITE_P(, CancelReport, ::testing::ValuesIn(CANCEL_REPORTS),
+INSTANTIATE_TEST_SUITE_P(, Report, ::testing::ValuesIn(REPORTS),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Report, NoticeWithoutCancel) {
-    const std::vector<std::string> files = {"/v/a.pmp", "/v/b.pmp"};
-    TSilentJob job(files, "23.976", 128000);
-    job.FilesStarted = 2;
-    const tovrane::TNotice success = tovrane::NoticeText(job, 2);
-    EXPECT_FALSE(success.Failed);
-    EXPECT_EQ(success.Summary, "恭喜你，成功转换了 2 个文件");
-    EXPECT_EQ(success.Body, "");
-
-    job.ErrorCount = 2;
-    const tovrane::TNotice failure = tovrane::NoticeText(job, 2);
-    EXPECT_TRUE(failure.Failed);
-    EXPECT_EQ(failure.Summary, "转换中发生错误");
-    EXPECT_EQ(failure.Body, "2 个文件转换失败");
+TEST(BatchOutcome, CountsEachEndOnce) {
+    const tovrane::TBatchCounts counts = Batch("CFPIINC").Counts();
+    EXPECT_EQ(counts.Converted, 2);
+    EXPECT_EQ(counts.Failed, 2);
+    EXPECT_EQ(counts.Interrupted, 2);
+    EXPECT_EQ(counts.NotBegun, 1);
+    EXPECT_EQ(counts.NotConverted(), 3);
 }
 
 // The English texts of a cancelled batch, with their plural forms.
-TEST(Report, CancelInEnglish) {
+TEST(ReportInEnglish, CancelledBatch) {
     tovrane::InstallTranslations({"en-US"});
-    const std::vector<std::string> files = {"/v/a.pmp", "/v/b.pmp", "/v/c.pmp", "/v/d.pmp"};
-    TSilentJob job(files, "23.976", 128000);
-    job.Cancel();
-    job.FilesStarted = 2;
-    job.FilesInterrupted = 1;
-    const std::string oneConverted = tovrane::ReportText(job, 4).Text;
-    job.FilesStarted = 4;
-    const std::string threeConverted = tovrane::ReportText(job, 4).Text;
-    job.ErrorCount = 1;
-    job.ErrorLog = "[/v/a.pmp]\rCould not build the MP4\r";
-    const tovrane::TReport failed = tovrane::ReportText(job, 4);
-    const tovrane::TNotice notice = tovrane::NoticeText(job, 4);
+    const std::string oneConverted = tovrane::ReportText(Batch("CINN", true)).Text;
+    const std::string threeConverted = tovrane::ReportText(Batch("CCCI", true)).Text;
+    tovrane::TBatchOutcome withFailure = Batch("CFIN", true);
+    withFailure.Files[1].Entry = "[/v/1.pmp]\rCould not build the MP4\r";
+    const tovrane::TReport failed = tovrane::ReportText(withFailure);
+    const tovrane::TNotice notice = tovrane::NoticeText(withFailure);
     tovrane::InstallTranslations({"C"});
 
     EXPECT_EQ(oneConverted, "Cancelled: converted 1 file, 3 not converted");
     EXPECT_EQ(threeConverted, "Cancelled: converted 3 files, 1 not converted");
-    EXPECT_EQ(failed.Text, "Errors during conversion:\r[/v/a.pmp]\rCould not build the MP4\rCancelled: 1 file not converted");
+    EXPECT_EQ(failed.Text, "Errors during conversion:\r[/v/1.pmp]\rCould not build the MP4\rCancelled: 2 files not converted");
     EXPECT_EQ(notice.Summary, "Errors during conversion");
-    EXPECT_EQ(notice.Body, "1 file failed, 1 not converted");
+    EXPECT_EQ(notice.Body, "1 file failed, 2 not converted");
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+#pragma once
+// One batch engine for every front end: the files of a batch converted with up
+// to N jobs at once, each file with its own tools, each job taking the next
+// file not begun.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BatchProgress.h"
+#include "Outcome.h"
+#include "StepTexts.h"
+
+namespace tovrane {
+
+struct TBatchSettings {
+    // The multiplexer's -fps text, or AUTO_FRAME_RATE: each file's own header rate.
+    std::string FrameRate;
+    int32_t AudioBitrate = 128000;
+    // Files converted at once (at least 1).
+    int Jobs = 1;
+    // Folder the tools are looked up in, ending in "/".
+    std::string AppDir;
+    // Each converted MP4 gets its source's modification time.
+    bool KeepDate = false;
+};
+
+// A running file's step, as a front end shows it.
+struct TFileStep {
+    size_t Index = 0;  // in the batch, from 0
+    size_t Total = 0;  // files in the batch
+    std::string Path;
+    TStep Step = TStep::Begin;
+};
+
+// What a front end is told while a batch runs. The calls come from the jobs'
+// threads, one at a time.
+class TBatchObserver {
+public:
+    virtual ~TBatchObserver() = default;
+    // A file's step has changed; returns when it is shown. An exception fails
+    // the file at the stage it is in (it is ignored for Begin and WaitingForRoom).
+    virtual void StepShown(const TFileStep& /*step*/) {}
+    // A file has ended; it shows no further step.
+    virtual void FileEnded(size_t /*index*/, const TFileOutcome& /*outcome*/) {}
+    // The batch has come further: fraction 0 to 1, and the time left as a text
+    // (empty while nothing can be said).
+    virtual void ProgressChanged(double /*fraction*/, const std::string& /*timeLeft*/) {}
+    // The text form of a command, just before it runs.
+    virtual void CommandStarted(const std::string& /*text*/) {}
+    // P failed because another process is converting it.
+    virtual void ConvertedElsewhere(const std::string& /*P*/) {}
+};
+
+class TBatch {
+public:
+    // outputs[i] is where files[i] goes (PlanOutputs); empty: planned here.
+    TBatch(std::vector<std::string> files, TBatchSettings settings, TBatchObserver& observer,
+           std::vector<std::string> outputs = {});
+    ~TBatch();
+    TBatch(const TBatch&) = delete;
+    TBatch& operator=(const TBatch&) = delete;
+
+    // Converts the batch on the calling thread and up to Jobs - 1 more; returns
+    // when every job has ended. No file begins once Cancel() has been called or
+    // the application is terminating; a running one is then interrupted.
+    TBatchOutcome Run();
+
+    // From any thread: every running tool is ended, every running file
+    // interrupted (its work files removed, an earlier output untouched), and
+    // no further file begins.
+    void Cancel();
+    bool WasCancelled() const { return cancelled_; }
+
+    // The engine's side, for the jobs.
+    const TBatchSettings& Settings() const { return settings_; }
+    bool StopRequested() const;
+    const std::atomic<bool>& CancelFlag() const { return cancelled_; }
+    // The thread Run() was called on: the only one that handles its events while a tool waits.
+    bool OnRunThread() const { return std::this_thread::get_id() == runThread_; }
+    void ShowStep(size_t index, TStep step);
+    void TellCommand(const std::string& text);
+    void TellConvertedElsewhere(const std::string& P);
+    // File index has come this far (0 to 1).
+    void SetFileProgress(size_t index, double fraction);
+
+private:
+    TFileOutcome RunFile(size_t index);
+    void TellProgress();
+
+    const std::vector<std::string> files_;
+    const std::vector<std::string> outputs_;
+    const TBatchSettings settings_;
+    TBatchObserver& observer_;
+    std::atomic<bool> cancelled_{false};
+    std::thread::id runThread_;
+    TBatchProgress progress_;
+    // One observer call at a time.
+    std::mutex observerLock_;
+};
+
+// Files a batch converts at once when nothing says otherwise: the CPUs this
+// process may use, at most 64.
+int DefaultJobs();
+inline constexpr int MOST_JOBS = 64;
+
+}  // namespace tovrane

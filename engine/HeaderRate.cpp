@@ -19,10 +19,18 @@ constexpr uint64_t HIGHEST_RATE = 1000;
 
 }  // namespace
 
+std::optional<TRateFraction> HeaderRateFraction(const unsigned char* header) {
+    const uint64_t num = pmp::rd32(header + pmp::OFF_FRAME_SCALE);
+    const uint64_t den = pmp::rd32(header + pmp::OFF_FRAME_DURATION);
+    if (num == 0 || den == 0 || num > HIGHEST_RATE * den) return std::nullopt;
+    return TRateFraction{num, den};
+}
+
 std::string HeaderFrameRate(unsigned char const (&header)[32]) {
-    uint64_t num = pmp::rd32(header + pmp::OFF_FRAME_SCALE);
-    uint64_t den = pmp::rd32(header + pmp::OFF_FRAME_DURATION);
-    if (num == 0 || den == 0 || num > HIGHEST_RATE * den) return DEFAULT_FRAME_RATE;
+    const std::optional<TRateFraction> rate = HeaderRateFraction(header);
+    if (!rate) return DEFAULT_FRAME_RATE;
+    uint64_t num = rate->Num;
+    uint64_t den = rate->Den;
     const uint64_t common = std::gcd(num, den);
     num /= common;
     den /= common;

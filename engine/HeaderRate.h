@@ -1,6 +1,8 @@
 #pragma once
 // The video frame rate a PMP header declares, as the multiplexer takes it.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tovrane {
@@ -9,6 +11,14 @@ namespace tovrane {
 inline constexpr const char* AUTO_FRAME_RATE = "auto";
 // The rate used when a header declares none that can be used.
 inline constexpr const char* DEFAULT_FRAME_RATE = "23.976";
+
+// Frames a second of the header words at offsets 24 and 28 (32-bit
+// little-endian: a frame lasts word24 / word28 seconds), as Num / Den;
+// nullopt when a word is 0 or the rate is above 1000.
+struct TRateFraction {
+    uint64_t Num, Den;
+};
+std::optional<TRateFraction> HeaderRateFraction(const unsigned char* header);
 
 // The rate of the header words at offsets 24 and 28 (32-bit little-endian:
 // a frame lasts word24 / word28 seconds): "23.976", "29.970" or "59.940" for

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unistd.h>
 
+#include "HeaderRate.h"
 #include "SourceFile.h"
 #include "pmp.h"
 
@@ -11,17 +12,14 @@ namespace {
 
 namespace pmp = quorvil::pmp;
 
-constexpr double DEFAULT_RATE = 24000.0 / 1001.0;
-constexpr double HIGHEST_RATE = 1000;
+constexpr double DEFAULT_RATE = 24000.0 / 1001.0;  // DEFAULT_FRAME_RATE
 constexpr uint64_t BYTES_PER_SAMPLE_FRAME = 4;  // 16-bit stereo
 constexpr uint64_t MOST_TIMES_FILE = 20;
 
 // Frames a second that the header declares, as the multiplexer would take them.
 double HeaderRate(const unsigned char* header) {
-    const double num = pmp::rd32(header + pmp::OFF_FRAME_SCALE);
-    const double den = pmp::rd32(header + pmp::OFF_FRAME_DURATION);
-    if (num == 0 || den == 0 || num > HIGHEST_RATE * den) return DEFAULT_RATE;
-    return num / den;
+    const std::optional<TRateFraction> rate = HeaderRateFraction(header);
+    return rate ? static_cast<double>(rate->Num) / static_cast<double>(rate->Den) : DEFAULT_RATE;
 }
 
 // A figure of bytes, kept far from what a uint64_t can hold.

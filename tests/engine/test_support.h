@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the engine tests: scoped environment variables, a
-// folder's names, PMP header bytes, waiting, and how a program is run.
+// folder's names, PMP header bytes, waiting, how a program is run, and a
+// small file system of its own.
 
 #include <chrono>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <sys/mount.h>
 #include <string>
 #include <thread>
 #include <utility>
@@ -97,5 +99,28 @@ inline testproc::Options ProgramOptions(const fs::path& folder = {}, std::functi
             .on_started = std::move(onStarted),
             .timeout = timeout};
 }
+
+// A tmpfs of `bytes` mounted on folder (created if need be) for one test;
+// Mounted() is false where mounting is refused (no root, a container that
+// forbids it). Unmounted at the end, even while a file is still open there.
+class ScopedTmpfs {
+public:
+    ScopedTmpfs(const fs::path& folder, uint64_t bytes) : folder_(folder) {
+        fs::create_directories(folder);
+        const std::string options = "size=" + std::to_string(bytes);
+        mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~ScopedTmpfs() {
+        if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+    }
+    ScopedTmpfs(const ScopedTmpfs&) = delete;
+    ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
+
+    bool Mounted() const { return mounted_; }
+
+private:
+    fs::path folder_;
+    bool mounted_ = false;
+};
 
 }  // namespace engine_test

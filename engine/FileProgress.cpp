@@ -15,6 +15,9 @@ namespace {
 //   lame --decode     105.8 MB of WAV in 2.4 to 3.2 s
 //   neroAacEnc_SSE2   105.8 MB of WAV encoded at 128 kbit/s in 20.9 s
 //   MP4Box            110.6 MB of MP4 in 0.47 s, of which 0.1 s counting
+//                     (111 MB in 0.38 s for the same file with AAC audio)
+// With these the whole MP3 file's share rose by 0.03 to 0.04 a second
+// throughout its 30 s, polled every 250 ms.
 // Bytes a second: of the PMP file, of WAV written, of WAV read, of MP4 written.
 constexpr double SPLIT_BYTES_PER_SECOND = 800e6;
 constexpr double DECODE_BYTES_PER_SECOND = 38e6;

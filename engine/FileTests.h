@@ -1,7 +1,9 @@
 #pragma once
 // The file operations the pipeline judges and cleans up with.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tovrane {
 
@@ -18,6 +20,9 @@ bool FileReady(const std::string& path);
 
 // Nothing at all, not even a dangling link, has that name.
 bool NameFree(const std::string& path);
+
+// The sizes of the regular files among paths, summed; any other name counts 0.
+uint64_t TotalFileSize(const std::vector<std::string>& paths);
 
 // Removes a regular file or a link (never what it points to); folders, FIFOs,
 // devices and the like are left alone, and failures ignored.

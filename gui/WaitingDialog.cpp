@@ -109,6 +109,12 @@ void Tm_WaitingDialog::SetProgress(double fraction)
     emit ProgressChanged(static_cast<double>(value) / BAR_STEPS);
 }
 
+void Tm_WaitingDialog::SetTimeLeft(const QString& text)
+{
+    // Two spaces set the time left apart from the percentage.
+    BatchProgressBar->setFormat(text.isEmpty() ? QStringLiteral("%p%") : QStringLiteral("%p%  ") + text);
+}
+
 void Tm_WaitingDialog::CancelClicked()
 {
     CancelButton->setEnabled(false);

@@ -27,9 +27,11 @@ public:
     // 0: the user may not close the window; 1: closing is permitted.
     uint8_t CloseAllowed = 0;
 
-    static constexpr int BAR_STEPS = 1000;
+    static constexpr int BAR_STEPS = 100000;
     // Moves the bar on to fraction (0 to 1) of the batch; it never goes back.
     void SetProgress(double fraction);
+    // The bar's text: the percentage, then text (the time left) unless it is empty.
+    void SetTimeLeft(const QString& text);
 
     // Lines shown at the most; one more line then says how many are left out.
     static constexpr int MAX_FILE_LINES = 6;

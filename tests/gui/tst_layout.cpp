@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QRawFont>
 #include <QScreen>
+#include <QStyleOptionProgressBar>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(TReportKind)
@@ -32,6 +33,8 @@ private slots:
     void fileLines_data();
     void fileLines();
     void centredOnOwnerAsItGrows();
+    void barText_data();
+    void barText();
     void userCloseIgnoredUntilAllowed();
     void cancelOnceThenDisabled();
     void progressBarNeverGoesBack();
@@ -272,6 +275,46 @@ void TestLayout::centredOnOwnerAsItGrows()
         QTRY_VERIFY2(dialog.windowHandle()->geometry().size() == dialog.size() && offCentre() <= 2,
                      qPrintable(QStringLiteral("%1 files: %2 px off centre").arg(files).arg(offCentre())));
     }
+}
+
+void TestLayout::barText_data()
+{
+    QTest::addColumn<QString>("timeLeft");
+    QTest::addColumn<QString>("text");  // at 42 %
+    QTest::newRow("no time left") << QString() << QStringLiteral("42%");
+    QTest::newRow("Chinese") << QStringLiteral("剩余约 12 分钟") << QStringLiteral("42%  剩余约 12 分钟");
+    QTest::newRow("English") << QStringLiteral("About 12 minutes left") << QStringLiteral("42%  About 12 minutes left");
+}
+
+void TestLayout::barText()
+{
+    QFETCH(QString, timeLeft);
+    QFETCH(QString, text);
+
+    Tm_WaitingDialog dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QProgressBar* bar = dialog.BatchProgressBar;
+    dialog.SetTimeLeft(QStringLiteral("剩余约 59 分钟"));
+    dialog.SetTimeLeft(timeLeft);
+    dialog.SetProgress(0.42);
+    QVERIFY(bar->isTextVisible());
+    QCOMPARE(bar->text(), text);
+
+    // At its widest the text fits where the style puts it.
+    dialog.SetProgress(1.0);
+    QStyleOptionProgressBar option;
+    option.initFrom(bar);
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.progress = bar->value();
+    option.text = bar->text();
+    option.textVisible = true;
+    option.textAlignment = bar->alignment();
+    const QRect labelRect = bar->style()->subElementRect(QStyle::SE_ProgressBarLabel, &option, bar);
+    QCOMPARE(bar->font(), FormFont());
+    const int textWidth = bar->fontMetrics().horizontalAdvance(bar->text());
+    QVERIFY2(textWidth <= labelRect.width(), qPrintable(QStringLiteral("%1 px for %2").arg(textWidth).arg(labelRect.width())));
 }
 
 void TestLayout::userCloseIgnoredUntilAllowed()

@@ -13,6 +13,18 @@
 
 QPointer<Tm_WaitingDialog> m_WaitingDialog;
 
+namespace {
+
+// The window with one line; each further line adds a label's height above the bar.
+constexpr QSize ONE_LINE_SIZE(312, 150);
+constexpr QSize LABEL_SIZE(281, 17);
+constexpr int LEFT = 16;
+constexpr int FIRST_LINE_TOP = 50;
+constexpr int BAR_TOP = 82;
+constexpr int BUTTON_TOP = 112;
+
+}  // namespace
+
 // The owner makes the window a transient child of the main window: where windows
 // cannot place themselves (Wayland) the compositor puts it over its owner.
 Tm_WaitingDialog::Tm_WaitingDialog(QWidget* owner)
@@ -20,37 +32,72 @@ Tm_WaitingDialog::Tm_WaitingDialog(QWidget* owner)
       Panel1(new QFrame(this)),
       Count(new QLabel(tr("进度："), Panel1)),
       Process(new QLabel(tr("处理："), Panel1)),
+      FileLines{Process},
       BatchProgressBar(new QProgressBar(Panel1)),
       CancelButton(new QPushButton(tr("取消"), Panel1))
 {
     setWindowTitle(QStringLiteral("m_WaitingDialog"));
     setFont(FormFont());
-    setFixedSize(312, 150);
 
     // A raised outer and a lowered inner bevel, one pixel each.
     Panel1->setFrameStyle(QFrame::Box | QFrame::Raised);
     Panel1->setLineWidth(1);
     Panel1->setMidLineWidth(0);
-    Panel1->setGeometry(rect());
 
-    for (QLabel* label : {Count, Process}) {
-        label->setFixedSize(281, 17);
+    // The "more" line below the last file line.
+    while (FileLines.size() < MAX_FILE_LINES + 1) {
+        FileLines.append(new QLabel(Panel1));
+        FileLines.last()->hide();
+    }
+    Count->move(LEFT, 18);
+    for (int i = 0; i < FileLines.size(); ++i)
+        FileLines[i]->move(LEFT, FIRST_LINE_TOP + i * LABEL_SIZE.height());
+    for (QLabel* label : QList<QLabel*>{Count} + FileLines) {
+        label->setFixedSize(LABEL_SIZE);
         label->setWordWrap(false);
         label->setTextFormat(Qt::PlainText);
     }
-    Count->move(16, 18);
-    Process->move(16, 50);
 
-    BatchProgressBar->setGeometry(16, 82, 281, 17);
+    BatchProgressBar->resize(LABEL_SIZE);
     BatchProgressBar->setRange(0, BAR_STEPS);
     BatchProgressBar->setValue(0);
 
-    CancelButton->setGeometry(116, 112, 80, 25);
+    CancelButton->resize(80, 25);
     // Enter is no way to stop a batch: only a click (or Space on the button) is.
     CancelButton->setAutoDefault(false);
     connect(CancelButton, &QPushButton::clicked, this, &Tm_WaitingDialog::CancelClicked);
 
+    LayOutLines(1);
     FormCreate();
+}
+
+void Tm_WaitingDialog::ShowFiles(const QString& countText, const QStringList& lines)
+{
+    Count->setText(countText);
+    QStringList shown = lines.mid(0, MAX_FILE_LINES);
+    if (lines.size() > MAX_FILE_LINES)
+        shown.append(tr("…另有 %n 个", nullptr, lines.size() - MAX_FILE_LINES));
+    // Process stays, empty if need be.
+    if (shown.isEmpty())
+        shown.append(QString());
+    for (int i = 0; i < FileLines.size(); ++i) {
+        FileLines[i]->setText(shown.value(i));
+        FileLines[i]->setVisible(i < shown.size());
+    }
+    LayOutLines(shown.size());
+}
+
+void Tm_WaitingDialog::LayOutLines(int lineCount)
+{
+    const int extra = (lineCount - 1) * LABEL_SIZE.height();
+    BatchProgressBar->move(LEFT, BAR_TOP + extra);
+    CancelButton->move(116, BUTTON_TOP + extra);
+    const QSize newSize = ONE_LINE_SIZE + QSize(0, extra);
+    const bool resized = newSize != size();
+    setFixedSize(newSize);
+    Panel1->setGeometry(rect());
+    if (resized && isVisible())
+        CentreOnOwner();
 }
 
 void Tm_WaitingDialog::SetProgress(double fraction)
@@ -62,14 +109,9 @@ void Tm_WaitingDialog::SetProgress(double fraction)
     emit ProgressChanged(static_cast<double>(value) / BAR_STEPS);
 }
 
-void Tm_WaitingDialog::ShowFiles(const QString& countText, const QStringList& lines)
-{
-    Count->setText(countText);
-    Process->setText(lines.value(0));
-}
-
 void Tm_WaitingDialog::SetTimeLeft(const QString& text)
 {
+    // Two spaces set the time left apart from the percentage.
     BatchProgressBar->setFormat(text.isEmpty() ? QStringLiteral("%p%") : QStringLiteral("%p%  ") + text);
 }
 
@@ -92,9 +134,15 @@ bool Tm_WaitingDialog::UserMayClose() const
 
 void Tm_WaitingDialog::setVisible(bool visible)
 {
-    if (visible && parentWidget())
-        move(parentWidget()->frameGeometry().center() - rect().center());
+    if (visible)
+        CentreOnOwner();
     QDialog::setVisible(visible);
+}
+
+void Tm_WaitingDialog::CentreOnOwner()
+{
+    if (parentWidget())
+        move(parentWidget()->frameGeometry().center() - rect().center());
 }
 
 void Tm_WaitingDialog::reject()

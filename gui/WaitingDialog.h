@@ -2,6 +2,7 @@
 // The borderless progress window shown modally while a batch runs.
 
 #include <QDialog>
+#include <QList>
 #include <QPointer>
 #include <cstdint>
 
@@ -18,6 +19,8 @@ public:
     QFrame* Panel1;
     QLabel* Count;
     QLabel* Process;
+    // One label per line of ShowFiles, one below the other: Process first; those not in use are hidden.
+    QList<QLabel*> FileLines;
     // The whole batch, 0 to BAR_STEPS.
     QProgressBar* BatchProgressBar;
     QPushButton* CancelButton;
@@ -25,12 +28,16 @@ public:
     uint8_t CloseAllowed = 0;
 
     static constexpr int BAR_STEPS = 100000;
-    // Count shows countText, and the lines show one a label, the first in Process.
-    void ShowFiles(const QString& countText, const QStringList& lines);
-    // The bar's text: the percentage, and the time left after it when text is not empty.
-    void SetTimeLeft(const QString& text);
     // Moves the bar on to fraction (0 to 1) of the batch; it never goes back.
     void SetProgress(double fraction);
+    // The bar's text: the percentage, then text (the time left) unless it is empty.
+    void SetTimeLeft(const QString& text);
+
+    // Lines shown at the most; one more line then says how many are left out.
+    static constexpr int MAX_FILE_LINES = 6;
+    // Count shows countText; the lines go one to a label, the first in Process. The window
+    // grows or shrinks by one label's height per line.
+    void ShowFiles(const QString& countText, const QStringList& lines);
 
     // Escape: ignored until closing is permitted.
     void reject() override;
@@ -51,6 +58,9 @@ private:
     void FormCreate();
     bool UserMayClose() const;
     void CancelClicked();
+    // Places the bar and the button below lineCount lines and sizes the window to them.
+    void LayOutLines(int lineCount);
+    void CentreOnOwner();
 };
 
 // The current progress window; null when there is none. Used on the main thread only.

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QRawFont>
 #include <QScreen>
+#include <QStyleOptionProgressBar>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(TReportKind)
@@ -29,6 +30,11 @@ private slots:
     void formFontHasChineseGlyphs();
     void progressWindow();
     void progressLabelsCutLongTexts();
+    void fileLines_data();
+    void fileLines();
+    void centredOnOwnerAsItGrows();
+    void barText_data();
+    void barText();
     void userCloseIgnoredUntilAllowed();
     void cancelOnceThenDisabled();
     void progressBarNeverGoesBack();
@@ -169,11 +175,146 @@ void TestLayout::progressLabelsCutLongTexts()
     Tm_WaitingDialog dialog(nullptr);
     dialog.show();
     const QString longText = QStringLiteral("进度：") + QString(200, QChar(0x957F)) + QStringLiteral(".pmp (1/1)");
-    dialog.Count->setText(longText);
+    // Markup is shown as it is.
+    const QStringList longLines(Tm_WaitingDialog::MAX_FILE_LINES, QStringLiteral("<b>") + longText);
+    dialog.ShowFiles(longText, longLines);
     QCoreApplication::processEvents();
-    QCOMPARE(dialog.Count->size(), QSize(281, 17));
-    QVERIFY(!dialog.Count->wordWrap());
+    for (QLabel* label : QList<QLabel*>{dialog.Count} + dialog.FileLines.mid(0, longLines.size())) {
+        QCOMPARE(label->size(), QSize(281, 17));
+        QCOMPARE(label->minimumSize(), label->maximumSize());
+        QVERIFY(!label->wordWrap());
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
     QCOMPARE(dialog.Count->text(), longText);
+    QCOMPARE(dialog.FileLines.at(longLines.size() - 1)->text(), longLines.last());
+}
+
+namespace {
+
+QStringList RunningFiles(int count)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines.append(QStringLiteral("f%1.pmp (%1/%2) 合成MP4").arg(i).arg(count));
+    return lines;
+}
+
+}  // namespace
+
+void TestLayout::fileLines_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QString>("moreLine");  // below the file lines, if any
+    QTest::addColumn<int>("barTop");
+    QTest::addColumn<int>("buttonTop");
+    QTest::addColumn<int>("height");
+    QTest::newRow("1 file: as with a single conversion") << 1 << QString() << 82 << 112 << 150;
+    QTest::newRow("2 files") << 2 << QString() << 99 << 129 << 167;
+    QTest::newRow("6 files: all shown") << 6 << QString() << 167 << 197 << 235;
+    QTest::newRow("7 files") << 7 << QStringLiteral("…另有 1 个") << 184 << 214 << 252;
+    QTest::newRow("9 files") << 9 << QStringLiteral("…另有 3 个") << 184 << 214 << 252;
+}
+
+void TestLayout::fileLines()
+{
+    QFETCH(int, files);
+    QFETCH(QString, moreLine);
+    QFETCH(int, barTop);
+    QFETCH(int, buttonTop);
+    QFETCH(int, height);
+
+    QStringList expected = RunningFiles(files).mid(0, Tm_WaitingDialog::MAX_FILE_LINES);
+    if (!moreLine.isEmpty())
+        expected.append(moreLine);
+    Tm_WaitingDialog dialog(nullptr);
+    const auto check = [&] {
+        QCOMPARE(dialog.Count->text(), QStringLiteral("进度：已完成 0/%1").arg(files));
+        QCOMPARE(dialog.FileLines.first(), dialog.Process);
+        for (int i = 0; i < dialog.FileLines.size(); ++i) {
+            QLabel* line = dialog.FileLines[i];
+            QCOMPARE(line->parentWidget(), dialog.Panel1);
+            QCOMPARE(line->isVisibleTo(&dialog), i < expected.size());
+            if (i < expected.size()) {
+                QCOMPARE(line->text(), expected[i]);
+                QCOMPARE(line->geometry(), QRect(16, 50 + 17 * i, 281, 17));
+            }
+        }
+        QCOMPARE(dialog.BatchProgressBar->geometry(), QRect(16, barTop, 281, 17));
+        QCOMPARE(dialog.CancelButton->geometry(), QRect(116, buttonTop, 80, 25));
+        QCOMPARE(dialog.size(), QSize(312, height));
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        QCOMPARE(dialog.Panel1->geometry(), dialog.rect());
+    };
+
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.ShowFiles(QStringLiteral("进度：已完成 0/%1").arg(files), RunningFiles(files));
+    check();
+    if (QTest::currentTestFailed())
+        return;
+    // Back from the most lines.
+    dialog.ShowFiles(QStringLiteral("进度：已完成 0/12"), RunningFiles(12));
+    dialog.ShowFiles(QStringLiteral("进度：已完成 0/%1").arg(files), RunningFiles(files));
+    check();
+}
+
+void TestLayout::centredOnOwnerAsItGrows()
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        QSKIP("only X11 lets a window place itself");
+    Tm_MainForm owner("/nowhere/");
+    owner.move(100, 100);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    Tm_WaitingDialog dialog(&owner);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const auto offCentre = [&] { return (dialog.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(); };
+    for (int files : {6, 9, 2}) {
+        dialog.ShowFiles(QStringLiteral("进度："), RunningFiles(files));
+        QTRY_VERIFY2(dialog.windowHandle()->geometry().size() == dialog.size() && offCentre() <= 2,
+                     qPrintable(QStringLiteral("%1 files: %2 px off centre").arg(files).arg(offCentre())));
+    }
+}
+
+void TestLayout::barText_data()
+{
+    QTest::addColumn<QString>("timeLeft");
+    QTest::addColumn<QString>("text");  // at 42 %
+    QTest::newRow("no time left") << QString() << QStringLiteral("42%");
+    QTest::newRow("Chinese") << QStringLiteral("剩余约 12 分钟") << QStringLiteral("42%  剩余约 12 分钟");
+    QTest::newRow("English") << QStringLiteral("About 12 minutes left") << QStringLiteral("42%  About 12 minutes left");
+}
+
+void TestLayout::barText()
+{
+    QFETCH(QString, timeLeft);
+    QFETCH(QString, text);
+
+    Tm_WaitingDialog dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QProgressBar* bar = dialog.BatchProgressBar;
+    dialog.SetTimeLeft(QStringLiteral("剩余约 59 分钟"));
+    dialog.SetTimeLeft(timeLeft);
+    dialog.SetProgress(0.42);
+    QVERIFY(bar->isTextVisible());
+    QCOMPARE(bar->text(), text);
+
+    // At its widest the text fits where the style puts it.
+    dialog.SetProgress(1.0);
+    QStyleOptionProgressBar option;
+    option.initFrom(bar);
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.progress = bar->value();
+    option.text = bar->text();
+    option.textVisible = true;
+    option.textAlignment = bar->alignment();
+    const QRect labelRect = bar->style()->subElementRect(QStyle::SE_ProgressBarLabel, &option, bar);
+    QCOMPARE(bar->font(), FormFont());
+    const int textWidth = bar->fontMetrics().horizontalAdvance(bar->text());
+    QVERIFY2(textWidth <= labelRect.width(), qPrintable(QStringLiteral("%1 px for %2").arg(textWidth).arg(labelRect.width())));
 }
 
 void TestLayout::userCloseIgnoredUntilAllowed()

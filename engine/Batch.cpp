@@ -1,15 +1,49 @@
 #include "Batch.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "ConvJob.h"
+#include "FileProgress.h"
 #include "FileTests.h"
 #include "Paths.h"
 #include "SideBySide.h"
 #include "Terminate.h"
+#include "TimeLeft.h"
 #include "ToolSlots.h"
+#include "WorkName.h"
 
 namespace tovrane {
+namespace {
+
+constexpr auto TICK = std::chrono::milliseconds(250);
+
+std::vector<TWorkPlan> ReadPlans(const std::vector<std::string>& files) {
+    std::vector<TWorkPlan> plans;
+    for (const std::string& P : files) plans.push_back(ReadWorkPlan(P));
+    return plans;
+}
+
+// What each file is expected to take, so that the bar keeps an even pace
+// over a batch of short and long files.
+std::vector<double> ExpectedSeconds(const std::vector<std::string>& files, const std::vector<TWorkPlan>& plans,
+                                    int32_t audioBitrate) {
+    std::vector<double> seconds;
+    for (size_t i = 0; i < files.size(); ++i) {
+        double sum = 0;
+        for (const TStagePlan& stage : FileStagePlan(files[i], plans[i], audioBitrate)) sum += stage.ExpectedSeconds;
+        seconds.push_back(sum);
+    }
+    return seconds;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
 
 int DefaultJobs() { return std::min(CpuCount(), MOST_JOBS); }
 
@@ -19,7 +53,9 @@ TBatch::TBatch(std::vector<std::string> files, TBatchSettings settings, TBatchOb
       outputs_(outputs.empty() ? PlanOutputs(files_) : std::move(outputs)),
       settings_(std::move(settings)),
       observer_(observer),
-      progress_(files_.size()) {}
+      plans_(ReadPlans(files_)),
+      progress_(ExpectedSeconds(files_, plans_, settings_.AudioBitrate)),
+      room_(settings_.FreeSpace) {}
 
 TBatch::~TBatch() = default;
 
@@ -30,7 +66,15 @@ TBatchOutcome TBatch::Run() {
     SetToolLimit(std::max(CpuCount(), jobs));
     TBatchOutcome outcome;
     outcome.Files.resize(files_.size());
+    std::atomic<bool> jobsEnded{false};
+    std::thread ticker([&] { Tick(jobsEnded); });
     RunSideBySide(static_cast<int>(files_.size()), jobs, [&](int i) { outcome.Files[i] = RunFile(i); });
+    {
+        const std::lock_guard lock(tickLock_);
+        jobsEnded = true;
+    }
+    jobsEnded_.notify_all();
+    ticker.join();
     outcome.Cancelled = cancelled_;
     return outcome;
 }
@@ -42,9 +86,10 @@ TFileOutcome TBatch::RunFile(size_t index) {
     } catch (...) {
         // Texts that could not be shown do not stop the batch.
     }
-    if (StopRequested()) return {};
+    if (StopRequested() || !EnterRoom(index)) return {};
     TConvJob job(*this, index);
     TFileOutcome outcome = job.Convert(files_[index], outputs_[index]);
+    room_.Leave(index);
     if (settings_.KeepDate && outcome.End == TFileOutcome::TEnd::Converted)
         CopyModificationTime(files_[index], outputs_[index]);
     if (outcome.End != TFileOutcome::TEnd::Interrupted) SetFileProgress(index, 1.0);
@@ -57,6 +102,21 @@ TFileOutcome TBatch::RunFile(size_t index) {
         }
     }
     return outcome;
+}
+
+bool TBatch::EnterRoom(size_t index) {
+    const std::string workBase = WorkBase(files_[index]);
+    const std::vector<std::string> workFiles = WorkFilePaths(workBase);
+    return room_.Enter(
+        index, FolderOf(workBase), EstimateWorkBytes(plans_[index], settings_.AudioBitrate),
+        [workFiles] { return TotalFileSize(workFiles); }, [this] { return StopRequested(); },
+        [this, index] {
+            try {
+                ShowStep(index, TStep::WaitingForRoom);
+            } catch (...) {
+                // The wait goes on unseen.
+            }
+        });
 }
 
 void TBatch::Cancel() { cancelled_ = true; }
@@ -83,12 +143,51 @@ void TBatch::SetFileProgress(size_t index, double fraction) {
     TellProgress();
 }
 
+void TBatch::Track(size_t index, TFileProgress& progress) {
+    const std::lock_guard lock(trackedLock_);
+    tracked_[index] = &progress;
+}
+
+void TBatch::Untrack(size_t index) {
+    const std::lock_guard lock(trackedLock_);
+    tracked_.erase(index);
+}
+
 void TBatch::TellProgress() {
     const std::lock_guard lock(observerLock_);
     try {
-        observer_.ProgressChanged(progress_.Fraction(), {});
+        observer_.ProgressChanged(progress_.Fraction(), timeLeft_);
     } catch (...) {
         // Progress that could not be shown does not stop a file.
+    }
+}
+
+void TBatch::Tick(const std::atomic<bool>& jobsEnded) {
+    const auto start = std::chrono::steady_clock::now();
+    TTimeLeft timeLeft;
+    double told = -1;
+    for (;;) {
+        {
+            std::unique_lock wait(tickLock_);
+            if (jobsEnded_.wait_for(wait, TICK, [&] { return jobsEnded.load(); })) return;
+        }
+        {
+            const std::lock_guard lock(trackedLock_);
+            for (const auto& [index, progress] : tracked_) progress_.SetFile(index, progress->Poll());
+        }
+        const double fraction = progress_.Fraction();
+        timeLeft.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), fraction);
+        const std::optional<double> secondsLeft = timeLeft.SecondsLeft();
+        const std::string text = secondsLeft ? TimeLeftText(*secondsLeft) : std::string();
+        const std::lock_guard lock(observerLock_);
+        if (fraction == told && text == timeLeft_) continue;
+        told = fraction;
+        timeLeft_ = text;
+        try {
+            observer_.ProgressChanged(fraction, timeLeft_);
+        } catch (...) {
+            // Shown at the next tick, or not at all.
+        }
     }
 }
 

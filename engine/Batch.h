@@ -4,7 +4,9 @@
 // file not begun.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,10 +14,14 @@
 #include <vector>
 
 #include "BatchProgress.h"
+#include "DiskRoom.h"
 #include "Outcome.h"
 #include "StepTexts.h"
+#include "WorkEstimate.h"
 
 namespace tovrane {
+
+class TFileProgress;
 
 struct TBatchSettings {
     // The multiplexer's -fps text, or AUTO_FRAME_RATE: each file's own header rate.
@@ -27,6 +33,8 @@ struct TBatchSettings {
     std::string AppDir;
     // Each converted MP4 gets its source's modification time.
     bool KeepDate = false;
+    // Where the free space of a work folder comes from (tests give their own).
+    TFreeSpaceSource FreeSpace = FolderFreeSpace;
 };
 
 // A running file's step, as a front end shows it.
@@ -85,12 +93,21 @@ public:
     void ShowStep(size_t index, TStep step);
     void TellCommand(const std::string& text);
     void TellConvertedElsewhere(const std::string& P);
+    // What the header of file index announces.
+    const TWorkPlan& PlanOf(size_t index) const { return plans_[index]; }
     // File index has come this far (0 to 1).
     void SetFileProgress(size_t index, double fraction);
+    // While a file runs, its progress is polled (between Track and Untrack).
+    void Track(size_t index, TFileProgress& progress);
+    void Untrack(size_t index);
 
 private:
     TFileOutcome RunFile(size_t index);
+    // Room for file index's work files, waited for; false when the batch stopped first.
+    bool EnterRoom(size_t index);
     void TellProgress();
+    // Every quarter second until the jobs end: the running files' progress, and the time left.
+    void Tick(const std::atomic<bool>& jobsEnded);
 
     const std::vector<std::string> files_;
     const std::vector<std::string> outputs_;
@@ -98,7 +115,17 @@ private:
     TBatchObserver& observer_;
     std::atomic<bool> cancelled_{false};
     std::thread::id runThread_;
+    const std::vector<TWorkPlan> plans_;
     TBatchProgress progress_;
+    TDiskRoom room_;
+    // The running files' progress, polled by the ticker.
+    std::mutex trackedLock_;
+    std::map<size_t, TFileProgress*> tracked_;
+    // The ticker's wait, cut short when the jobs end.
+    std::mutex tickLock_;
+    std::condition_variable jobsEnded_;
+    // The time left as last told; the ticker's alone.
+    std::string timeLeft_;
     // One observer call at a time.
     std::mutex observerLock_;
 };

@@ -4,7 +4,19 @@
 
 namespace tovrane {
 
-TBatchProgress::TBatchProgress(size_t files) : files_(files, 0.0) {}
+namespace {
+
+// A file expected to take no time still moves the bar a little.
+constexpr double LEAST_WEIGHT = 1e-3;
+
+}  // namespace
+
+TBatchProgress::TBatchProgress(std::vector<double> weights) : weights_(std::move(weights)), files_(weights_.size(), 0.0) {
+    for (double& weight : weights_) {
+        weight = std::max(weight, LEAST_WEIGHT);
+        total_ += weight;
+    }
+}
 
 void TBatchProgress::SetFile(size_t i, double fraction) {
     const std::lock_guard lock(mutex_);
@@ -15,17 +27,16 @@ void TBatchProgress::SetFile(size_t i, double fraction) {
 
 double TBatchProgress::Fraction() const {
     const std::lock_guard lock(mutex_);
-    if (files_.empty()) return 1.0;
-    // Summed afresh in one order, so a rise of one file never lowers the total
-    // and finished files add up exactly.
+    // Summed afresh in one order, so a rise of one file never lowers the
+    // total; a batch whose files are all done is exactly full.
     double sum = 0;
-    for (double file : files_) sum += file;
-    return std::min(sum / static_cast<double>(files_.size()), 1.0);
-}
-
-int TBatchProgress::Percent() const {
-    // A small allowance, so that sums of thirds reach 100.
-    return std::min(100, static_cast<int>(Fraction() * 100.0 + 1e-9));
+    bool allDone = true;
+    for (size_t i = 0; i < files_.size(); ++i) {
+        sum += weights_[i] * files_[i];
+        allDone = allDone && files_[i] == 1.0;
+    }
+    if (allDone) return 1.0;
+    return std::min(sum / total_, 1.0);
 }
 
 }  // namespace tovrane

@@ -30,6 +30,12 @@ int CountStreams(const std::string& P, const std::string& kind) {
     return count;
 }
 
+TFileOutcome EndedAs(TFileOutcome::TEnd end) {
+    TFileOutcome outcome;
+    outcome.End = end;
+    return outcome;
+}
+
 }  // namespace
 
 TConvJob::TConvJob(TBatch& batch, size_t index) : batch_(batch), index_(index) {}
@@ -39,7 +45,7 @@ TFileOutcome TConvJob::Convert(const std::string& P, const std::string& out) {
         return ConvertHeld(P, out);
     } catch (...) {
         // Not even the lock or the work name could be had.
-        return batch_.StopRequested() ? TFileOutcome{.End = TFileOutcome::TEnd::Interrupted} : Failure(P, TStage::Split);
+        return batch_.StopRequested() ? EndedAs(TFileOutcome::TEnd::Interrupted) : Failure(P, TStage::Split);
     }
 }
 
@@ -56,6 +62,8 @@ TFileOutcome TConvJob::ConvertHeld(const std::string& P, const std::string& out)
     }
     // The tools name their outputs after the name they are given.
     const TWorkLink work(P, workBase);
+    progress_.emplace(FileStagePlan(work.Name(), batch_.PlanOf(index_), batch_.Settings().AudioBitrate));
+    batch_.Track(index_, *progress_);
     TStage stage = TStage::Split;
     bool converted = false;
     try {
@@ -63,10 +71,11 @@ TFileOutcome TConvJob::ConvertHeld(const std::string& P, const std::string& out)
     } catch (...) {
         // Fails this file at the stage it was in; the batch goes on.
     }
+    batch_.Untrack(index_);
     DeleteWorkFiles(work.Name());
-    if (converted) return {.End = TFileOutcome::TEnd::Converted};
+    if (converted) return EndedAs(TFileOutcome::TEnd::Converted);
     // Stopped, not failed: an earlier output stays as it was.
-    if (batch_.StopRequested()) return {.End = TFileOutcome::TEnd::Interrupted};
+    if (batch_.StopRequested()) return EndedAs(TFileOutcome::TEnd::Interrupted);
     TFileOutcome outcome = Failure(P, stage);
     if (!incompleteOutput_.empty()) {
         outcome.End = TFileOutcome::TEnd::Incomplete;
@@ -77,7 +86,6 @@ TFileOutcome TConvJob::ConvertHeld(const std::string& P, const std::string& out)
 
 bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStage& stage) {
     stage = TStage::Split;
-    PlanStages(1);
     // Nothing an earlier run left can pass a check of this one.
     DeleteWorkFiles(P);
     Show(TStep::Split);
@@ -88,6 +96,7 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
         return false;
     }
     // The splitter always exits with 0: only a failed start or a signal tells.
+    StageBegun({TWorkStage::Split});
     if (!Run(SplitCommand(P), false)) return false;
 
     stage = TStage::Video;
@@ -98,9 +107,12 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
     if (!hasAac && !FileExists(StreamPath(P, 0, "mp3"))) return false;
     const std::string kind = hasAac ? "aac" : "mp3";
     const int streams = CountStreams(P, kind);
-    // The split, a decode and an encode for each MP3 stream, the multiplexer run.
-    PlanStages(1 + (hasAac ? 0 : 2 * streams) + 1);
-    StageDone();
+    // The stages of the streams the split found.
+    TWorkPlan found = batch_.PlanOf(index_);
+    found.Mp3 = !hasAac;
+    found.Streams = streams;
+    progress_->Replan(FileStagePlan(P, found, batch_.Settings().AudioBitrate));
+    StageEnded({TWorkStage::Split});
 
     if (!hasAac) {
         stage = TStage::Compress;
@@ -117,8 +129,10 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
     // One run: the video, then every audio stream in order.
     std::vector<std::string> tracks = {VideoPath(P)};
     for (int n = 0; n < streams; ++n) tracks.push_back(StreamPath(P, n, hasAac ? "aac" : "m4a"));
+    progress_->Expect({TWorkStage::Mux}, TotalFileSize(tracks));
+    StageBegun({TWorkStage::Mux});
     if (!Run(MuxCommand(frameRate, tracks, mux)) || !FileReady(mux)) return false;
-    StageDone();
+    StageEnded({TWorkStage::Mux});
     return !batch_.StopRequested() && PlaceResult(mux, out, stage);
 }
 
@@ -149,11 +163,14 @@ bool TConvJob::CompressStreams(const std::string& P, int streams) {
 bool TConvJob::CompressStream(const std::string& P, int n, const std::atomic<bool>& otherFailed) {
     // Whatever the clearing left there (a FIFO, a folder) the decoder would write into or hang on.
     if (otherFailed || !NameFree(StreamPath(P, n, "wav"))) return false;
+    StageBegun({TWorkStage::Decode, n});
     if (!Run(DecodeCommand(P, n))) return false;
-    StageDone();
+    StageEnded({TWorkStage::Decode, n});
+    if (otherFailed) return false;
+    StageBegun({TWorkStage::Encode, n});
     const int32_t bitrate = batch_.Settings().AudioBitrate;
-    if (otherFailed || !Run(EncodeCommand(bitrate, P, n)) || !FileReady(StreamPath(P, n, "m4a"))) return false;
-    StageDone();
+    if (!Run(EncodeCommand(bitrate, P, n)) || !FileReady(StreamPath(P, n, "m4a"))) return false;
+    StageEnded({TWorkStage::Encode, n});
     return true;
 }
 
@@ -163,13 +180,7 @@ std::string TConvJob::FrameRateOf(const std::string& P) const {
 }
 
 void TConvJob::DeleteWorkFiles(const std::string& P) {
-    RemoveFile(VideoPath(P));
-    for (int n = 0; n < MAX_STREAMS; ++n) {
-        for (const char* extension : {"mp3", "aac", "m4a", "wav"}) RemoveFile(StreamPath(P, n, extension));
-        RemoveFile(PartPath(StreamPath(P, n, "m4a")));
-    }
-    RemoveFile(MuxPath(P));
-    RemoveFile(PartPath(MuxPath(P)));
+    for (const std::string& path : WorkFilePaths(P)) RemoveFile(path);
 }
 
 std::string TConvJob::FailureMessage(TStage stage) const {
@@ -189,19 +200,19 @@ std::string TConvJob::FailureMessage(TStage stage) const {
 }
 
 TFileOutcome TConvJob::Failure(const std::string& P, TStage stage) const {
-    return {.End = TFileOutcome::TEnd::Failed, .Stage = stage, .Entry = "[" + P + "]\r" + FailureMessage(stage) + "\r"};
+    TFileOutcome outcome = EndedAs(TFileOutcome::TEnd::Failed);
+    outcome.Stage = stage;
+    outcome.Entry = "[" + P + "]\r" + FailureMessage(stage) + "\r";
+    return outcome;
 }
 
 void TConvJob::Show(TStep step) { batch_.ShowStep(index_, step); }
 
-void TConvJob::PlanStages(int stages) {
-    stagesPlanned_ = std::max(stages, 1);
-    stagesDone_ = 0;
-}
+void TConvJob::StageBegun(TStageId stage) { progress_->Begin(stage); }
 
-void TConvJob::StageDone() {
-    const int done = std::min(++stagesDone_, stagesPlanned_.load());
-    batch_.SetFileProgress(index_, static_cast<double>(done) / stagesPlanned_);
+void TConvJob::StageEnded(TStageId stage) {
+    progress_->End(stage);
+    batch_.SetFileProgress(index_, progress_->Poll());
 }
 
 bool TConvJob::Run(const TCommand& command, bool exitStatusCounts) {

@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <cstddef>
+#include <optional>
 #include <string>
 
+#include "FileProgress.h"
 #include "Outcome.h"
 #include "SourceCheck.h"
 #include "StepTexts.h"
@@ -48,10 +50,9 @@ private:
     TFileOutcome Failure(const std::string& P, TStage stage) const;
 
     void Show(TStep step);
-    // The file's stages: how many there are, once the split tells, and one
-    // more done (from the job's thread or a helper thread of it).
-    void PlanStages(int stages);
-    void StageDone();
+    // A stage begins or ends (from the job's thread or a helper thread of it).
+    void StageBegun(TStageId stage);
+    void StageEnded(TStageId stage);
     // Runs a stage's command once fewer tools than the process's limit run;
     // true when it started and exited with status 0 (any status when
     // exitStatusCounts is false), and no stop was requested. Every tool starts here.
@@ -61,8 +62,8 @@ private:
     const size_t index_;
     TSourceCheck source_;
     std::string incompleteOutput_;
-    std::atomic<int> stagesDone_{0};
-    std::atomic<int> stagesPlanned_{1};
+    // How far the file has come; polled by the batch while the stages run.
+    std::optional<TFileProgress> progress_;
 };
 
 }  // namespace tovrane

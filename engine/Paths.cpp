@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "pmp.h"
+
 namespace tovrane {
 namespace {
 
@@ -40,6 +42,17 @@ std::string VideoPath(const std::string& P) { return P + ".264"; }
 std::string MuxPath(const std::string& P) { return P + ".mux.mp4"; }
 
 std::string PartPath(const std::string& path) { return path + ".part"; }
+
+std::vector<std::string> WorkFilePaths(const std::string& P) {
+    std::vector<std::string> paths = {VideoPath(P)};
+    for (int n = 0; n < static_cast<int>(quorvil::pmp::MAX_TRACKS); ++n) {
+        for (const char* extension : {"mp3", "aac", "m4a", "wav"}) paths.push_back(StreamPath(P, n, extension));
+        paths.push_back(PartPath(StreamPath(P, n, "m4a")));
+    }
+    paths.push_back(MuxPath(P));
+    paths.push_back(PartPath(MuxPath(P)));
+    return paths;
+}
 
 std::string LockPath(const std::string& P) { return P + ".lock"; }
 

@@ -475,7 +475,7 @@ TEST_F(CliTest, SkipExistingLeavesConvertedFilesAlone) {
     // An empty output is no result: b is converted again.
     write_file(work_ / "b.mp4", "");
 
-    testproc::Result result = Cli({"--skip-existing", "a.pmp", "b.pmp", "c.pmp"});
+    testproc::Result result = Cli({"--skip-existing", "-j", "1", "a.pmp", "b.pmp", "c.pmp"});
     EXPECT_EQ(result.exit_status, 0) << result.out;
     EXPECT_EQ(result.out, "恭喜你，成功转换了 2 个文件\n");
     EXPECT_TRUE(result.err.ends_with("tovrane-cli: skipped 1 file whose MP4 already exists\n")) << result.err;

@@ -87,9 +87,13 @@ TFileOutcome TBatch::RunFile(size_t index) {
         // Texts that could not be shown do not stop the batch.
     }
     if (StopRequested() || !EnterRoom(index)) return {};
+    // The room may have come after the stop.
+    if (StopRequested()) {
+        room_.Leave(index);
+        return {};
+    }
     TConvJob job(*this, index);
     TFileOutcome outcome = job.Convert(files_[index], outputs_[index]);
-    room_.Leave(index);
     if (settings_.KeepDate && outcome.End == TFileOutcome::TEnd::Converted)
         CopyModificationTime(files_[index], outputs_[index]);
     if (outcome.End != TFileOutcome::TEnd::Interrupted) SetFileProgress(index, 1.0);
@@ -101,6 +105,8 @@ TFileOutcome TBatch::RunFile(size_t index) {
             // The outcome stands whether it could be shown or not.
         }
     }
+    // Once it is told, so that no front end sees more files running than have room.
+    room_.Leave(index);
     return outcome;
 }
 

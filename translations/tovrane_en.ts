@@ -23,7 +23,7 @@
     </message>
     <message>
         <source>已取消：%1 个文件未转换</source>
-        <translation>Cancelled: %1 not converted</translation>
+        <translation type="vanished">Cancelled: %1 not converted</translation>
     </message>
     <message numerus="yes">
         <source>已取消：%n 个文件未转换</source>
@@ -94,6 +94,48 @@
         <source>文件不完整：只转换了 %1/%2 帧...</source>
         <translation>The file is incomplete: converted %1 of %2 frames</translation>
     </message>
+    <message>
+        <source>处理：等待磁盘空间</source>
+        <translation>Step: waiting for disk space</translation>
+    </message>
+    <message>
+        <source>等待磁盘空间</source>
+        <translation>waiting for disk space</translation>
+    </message>
+    <message>
+        <source>分离视频和音频数据</source>
+        <translation>splitting video and audio</translation>
+    </message>
+    <message>
+        <source>压缩音频数据</source>
+        <translation>encoding the audio</translation>
+    </message>
+    <message>
+        <source>合成MP4</source>
+        <translation>building the MP4</translation>
+    </message>
+    <message>
+        <source>进度：已完成 %1/%2</source>
+        <translation>Progress: %1 of %2 done</translation>
+    </message>
+</context>
+<context>
+    <name>TimeLeft</name>
+    <message>
+        <source>剩余不到 1 分钟</source>
+        <translation>Less than a minute left</translation>
+    </message>
+    <message numerus="yes">
+        <source>剩余约 %n 分钟</source>
+        <translation>
+            <numerusform>About %n minute left</numerusform>
+            <numerusform>About %n minutes left</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>剩余约 %1 小时 %2 分钟</source>
+        <translation>About %1 h %2 min left</translation>
+    </message>
 </context>
 <context>
     <name>Tm_MainForm</name>
@@ -123,6 +165,13 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message numerus="yes">
+        <source>…另有 %n 个</source>
+        <translation>
+            <numerusform>… and %n more</numerusform>
+            <numerusform>… and %n more</numerusform>
+        </translation>
     </message>
 </context>
 <context>

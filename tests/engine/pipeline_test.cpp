@@ -37,14 +37,28 @@ public:
     std::vector<double> Fractions;           // the batch's progress at each change
     std::vector<size_t> Ended;               // the files in the order they ended
     std::function<void(const tovrane::TFileStep&)> OnShow;
+    std::function<void(double)> OnProgress;
+    // Files between their split and their end, and the most at once.
+    std::set<size_t> Running;
+    size_t MostRunning = 0;
 
     void StepShown(const tovrane::TFileStep& step) override {
         ProgressTexts.push_back(tovrane::ProgressText(step.Path, step.Index + 1, step.Total));
         Steps.push_back(tovrane::StepText(step.Step));
+        if (step.Step == tovrane::TStep::Split) {
+            Running.insert(step.Index);
+            MostRunning = std::max(MostRunning, Running.size());
+        }
         if (OnShow) OnShow(step);
     }
-    void FileEnded(size_t index, const TFileOutcome&) override { Ended.push_back(index); }
-    void ProgressChanged(double fraction, const std::string&) override { Fractions.push_back(fraction); }
+    void FileEnded(size_t index, const TFileOutcome&) override {
+        Ended.push_back(index);
+        Running.erase(index);
+    }
+    void ProgressChanged(double fraction, const std::string&) override {
+        Fractions.push_back(fraction);
+        if (OnProgress) OnProgress(fraction);
+    }
     void CommandStarted(const std::string& text) override { Commands.push_back(text); }
 };
 
@@ -65,13 +79,16 @@ protected:
         return path.string();
     }
     // A batch of the files so far, told to a new recorder.
-    tovrane::TBatch& Batch(const std::string& frameRate = "23.976", int32_t bitrate = 128000, int jobs = 1) {
+    tovrane::TBatch& Batch(const std::string& frameRate = "23.976", int32_t bitrate = 128000, int jobs = 1,
+                           tovrane::TFreeSpaceSource freeSpace = tovrane::FolderFreeSpace) {
         recorder_ = std::make_unique<TRecorder>();
-        batch_ = std::make_unique<tovrane::TBatch>(
-            files_,
-            tovrane::TBatchSettings{
-                .FrameRate = frameRate, .AudioBitrate = bitrate, .Jobs = jobs, .AppDir = app_.string() + "/"},
-            *recorder_);
+        batch_ = std::make_unique<tovrane::TBatch>(files_,
+                                                   tovrane::TBatchSettings{.FrameRate = frameRate,
+                                                                           .AudioBitrate = bitrate,
+                                                                           .Jobs = jobs,
+                                                                           .AppDir = app_.string() + "/",
+                                                                           .FreeSpace = std::move(freeSpace)},
+                                                   *recorder_);
         return *batch_;
     }
     tovrane::TBatchOutcome Run(const std::string& frameRate = "23.976", int32_t bitrate = 128000, int jobs = 1) {
@@ -842,6 +859,102 @@ TEST_F(PipelineTest, StopWithTwoJobsReachesEveryRunningFile) {
         EXPECT_EQ(WorkListing(), (std::set<std::string>{"a.pmp", "b.pmp", "c.pmp", "d.pmp", "b.mp4"})) << shown;
         EXPECT_EQ(read_file(work_ / "b.mp4"), "earlier output") << shown;
     }
+}
+
+// --- free space ---------------------------------------------------------------
+
+// A file system of a fixed size that the fake tools' few bytes never fill.
+tovrane::TFreeSpaceSource FixedFreeSpace(uint64_t bytes) {
+    return [bytes](const std::string&) { return tovrane::TFreeSpace{.Known = true, .Bytes = bytes, .Device = 7}; };
+}
+
+struct RoomCase {
+    const char* name;
+    uint64_t freeBytes;  // against 200 kB of work each file is expected to need
+    size_t mostAtOnce;
+    bool waited;
+};
+
+void PrintTo(const RoomCase& c, std::ostream* os) { *os << c.name; }
+
+const RoomCase ROOM_CASES[] = {
+    {"TwoFitAtOnce", 450000, 2, true},
+    {"NoneFitsEvenAlone", 150000, 1, true},
+    {"AllFit", 900000, 4, false},
+};
+
+class RoomTest : public PipelineTest, public ::testing::WithParamInterface<RoomCase> {};
+
+// Four files and four jobs: a file begins only while the free space covers
+// its work beside the running files'; one that cannot fit even alone still
+// begins once it is alone.
+TEST_P(RoomTest, FilesBeginWithinTheFreeSpace) {
+    const RoomCase& c = GetParam();
+    // Long enough that files which may run together do.
+    env_.Set("FAKE_QUORVIL_SLEEP", "0.4");
+    for (const char* name : {"a.pmp", "b.pmp", "c.pmp", "d.pmp"}) {
+        // No header: the work is twice the file's size.
+        write_file(work_ / name, std::string(100000, 'x'));
+        files_.push_back((work_ / name).string());
+    }
+    const tovrane::TBatchOutcome outcome = Batch("23.976", 128000, 4, FixedFreeSpace(c.freeBytes)).Run();
+
+    EXPECT_EQ(outcome.Counts().Converted, 4);
+    EXPECT_EQ(recorder_->MostRunning, c.mostAtOnce);
+    const auto& steps = recorder_->Steps;
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "处理：等待磁盘空间") > 0, c.waited);
+}
+
+INSTANTIATE_TEST_SUITE_P(, RoomTest, ::testing::ValuesIn(ROOM_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PipelineTest, CancelEndsTheWaitForRoom) {
+    env_.Set("FAKE_MP4BOX_SLEEP", "30");
+    for (const char* name : {"a.pmp", "b.pmp"}) {
+        write_file(work_ / name, std::string(100000, 'x'));
+        files_.push_back((work_ / name).string());
+    }
+    tovrane::TBatch& batch = Batch("23.976", 128000, 2, FixedFreeSpace(300000));
+    recorder_->OnShow = [&batch](const tovrane::TFileStep& step) {
+        if (step.Step == tovrane::TStep::WaitingForRoom) batch.Cancel();
+    };
+    const tovrane::TBatchCounts counts = batch.Run().Counts();
+    // Whichever began first is interrupted; the other never begins.
+    EXPECT_EQ(counts.Interrupted, 1);
+    EXPECT_EQ(counts.NotBegun, 1);
+}
+
+// --- the bar within a stage ----------------------------------------------------
+
+// During an encoder that takes 5 s, the batch's share moves at least four
+// times and never goes back.
+TEST_F(PipelineTest, BarMovesDuringALongEncode) {
+    env_.Set("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3");
+    env_.Set("FAKE_NERO_SLEEP", "5");
+    // One MP3 stream, one frame that lasts a minute: the encode is expected to take seconds.
+    testpmp::File header;
+    header.audio_format = 0;
+    header.audio_stream_count = 1;
+    header.rate_num = 1;
+    header.rate_den = 60;
+    header.packets.resize(1);
+    const testpmp::Bytes bytes = testpmp::serialise(header);
+    write_file(work_ / "clip.pmp", std::string(bytes.begin(), bytes.end()));
+    files_.push_back((work_ / "clip.pmp").string());
+
+    tovrane::TBatch& batch = Batch();
+    std::vector<double> duringEncode;
+    recorder_->OnProgress = [&](double fraction) {
+        bool encoding = false;
+        for (const auto& call : Calls()) encoding = call[0] == "neroAacEnc_SSE2";
+        if (encoding && !fs::exists(work_ / "clip.pmp.0.m4a")) duringEncode.push_back(fraction);
+    };
+    EXPECT_EQ(batch.Run().Counts().Converted, 1);
+
+    EXPECT_TRUE(std::is_sorted(duringEncode.begin(), duringEncode.end()));
+    const std::set<double> distinct(duringEncode.begin(), duringEncode.end());
+    EXPECT_GE(distinct.size(), 5u) << duringEncode.size();
+    EXPECT_LT(*distinct.rbegin(), 1.0);
 }
 
 }  // namespace

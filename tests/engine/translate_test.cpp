@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Language.h"
+#include "StepTexts.h"
+#include "TimeLeft.h"
 #include "Translate.h"
 
 using tovrane::Filled;
@@ -20,4 +23,28 @@ TEST(FilledTest, ReplacesEachPlaceOnceWithItsArgument) {
         {"100% of %1, %4 kept", {"it"}, "100% of it, %4 kept"},                  // no argument: left as it is
     };
     for (const auto& c : CASES) EXPECT_EQ(Filled(c.text, c.arguments), c.filled) << c.text;
+}
+
+// The running texts of a batch in English: steps without their prefix, the
+// count of files done, the time left with its plural forms.
+TEST(RunningTextsTest, English) {
+    tovrane::InstallTranslations({"en-US"});
+    const std::vector<std::pair<std::string, std::string>> CASES = {
+        {tovrane::ProgressText("/v/clip.pmp", 3, 6), "File: clip.pmp (3/6)"},
+        {tovrane::RunningLineText("/v/clip.pmp", 3, 6, tovrane::TStep::Compress), "clip.pmp (3/6) encoding the audio"},
+        {tovrane::RunningLineText("/v/a b.pmp", 1, 2, tovrane::TStep::WaitingForRoom),
+         "a b.pmp (1/2) waiting for disk space"},
+        {tovrane::RunningLineText("/v/clip.pmp", 2, 2, tovrane::TStep::Begin), "clip.pmp (2/2)"},
+        {tovrane::DoneCountText(2, 6), "Progress: 2 of 6 done"},
+        {tovrane::TimeLeftText(30), "Less than a minute left"},
+        {tovrane::TimeLeftText(60), "About 1 minute left"},
+        {tovrane::TimeLeftText(600), "About 10 minutes left"},
+        {tovrane::TimeLeftText(2 * 3600 + 5 * 60), "About 2 h 5 min left"},
+    };
+    std::vector<std::string> shown;
+    for (const auto& c : CASES) shown.push_back(c.first);
+    tovrane::InstallTranslations({"C"});
+    for (size_t i = 0; i < CASES.size(); ++i) EXPECT_EQ(shown[i], CASES[i].second);
+    EXPECT_EQ(tovrane::RunningLineText("/v/clip.pmp", 3, 6, tovrane::TStep::Mux), "clip.pmp (3/6) 合成MP4");
+    EXPECT_EQ(tovrane::DoneCountText(2, 6), "进度：已完成 2/6");
 }

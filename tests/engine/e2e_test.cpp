@@ -767,3 +767,43 @@ TEST_F(EndToEnd, KeepDateGivesTheMp4TheSourcesModificationTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a small file system of its own: two files that do not fit there at once
+// convert one after the other, the second waiting for room; a file whose work
+// cannot fit even alone is still begun and fails where the disk fills,
+// leaving nothing behind.
+TEST_F(EndToEnd, FilesWaitForRoomOnASmallDisk) {
+    const struct {
+        const char* name;
+        uint64_t diskBytes;
+        std::vector<std::string> files;
+        const char* report;  // {P}: a.pmp's path
+        bool waited;
+        std::set<std::string> left;
+    } CASES[] = {
+        {"TwoThatFitOneAtATime", 1600 * 1024, {"a.pmp", "b.pmp"}, "恭喜你，成功转换了 2 个文件\n", true,
+         {"a.pmp", "a.mp4", "b.pmp", "b.mp4"}},
+        {"OneTooBigEvenAlone", 700 * 1024, {"a.pmp"}, "转换中发生错误...........................\n[{P}]\n合成MP4失败...\n",
+         false, {"a.pmp"}},
+    };
+    for (const auto& c : CASES) {
+        const fs::path disk = work_ / c.name;
+        const ScopedTmpfs tmpfs(disk, c.diskBytes);
+        if (!tmpfs.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+        for (const std::string& name : c.files) fs::copy_file(MEDIA / "aac2.pmp", disk / name);
+        std::vector<std::string> arguments = {"--jobs", "2"};
+        arguments.insert(arguments.end(), c.files.begin(), c.files.end());
+        const testproc::Result result =
+            testproc::run(CliCommand(arguments), ProgramOptions(disk, {}, std::chrono::minutes(1)));
+        EXPECT_EQ(result.out, WithPath(c.report, (disk / "a.pmp").string())) << c.name;
+        EXPECT_EQ(result.err.find("处理：等待磁盘空间") != std::string::npos, c.waited) << c.name << result.err;
+        EXPECT_EQ(Listing(disk), c.left) << c.name;
+        if (c.waited) {
+            for (const char* mp4 : {"a.mp4", "b.mp4"}) EXPECT_EQ(FrameHashes(disk / mp4), FrameHashes(MEDIA / "v.264"));
+        }
+    }
+}
+
+}  // namespace

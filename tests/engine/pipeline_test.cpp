@@ -891,7 +891,7 @@ class RoomTest : public PipelineTest, public ::testing::WithParamInterface<RoomC
 TEST_P(RoomTest, FilesBeginWithinTheFreeSpace) {
     const RoomCase& c = GetParam();
     // Long enough that files which may run together do.
-    env_.Set("FAKE_QUORVIL_SLEEP", "0.4");
+    env_.Set("FAKE_QUORVIL_SLEEP", "1");
     for (const char* name : {"a.pmp", "b.pmp", "c.pmp", "d.pmp"}) {
         // No header: the work is twice the file's size.
         write_file(work_ / name, std::string(100000, 'x'));

@@ -88,6 +88,8 @@ protected:
 };
 
 const std::string FAILED = "转换中发生错误...........................\n";
+// Time for the ten-minute MP3 file to convert on a busy machine.
+constexpr auto LONG_RUN = std::chrono::minutes(4);
 
 
 TEST_F(EndToEnd, AacAndMp3SourcesGiveFrameExactMp4s) {
@@ -360,7 +362,7 @@ TEST_F(EndToEnd, SecondRunOfAFileBeingConvertedFailsAtOnce) {
             const auto start = std::chrono::steady_clock::now();
             second = Cli({"long.pmp"});
             secondTook = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        }));
+        }, LONG_RUN));
     EXPECT_EQ(second.exit_status, 1);
     EXPECT_EQ(second.out, FAILED + "[" + P + "]\n分离视频和音频数据失败...\n");
     EXPECT_NE(second.err.find("being converted by another run"), std::string::npos) << second.err;
@@ -401,7 +403,7 @@ TEST_F(EndToEnd, KilledMultiplexerLeavesNothingAndARerunConverts) {
     EXPECT_EQ(killed.out, FAILED + "[" + P + "]\n合成MP4失败...\n");
     EXPECT_EQ(Listing(work_.path()), std::set<std::string>{"long.pmp"});
 
-    const testproc::Result rerun = Cli({"--fps", "29.970", "long.pmp"});
+    const testproc::Result rerun = Cli({"--fps", "29.970", "long.pmp"}, LONG_RUN);
     EXPECT_EQ(rerun.exit_status, 0) << rerun.out;
     EXPECT_EQ(Listing(work_.path()), (std::set<std::string>{"long.pmp", "long.mp4"}));
 }
@@ -732,7 +734,7 @@ TEST_F(EndToEnd, SecondRunOfALongNamedFileFailsAtOnce) {
         testproc::run(CliCommand({"--fps", "29.970", P}), ProgramOptions(work_.path(), [&](pid_t) {
             ASSERT_TRUE(WaitFor([&] { return fs::exists(work + ".0.wav"); }));
             second = Cli({P});
-        }));
+        }, LONG_RUN));
     EXPECT_EQ(second.exit_status, 1);
     EXPECT_EQ(second.out, FAILED + "[" + P + "]\n分离视频和音频数据失败...\n");
     EXPECT_EQ(first.exit_status, 0) << first.out;

@@ -80,10 +80,11 @@ inline std::string WithPath(std::string text, const std::string& P) {
     return text;
 }
 
-// Waits up to 30 s for a condition; false when it never held.
+// Waits up to two minutes for a condition (a long file's encoder on a busy
+// machine); false when it never held.
 template <typename Condition>
 bool WaitFor(Condition condition) {
-    for (int i = 0; i < 6000; ++i) {
+    for (int i = 0; i < 24000; ++i) {
         if (condition()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -6,8 +6,8 @@
 #include "Choices.h"
 
 const char* const USAGE =
-    "usage: tovrane-cli [--fps RATE] [--bitrate RATE] [--jobs N] [--skip-existing] [--keep-date]\n"
-    "                   FILE...\n"
+    "usage: tovrane-cli [--fps RATE] [--bitrate RATE|copy] [--keep-mp3] [--jobs N]\n"
+    "                   [--skip-existing] [--keep-date] FILE...\n"
     "Converts PMP files into MP4 files beside them. A FILE that is a folder stands\n"
     "for the files below it whose names end in .pmp (any case), in path order.\n"
     "  --fps RATE       video frame rate: auto (the default) reads it from each\n"
@@ -17,6 +17,12 @@ const char* const USAGE =
     "                   30000/1001\n"
     "  --bitrate RATE   AAC bitrate for MP3 sources: 128K, 192K, 256K or a whole\n"
     "                   number of bit/s from 8000 to 1000000 (default 128K)\n"
+    "  --bitrate copy, --keep-mp3\n"
+    "                   keep the MP3 audio of MP3 sources as it is, without\n"
+    "                   encoding it again: lossless and fast, and played by\n"
+    "                   today's players; the AAC bitrates suit the PSP and older\n"
+    "                   phones and players, which take AAC only (the last of\n"
+    "                   --bitrate and --keep-mp3 wins)\n"
     "  --jobs N, -j N   convert up to N files at once, N from 1 to 64 (default: the\n"
     "                   number of CPUs this process may use, at most 64)\n"
     "  --skip-existing  leave out a file whose MP4 already exists and is not empty\n"
@@ -63,7 +69,12 @@ bool ParseJobs(const std::string& text, int& jobs) {
     return true;
 }
 
-bool ParseBitrate(const std::string& text, int32_t& bitrate) {
+bool ParseBitrate(const std::string& text, int32_t& bitrate, bool& keepMp3) {
+    if (text == "copy") {
+        keepMp3 = true;
+        return true;
+    }
+    keepMp3 = false;
     for (const tovrane::TBitrateItem& item : tovrane::BITRATE_ITEMS) {
         if (text == item.Name) {
             bitrate = item.Value;
@@ -107,6 +118,10 @@ TParseResult ParseOptions(const std::vector<std::string>& arguments, TCliOptions
             options.KeepDate = true;
             continue;
         }
+        if (argument == "--keep-mp3") {
+            options.KeepMp3 = true;
+            continue;
+        }
 
         std::string name = argument, value;
         const size_t equals = argument.find('=');
@@ -126,7 +141,7 @@ TParseResult ParseOptions(const std::vector<std::string>& arguments, TCliOptions
             valid = value == tovrane::AUTO_FRAME_RATE || IsFrameRate(value);
             if (valid) options.FrameRate = value;
         } else if (name == "--bitrate") {
-            valid = ParseBitrate(value, options.AudioBitrate);
+            valid = ParseBitrate(value, options.AudioBitrate, options.KeepMp3);
         } else if (name == "--jobs" || name == "-j") {
             valid = ParseJobs(value, options.Jobs);
         } else {

@@ -12,6 +12,7 @@
 struct TCliOptions {
     std::string FrameRate = tovrane::AUTO_FRAME_RATE;
     int32_t AudioBitrate = tovrane::BITRATE_ITEMS[0].Value;
+    bool KeepMp3 = false;       // MP3 audio into the MP4 as it is
     int Jobs = tovrane::DefaultJobs();  // files converted at once
     bool SkipExisting = false;  // leave out a file whose output exists and is non-empty
     bool KeepDate = false;      // give each MP4 its source's modification time

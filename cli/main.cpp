@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
     tovrane::TBatch batch(files,
                           {.FrameRate = options.FrameRate,
                            .AudioBitrate = options.AudioBitrate,
+                           .KeepMp3 = options.KeepMp3,
                            .Jobs = jobs,
                            .AppDir = tovrane::ProgramAppDir(),
                            .KeepDate = options.KeepDate},

@@ -17,10 +17,16 @@ namespace tovrane {
 namespace {
 
 constexpr auto TICK = std::chrono::milliseconds(250);
+// A running file's share stops short of full until the file has ended, so the
+// bar is full only once every file is.
+constexpr double MOST_WHILE_RUNNING = 0.999;
 
-std::vector<TWorkPlan> ReadPlans(const std::vector<std::string>& files) {
+std::vector<TWorkPlan> ReadPlans(const std::vector<std::string>& files, bool keepMp3) {
     std::vector<TWorkPlan> plans;
-    for (const std::string& P : files) plans.push_back(ReadWorkPlan(P));
+    for (const std::string& P : files) {
+        plans.push_back(ReadWorkPlan(P));
+        plans.back().KeepMp3 = keepMp3;
+    }
     return plans;
 }
 
@@ -53,7 +59,7 @@ TBatch::TBatch(std::vector<std::string> files, TBatchSettings settings, TBatchOb
       outputs_(outputs.empty() ? PlanOutputs(files_) : std::move(outputs)),
       settings_(std::move(settings)),
       observer_(observer),
-      plans_(ReadPlans(files_)),
+      plans_(ReadPlans(files_, settings_.KeepMp3)),
       progress_(ExpectedSeconds(files_, plans_, settings_.AudioBitrate)),
       room_(settings_.FreeSpace) {}
 
@@ -86,17 +92,20 @@ TFileOutcome TBatch::RunFile(size_t index) {
     } catch (...) {
         // Texts that could not be shown do not stop the batch.
     }
-    if (StopRequested() || !EnterRoom(index)) return {};
+    TFileOutcome outcome;
+    const bool entered = !StopRequested() && EnterRoom(index);
     // The room may have come after the stop.
-    if (StopRequested()) {
-        room_.Leave(index);
-        return {};
+    if (entered && !StopRequested()) {
+        TConvJob job(*this, index);
+        outcome = job.Convert(files_[index], outputs_[index]);
     }
-    TConvJob job(*this, index);
-    TFileOutcome outcome = job.Convert(files_[index], outputs_[index]);
     if (settings_.KeepDate && outcome.End == TFileOutcome::TEnd::Converted)
         CopyModificationTime(files_[index], outputs_[index]);
-    if (outcome.End != TFileOutcome::TEnd::Interrupted) SetFileProgress(index, 1.0);
+    const bool done = outcome.End != TFileOutcome::TEnd::Interrupted && outcome.End != TFileOutcome::TEnd::NotBegun;
+    if (done) {
+        progress_.SetFile(index, 1.0);
+        TellProgress();
+    }
     {
         const std::lock_guard lock(observerLock_);
         try {
@@ -106,7 +115,7 @@ TFileOutcome TBatch::RunFile(size_t index) {
         }
     }
     // Once it is told, so that no front end sees more files running than have room.
-    room_.Leave(index);
+    if (entered) room_.Leave(index);
     return outcome;
 }
 
@@ -145,7 +154,7 @@ void TBatch::TellConvertedElsewhere(const std::string& P) {
 }
 
 void TBatch::SetFileProgress(size_t index, double fraction) {
-    progress_.SetFile(index, fraction);
+    progress_.SetFile(index, std::min(fraction, MOST_WHILE_RUNNING));
     TellProgress();
 }
 
@@ -179,7 +188,8 @@ void TBatch::Tick(const std::atomic<bool>& jobsEnded) {
         }
         {
             const std::lock_guard lock(trackedLock_);
-            for (const auto& [index, progress] : tracked_) progress_.SetFile(index, progress->Poll());
+            for (const auto& [index, progress] : tracked_)
+                progress_.SetFile(index, std::min(progress->Poll(), MOST_WHILE_RUNNING));
         }
         const double fraction = progress_.Fraction();
         timeLeft.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), fraction);

@@ -27,6 +27,8 @@ struct TBatchSettings {
     // The multiplexer's -fps text, or AUTO_FRAME_RATE: each file's own header rate.
     std::string FrameRate;
     int32_t AudioBitrate = 128000;
+    // MP3 audio goes into the MP4 as it is: no decoder, no encoder.
+    bool KeepMp3 = false;
     // Files converted at once (at least 1).
     int Jobs = 1;
     // Folder the tools are looked up in, ending in "/".

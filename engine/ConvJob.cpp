@@ -114,7 +114,8 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
     progress_->Replan(FileStagePlan(P, found, batch_.Settings().AudioBitrate));
     StageEnded({TWorkStage::Split});
 
-    if (!hasAac) {
+    const bool recode = !hasAac && !batch_.Settings().KeepMp3;
+    if (recode) {
         stage = TStage::Compress;
         Show(TStep::Compress);
         if (!CompressStreams(P, streams)) return false;
@@ -128,7 +129,7 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
     const std::string mux = MuxPath(P);
     // One run: the video, then every audio stream in order.
     std::vector<std::string> tracks = {VideoPath(P)};
-    for (int n = 0; n < streams; ++n) tracks.push_back(StreamPath(P, n, hasAac ? "aac" : "m4a"));
+    for (int n = 0; n < streams; ++n) tracks.push_back(StreamPath(P, n, recode ? "m4a" : kind));
     progress_->Expect({TWorkStage::Mux}, TotalFileSize(tracks));
     StageBegun({TWorkStage::Mux});
     if (!Run(MuxCommand(frameRate, tracks, mux)) || !FileReady(mux)) return false;

@@ -43,7 +43,7 @@ std::vector<TStagePlan> FileStagePlan(const std::string& P, const TWorkPlan& pla
     for (int n = 0; n < plan.Streams; ++n) split.Outputs.push_back(StreamPath(P, n, extension));
     std::vector<TStagePlan> stages = {split};
 
-    if (plan.Mp3) {
+    if (plan.Mp3 && !plan.KeepMp3) {
         const uint64_t wav = ExpectedWavBytes(plan);
         for (int n = 0; n < plan.Streams; ++n) {
             const std::string m4a = StreamPath(P, n, "m4a");

@@ -10,7 +10,8 @@ namespace tovrane {
 struct TWorkPlan {
     uint64_t FileSize = 0;  // bytes of the PMP file
     double Duration = 0;    // seconds: frame_count / the header's rate (23.976 when it has none)
-    bool Mp3 = false;       // the audio is MP3, so it is decoded and encoded again
+    bool Mp3 = false;       // the audio is MP3
+    bool KeepMp3 = false;   // MP3 audio goes into the MP4 as it is, not decoded and encoded again
     int Streams = 0;        // audio streams, at most 10
     uint32_t AudioRate = 0; // samples a second
 };
@@ -23,8 +24,9 @@ uint64_t ExpectedWavBytes(const TWorkPlan& plan);                         // one
 uint64_t ExpectedM4aBytes(const TWorkPlan& plan, int32_t audioBitrate);  // one stream
 
 // Room the work of the file needs where its work files go: the split
-// streams (the file's size), for MP3 each stream's WAV and M4A, and the MP4
-// (the file's size); clamped to between the file's size and 20 times it.
+// streams (the file's size), for MP3 encoded again each stream's WAV and
+// M4A, and the MP4 (the file's size); clamped to between the file's size and
+// 20 times it.
 uint64_t EstimateWorkBytes(const TWorkPlan& plan, int32_t audioBitrate);
 
 }  // namespace tovrane

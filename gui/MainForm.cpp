@@ -28,12 +28,16 @@ Tm_MainForm* m_MainForm = nullptr;
 
 namespace {
 
-QStringList BitrateItems()
+// The AAC bit rates, then the MP3 kept as it is.
+QStringList BitrateItems(const QString& keepMp3)
 {
     QStringList items;
     for (const tovrane::TBitrateItem& item : tovrane::BITRATE_ITEMS) items << QString::fromUtf8(item.Name);
-    return items;
+    return items << keepMp3;
 }
+
+// The item after the bit rates.
+constexpr int KEEP_MP3_INDEX = static_cast<int>(std::size(tovrane::BITRATE_ITEMS));
 
 // The automatic rate first, then the fixed ones.
 QStringList FrameRateItems(const QString& automatic)
@@ -67,20 +71,20 @@ void WaitServingCalls(QThread& worker)
 Tm_MainForm::Tm_MainForm(std::string appDir)
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::WindowStaysOnTopHint),
-      AudioBitrateRadio(new TRadioGroup(tr("MP3-->AAC 压缩码率"), BitrateItems(), this)),
+      AudioBitrateRadio(new TRadioGroup(tr("MP3-->AAC 压缩码率"), BitrateItems(tr("不转换（保留MP3）")), this)),
       Image1(new QLabel(this)),
       VideoRateRadio(new TRadioGroup(tr("视频帧率"), FrameRateItems(tr("自动")), this)),
       AppDir(std::move(appDir))
 {
     setWindowTitle(QStringLiteral("Tovrane"));
     setFont(FormFont());
-    setFixedSize(192, 385);
+    setFixedSize(192, 407);
 
     Image1->setGeometry(16, 8, 160, 120);
     Image1->setAlignment(Qt::AlignCenter);
     Image1->setPixmap(QPixmap(QStringLiteral(":/Image1.jpg")));
     VideoRateRadio->setGeometry(16, 141, 160, 122);
-    AudioBitrateRadio->setGeometry(16, 275, 160, 100);
+    AudioBitrateRadio->setGeometry(16, 275, 160, 122);
     setTabOrder(AudioBitrateRadio, VideoRateRadio);
 
     if (const QScreen* desktop = screen())
@@ -127,6 +131,12 @@ int32_t Tm_MainForm::AudioBitrate() const
     return tovrane::BITRATE_ITEMS[index >= 0 && index < last ? index : last].Value;
 }
 
+bool Tm_MainForm::KeepMp3() const
+{
+    // By index, so a translated caption changes nothing.
+    return AudioBitrateRadio->ItemIndex() == KEEP_MP3_INDEX;
+}
+
 std::string Tm_MainForm::FrameRate() const
 {
     // By index, so a translated caption changes nothing.
@@ -153,7 +163,11 @@ void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
     try {
         worker = std::make_unique<TConvThread>(
             FileList, tovrane::TBatchSettings{
-                          .FrameRate = FrameRate(), .AudioBitrate = AudioBitrate(), .Jobs = Jobs(), .AppDir = AppDir});
+                          .FrameRate = FrameRate(),
+                          .AudioBitrate = AudioBitrate(),
+                          .KeepMp3 = KeepMp3(),
+                          .Jobs = Jobs(),
+                          .AppDir = AppDir});
     } catch (const std::exception& error) {
         // Without a worker nobody would close the progress window: it is never shown.
         delete m_WaitingDialog;

@@ -35,6 +35,8 @@ private:
     // so the drag source is not kept waiting for the whole batch.
     void WMDropFiles(std::vector<std::string> FileList);
     int32_t AudioBitrate() const;
+    // The last item: MP3 audio into the MP4 as it is.
+    bool KeepMp3() const;
     // The -fps text of the chosen item; the first item reads each file's own header.
     std::string FrameRate() const;
     // Files converted at once: TOVRANE_JOBS, or one a CPU.

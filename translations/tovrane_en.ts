@@ -151,6 +151,10 @@
         <source>自动</source>
         <translation>Auto</translation>
     </message>
+    <message>
+        <source>不转换（保留MP3）</source>
+        <translation>Keep MP3</translation>
+    </message>
 </context>
 <context>
     <name>Tm_WaitingDialog</name>

@@ -19,8 +19,8 @@ namespace {
 
 const std::string FAILED = "转换中发生错误...........................\n";
 const std::string USAGE_LINE =
-    "usage: tovrane-cli [--fps RATE] [--bitrate RATE] [--jobs N] [--skip-existing] [--keep-date]\n"
-    "                   FILE...";
+    "usage: tovrane-cli [--fps RATE] [--bitrate RATE|copy] [--keep-mp3] [--jobs N]\n"
+    "                   [--skip-existing] [--keep-date] FILE...";
 
 class CliTest : public ::testing::Test {
 protected:
@@ -91,6 +91,8 @@ TEST_F(CliTest, BadUsageExitsWith2) {
         {"a.pmp", "-j"},
         {"-j2", "a.pmp"},
         {"--skip-existing=yes", "a.pmp"},
+        {"--bitrate", "COPY", "a.pmp"},
+        {"--keep-mp3=yes", "a.pmp"},
     };
     for (const auto& arguments : CASES) {
         const testproc::Result result = Cli(arguments);
@@ -125,6 +127,12 @@ TEST_F(CliTest, RatesReachTheTools) {
         {{"--bitrate", "8000", "--fps", "30000/1001"}, "8000", "30000/1001"},
         {{"--bitrate", "1000000", "--fps", "1000"}, "1000000", "1000"},
         {{"--fps", "0.001"}, "128000", "0.001"},
+        // The MP3 kept as it is; the last of --bitrate and --keep-mp3 wins.
+        {{"--bitrate", "copy"}, "", "23.976"},
+        {{"--keep-mp3", "--fps", "25.000"}, "", "25.000"},
+        {{"--bitrate", "copy", "--bitrate", "192K"}, "192000", "23.976"},
+        {{"--keep-mp3", "--bitrate=256K"}, "256000", "23.976"},
+        {{"--bitrate", "192K", "--keep-mp3"}, "", "23.976"},
     };
     env_.Set("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3");
     const std::string P = Input("clip.pmp");
@@ -135,6 +143,14 @@ TEST_F(CliTest, RatesReachTheTools) {
         const testproc::Result result = Cli(arguments);
         EXPECT_EQ(result.exit_status, 0) << result.err;
         const auto calls = Calls();
+        if (c.bitrate.empty()) {
+            // Neither decoder nor encoder: the split, then the MP3 into the MP4.
+            EXPECT_EQ(calls, (std::vector<fake_tools::Call>{
+                                 {"Quorvil", P},
+                                 {"MP4Box", "-fps", c.frameRate, "-add", P + ".264", "-add", P + ".0.mp3", P + ".mux.mp4"}}));
+            EXPECT_EQ(result.err.find("处理：压缩音频数据"), std::string::npos);
+            continue;
+        }
         ASSERT_EQ(calls.size(), 4u);
         EXPECT_EQ(calls[2], (fake_tools::Call{"neroAacEnc_SSE2", "-br", c.bitrate, "-if", P + ".0.wav", "-of", P + ".0.m4a"}));
         EXPECT_EQ(calls[3][2], c.frameRate);

@@ -70,4 +70,14 @@ TEST(WorkEstimateTest, HeaderGivesTheRoomOfTheWorkFiles) {
     EXPECT_EQ(tovrane::EstimateWorkBytes(tovrane::ReadWorkPlan((temp / "missing.pmp").string()), 128000), 0u);
 }
 
+// MP3 kept as it is: no WAV and no M4A, only the split streams and the MP4.
+TEST(WorkEstimateTest, KeptMp3NeedsNoWavAndNoM4a) {
+    TempDir temp;
+    const fs::path file = temp / "file.pmp";
+    ASSERT_TRUE(write_file(file, Padded(Mp3(2, 250), MB)));
+    tovrane::TWorkPlan plan = tovrane::ReadWorkPlan(file.string());
+    plan.KeepMp3 = true;
+    EXPECT_EQ(tovrane::EstimateWorkBytes(plan, 128000), 2 * MB);
+}
+
 }  // namespace

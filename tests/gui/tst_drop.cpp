@@ -186,6 +186,8 @@ void TestDrop::settingsReachTheTools_data()
     QTest::newRow("192K, 29.970") << 1 << 3 << "192000" << "29.970";
     QTest::newRow("256K, 25.000") << 2 << 2 << "256000" << "25.000";
     QTest::newRow("128K, 23.976") << 0 << 1 << "128000" << "23.976";
+    // No bit rate: the MP3 streams go into the MP4 as they are.
+    QTest::newRow("keep MP3, 25.000") << 3 << 2 << "" << "25.000";
 }
 
 void TestDrop::settingsReachTheTools()
@@ -201,8 +203,10 @@ void TestDrop::settingsReachTheTools()
     RunBatch(MakeInputs({"clip.pmp"}));
 
     QCOMPARE(Boxes->Boxes.at(0).title, QStringLiteral("Information"));
+    const bool keepMp3 = bitrate.isEmpty();
+    QCOMPARE(Calls("lame").size(), size_t(keepMp3 ? 0 : 2));
     const auto encodes = Calls("neroAacEnc_SSE2");
-    QCOMPARE(encodes.size(), size_t(2));
+    QCOMPARE(encodes.size(), size_t(keepMp3 ? 0 : 2));
     for (const auto& call : encodes) {
         QCOMPARE(call.at(1), std::string("-br"));
         QCOMPARE(call.at(2), bitrate.toStdString());
@@ -213,6 +217,8 @@ void TestDrop::settingsReachTheTools()
         QCOMPARE(call.size(), size_t(10));
         QCOMPARE(call.at(1), std::string("-fps"));
         QCOMPARE(call.at(2), rate.toStdString());
+        const std::string audio = keepMp3 ? ".mp3" : ".m4a";
+        QVERIFY(call.at(6).ends_with(".0" + audio) && call.at(8).ends_with(".1" + audio));
     }
 }
 

@@ -46,7 +46,7 @@ void TestLayout::mainWindow()
 {
     Tm_MainForm form("/nowhere/");
     QCOMPARE(form.windowTitle(), QStringLiteral("Tovrane"));
-    QCOMPARE(form.size(), QSize(192, 385));
+    QCOMPARE(form.size(), QSize(192, 407));
     QCOMPARE(form.minimumSize(), form.maximumSize());
     const Qt::WindowFlags flags = form.windowFlags();
     QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
@@ -73,8 +73,9 @@ void TestLayout::radioGroups_data()
     QTest::addColumn<QStringList>("items");
     QTest::newRow("VideoRateRadio") << "VideoRateRadio" << QRect(16, 141, 160, 122) << QStringLiteral("视频帧率")
                                     << QStringList{QStringLiteral("自动"), "23.976", "25.000", "29.970"};
-    QTest::newRow("AudioBitrateRadio") << "AudioBitrateRadio" << QRect(16, 275, 160, 100)
-                                       << QStringLiteral("MP3-->AAC 压缩码率") << QStringList{"128K", "192K", "256K"};
+    QTest::newRow("AudioBitrateRadio") << "AudioBitrateRadio" << QRect(16, 275, 160, 122)
+                                       << QStringLiteral("MP3-->AAC 压缩码率")
+                                       << QStringList{"128K", "192K", "256K", QStringLiteral("不转换（保留MP3）")};
 }
 
 void TestLayout::radioGroups()
@@ -127,7 +128,7 @@ void TestLayout::formFontHasChineseGlyphs()
     QCOMPARE(font.pointSize(), 8);
     const QRawFont chinese = QRawFont::fromFont(font, QFontDatabase::SimplifiedChinese);
     QVERIFY2(chinese.isValid(), "no font with Chinese glyphs is installed");
-    for (QChar c : QStringLiteral("进度处理视频帧率压缩码恭喜你成功转换了个文件自动取消未"))
+    for (QChar c : QStringLiteral("进度处理视频帧率压缩码恭喜你成功转换了个文件自动取消未不保留"))
         QVERIFY2(chinese.supportsCharacter(c), qPrintable(QString(c)));
 }
 

@@ -5,6 +5,7 @@
 #include "BatchWatcher.h"
 #include "BoxCatcher.h"
 #include "DropEvent.h"
+#include "JobsSetting.h"
 #include "MainForm.h"
 #include "RadioGroup.h"
 #include "fake_tools.h"
@@ -21,7 +22,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
@@ -414,7 +414,8 @@ void TestDrop::severalAtOnce_data()
     QTest::addColumn<QString>("text");       // %1 stands for the folder of the inputs
     QTest::newRow("all good") << QByteArray() << QStringLiteral("恭喜你，成功转换了 5 个文件");
     QTest::newRow("the third fails")
-        << QByteArray("c.pmp.264") << QStringLiteral("转换中发生错误...........................\r[%1/c.pmp]\r合成MP4失败...\r");
+        << QByteArray("c.pmp.264")
+        << QStringLiteral("转换中发生错误...........................\r[%1/c.pmp]\r合成MP4失败...\r");
 }
 
 // Five files with three jobs; each mux takes two seconds, so files overlap there.
@@ -422,9 +423,7 @@ void TestDrop::severalAtOnce()
 {
     QFETCH(QByteArray, failOn);
     QFETCH(QString, text);
-    const QByteArray jobs = qgetenv("TOVRANE_JOBS");
-    const auto restoreJobs = qScopeGuard([&jobs] { qputenv("TOVRANE_JOBS", jobs); });
-    qputenv("TOVRANE_JOBS", "3");
+    const TJobsSetting jobs("3");
     qputenv("FAKE_MP4BOX_SLEEP", "2");
     FailMuxOn(failOn);
     const QStringList names{"a.pmp", "b.pmp", "c.pmp", "d.pmp", "e.pmp"};
@@ -436,7 +435,8 @@ void TestDrop::severalAtOnce()
         const std::string mux = QFile::encodeName(Work->filePath("app/MP4Box")).toStdString();
         std::vector<pid_t> muxes = testproc::processes_with({.argument = mux});
         const std::vector<pid_t> children = testproc::children_of(getpid());
-        std::erase_if(muxes, [&](pid_t pid) { return std::find(children.begin(), children.end(), pid) == children.end(); });
+        std::erase_if(muxes,
+                      [&](pid_t pid) { return std::find(children.begin(), children.end(), pid) == children.end(); });
         mostMuxes = std::max(mostMuxes, muxes.size());
     });
     sampler.start(20);

@@ -5,10 +5,12 @@
 #include "BatchWatcher.h"
 #include "BoxCatcher.h"
 #include "DropEvent.h"
+#include "JobsSetting.h"
 #include "MainForm.h"
 #include "RadioGroup.h"
 #include "fake_tools.h"
 #include "pmp_tree.h"
+#include "process_list.h"
 #include "whole_file.h"
 
 #include <QDir>
@@ -19,13 +21,17 @@
 #include <QTemporaryDir>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
+#include <algorithm>
+#include <unistd.h>
 
 namespace {
 
-const char* const FAKE_SETTINGS[] = {"FAKE_QUORVIL_OUTPUT", "FAKE_MP4BOX", "FAKE_MP4BOX_ON", "FAKE_QUORVIL_SLEEP"};
+const char* const FAKE_SETTINGS[] = {"FAKE_QUORVIL_OUTPUT", "FAKE_MP4BOX", "FAKE_MP4BOX_ON", "FAKE_QUORVIL_SLEEP",
+                                     "FAKE_MP4BOX_SLEEP"};
 
 // The multiplexer fails for the input that ends with failOn; none when it is empty.
 void FailMuxOn(const QByteArray& failOn)
@@ -58,6 +64,8 @@ private slots:
     void folderStandsForItsPmpFiles();
     void userCannotCloseOrDropDuringBatch();
     void barOnlyRisesAndEndsFull();
+    void severalAtOnce_data();
+    void severalAtOnce();
     void cancel_data();
     void cancel();
 
@@ -309,6 +317,161 @@ void TestDrop::barOnlyRisesAndEndsFull()
     for (int i = 1; i < values.size(); ++i)
         QVERIFY2(values[i] > values[i - 1], qPrintable(QString("%1 after %2").arg(values[i]).arg(values[i - 1])));
     QCOMPARE(values.last(), Tm_WaitingDialog::BAR_STEPS);
+}
+
+// What the window shows of a batch of several files at once, checked at each of the
+// worker's calls: the running files' lines, what they say of the files that have ended,
+// and the window's height.
+class TSeveralWatcher : public TBatchWatcher {
+public:
+    explicit TSeveralWatcher(int total) : Total(total)
+    {
+        OnCall = [this](Tm_WaitingDialog& dialog) { Look(dialog); };
+    }
+
+    int MostLines = 0;
+    QList<int> EndedCounts;  // distinct counts of ended files, in order
+    QList<int> Heights;      // distinct window heights, in order
+    int LastBar = 0;
+    QStringList Faults;
+
+private:
+    const int Total;
+    QStringList Seen;  // every file shown, in the order each first showed
+
+    // Files are named a.pmp, b.pmp, ... in batch order.
+    QString Name(int number) const { return QChar(u'a' + number - 1) + QStringLiteral(".pmp"); }
+
+    void Fault(const QString& text)
+    {
+        if (Faults.size() < 10)
+            Faults.append(text);
+    }
+
+    void Look(Tm_WaitingDialog& dialog)
+    {
+        static const QRegularExpression doneCount(QStringLiteral("^进度：已完成 (\\d+)/(\\d+)$"));
+        static const QRegularExpression oneFile(QStringLiteral("^进度：(\\S+) \\((\\d+)/(\\d+)\\)$"));
+        static const QRegularExpression line(
+            QStringLiteral("^(\\S+) \\((\\d+)/(\\d+)\\)( (分离视频和音频数据|压缩音频数据|合成MP4|等待磁盘空间))?$"));
+        static const QRegularExpression step(QStringLiteral("^处理：(分离视频和音频数据|压缩音频数据|合成MP4|等待磁盘空间)?$"));
+
+        QStringList shown;
+        for (QLabel* label : dialog.FileLines)
+            if (label->isVisible())
+                shown.append(label->text());
+        const int height = 150 + 17 * (int(shown.size()) - 1);
+        if (dialog.height() != height)
+            Fault(QStringLiteral("height %1 with %2 lines").arg(dialog.height()).arg(shown.size()));
+        if (Heights.isEmpty() || Heights.last() != dialog.height())
+            Heights.append(dialog.height());
+        LastBar = dialog.BatchProgressBar->value();
+
+        const QString count = dialog.Count->text();
+        QStringList running;
+        // A file's name and number as the batch has them; it counts as running.
+        const auto number = [this, &running](const QRegularExpressionMatch& match) {
+            if (match.captured(1) != Name(match.captured(2).toInt()) || match.captured(3).toInt() != Total)
+                return false;
+            running.append(match.captured(1));
+            return true;
+        };
+        if (const QRegularExpressionMatch several = doneCount.match(count); several.hasMatch()) {
+            for (const QString& text : shown)
+                if (!number(line.match(text)))
+                    Fault(QStringLiteral("line \"%1\"").arg(text));
+            MostLines = std::max(MostLines, int(shown.size()));
+            if (shown.size() < 2 || several.captured(2).toInt() != Total)
+                Fault(QStringLiteral("\"%1\" with %2 lines").arg(count).arg(shown.size()));
+            // A file no longer shown has ended, whatever its outcome.
+            int ended = 0;
+            for (const QString& file : Seen)
+                ended += running.contains(file) ? 0 : 1;
+            if (several.captured(1).toInt() != ended)
+                Fault(QStringLiteral("\"%1\" after %2 files ended").arg(count).arg(ended));
+            if (EndedCounts.isEmpty() || EndedCounts.last() != several.captured(1).toInt())
+                EndedCounts.append(several.captured(1).toInt());
+        } else if (count != QStringLiteral("进度：")) {
+            if (!number(oneFile.match(count)) || shown.size() != 1 || !step.match(shown.value(0)).hasMatch())
+                Fault(QStringLiteral("\"%1\" with \"%2\"").arg(count, shown.join(" | ")));
+        }
+        // A file before its mux has work left; once muxed it may count whole before it ends.
+        const bool beforeMux = std::any_of(shown.begin(), shown.end(), [](const QString& text) {
+            return !text.isEmpty() && !text.endsWith(QStringLiteral("合成MP4"));
+        });
+        if (beforeMux && LastBar == Tm_WaitingDialog::BAR_STEPS)
+            Fault(QStringLiteral("the bar is full at \"%1\" with \"%2\"").arg(count, shown.join(" | ")));
+        // The lines keep the order the files began in.
+        qsizetype last = -1;
+        for (const QString& file : running) {
+            const qsizetype at = Seen.indexOf(file);
+            if (at < 0)
+                Seen.append(file);
+            else if (at < last)
+                Fault(QStringLiteral("%1 moved up in \"%2\"").arg(file, shown.join(" | ")));
+            last = std::max(last, at < 0 ? Seen.size() - 1 : at);
+        }
+    }
+};
+
+void TestDrop::severalAtOnce_data()
+{
+    QTest::addColumn<QByteArray>("failOn");  // the input whose video mux fails, if any
+    QTest::addColumn<QString>("text");       // %1 stands for the folder of the inputs
+    QTest::newRow("all good") << QByteArray() << QStringLiteral("恭喜你，成功转换了 5 个文件");
+    QTest::newRow("the third fails")
+        << QByteArray("c.pmp.264")
+        << QStringLiteral("转换中发生错误...........................\r[%1/c.pmp]\r合成MP4失败...\r");
+}
+
+// Five files with three jobs; each mux takes two seconds, so files overlap there.
+void TestDrop::severalAtOnce()
+{
+    QFETCH(QByteArray, failOn);
+    QFETCH(QString, text);
+    const TJobsSetting jobs("3");
+    qputenv("FAKE_MP4BOX_SLEEP", "2");
+    FailMuxOn(failOn);
+    const QStringList names{"a.pmp", "b.pmp", "c.pmp", "d.pmp", "e.pmp"};
+    TSeveralWatcher watcher(int(names.size()));
+    // The multiplexers running at once, as the system lists them (their own subshells left out).
+    size_t mostMuxes = 0;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this, [&] {
+        const std::string mux = QFile::encodeName(Work->filePath("app/MP4Box")).toStdString();
+        std::vector<pid_t> muxes = testproc::processes_with({.argument = mux});
+        const std::vector<pid_t> children = testproc::children_of(getpid());
+        std::erase_if(muxes,
+                      [&](pid_t pid) { return std::find(children.begin(), children.end(), pid) == children.end(); });
+        mostMuxes = std::max(mostMuxes, muxes.size());
+    });
+    sampler.start(20);
+
+    RunBatch(MakeInputs(names));
+
+    QVERIFY2(watcher.Faults.isEmpty(), qPrintable(watcher.Faults.join('\n')));
+    QCOMPARE(watcher.MostLines, 3);
+    QCOMPARE(mostMuxes, size_t(3));
+    QString ended;
+    for (int count : watcher.EndedCounts)
+        ended += QString::number(count) + ' ';
+    QVERIFY2(watcher.EndedCounts.size() >= 2 && watcher.EndedCounts.first() == 0 &&
+                 std::is_sorted(watcher.EndedCounts.begin(), watcher.EndedCounts.end()),
+             qPrintable("ended: " + ended));
+    QCOMPARE(*std::max_element(watcher.Heights.begin(), watcher.Heights.end()), 150 + 17 * 2);
+    QCOMPARE(watcher.Heights.last(), 150);
+    QCOMPARE(watcher.LastBar, Tm_WaitingDialog::BAR_STEPS);
+    QCOMPARE(Boxes->Boxes.at(0).text, text.contains("%1") ? text.arg(Work->filePath("in")) : text);
+    // Each MP4 holds the tracks of its own input.
+    for (const QString& name : names) {
+        const std::string in = QFile::encodeName(Work->filePath("in/" + name)).toStdString();
+        const std::optional<std::string> mp4 = testfile::read_file(in.substr(0, in.size() - 4) + ".mp4");
+        if (failOn.startsWith(name.toUtf8()))
+            QVERIFY(!mp4);
+        else
+            QCOMPARE(mp4.value_or("none"), in + ".264\n" + in + ".0.aac\n");
+    }
+    QVERIFY(QDir(Work->filePath("in")).entryList({"*.264", "*.aac", "*.mux.mp4*", "*.lock"}, QDir::Files).isEmpty());
 }
 
 void TestDrop::cancel_data()

@@ -1,11 +1,15 @@
-// Batches with the real tools: the frame rate from each file's header, Cancel in the
-// middle of a long file, and the program ended while each tool runs.
+// Batches with the real tools: the frame rate from each file's header, four files at
+// once, Cancel in the middle of a long file and of four at once, and the program ended
+// while each tool runs.
 
+#include "BatchWatcher.h"
 #include "BoxCatcher.h"
 #include "DropEvent.h"
+#include "JobsSetting.h"
 #include "MainForm.h"
 #include "RadioGroup.h"
 #include "WaitingDialog.h"
+#include "decoded_frames.h"
 #include "ffprobe.h"
 #include "process_list.h"
 #include "run_process.h"
@@ -13,11 +17,13 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -58,18 +64,35 @@ QStringList FilesIn(const QString& folder)
     return names;
 }
 
+int LinesShown(const Tm_WaitingDialog& dialog)
+{
+    return int(std::count_if(dialog.FileLines.begin(), dialog.FileLines.end(),
+                             [](const QLabel* line) { return line->isVisible(); }));
+}
+
+const QStringList FOUR{"one.pmp", "two.pmp", "three.pmp", "four.pmp"};
+
 }  // namespace
 
 class TestLongBatch : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void fourAtOnce();
+    void cancelWhileFourRun();
     void rateFromEachHeader_data();
     void rateFromEachHeader();
     void cancelDuringTheEncoder_data();
     void cancelDuringTheEncoder();
     void endOfProgramEndsTheTool_data();
     void endOfProgramEndsTheTool();
+
+private:
+    // Copies of the one-minute file into folder under these names.
+    QList<QUrl> MinuteCopies(const QTemporaryDir& folder, const QStringList& names) const;
+
+    // A one-minute MP3 file, long enough that four run at once, and the streams it is made of.
+    QTemporaryDir Minute;
 };
 
 void TestLongBatch::initTestCase()
@@ -79,6 +102,105 @@ void TestLongBatch::initTestCase()
     for (const char* tool : {"Quorvil", "lame", "neroAacEnc_SSE2", "MP4Box"})
         if (!fs::exists(APP_DIR / tool))
             QSKIP("a tool of AppDir is missing");
+    const testproc::Result made = testproc::run({"sh", MAKE_LONG_PMP, Minute.path().toStdString(), "60"},
+                                                {.env = {{"PMP_MAKE", PMP_MAKE}, {"KEEP_STREAMS", "1"}}});
+    QCOMPARE(made.exit_status, 0);
+}
+
+QList<QUrl> TestLongBatch::MinuteCopies(const QTemporaryDir& folder, const QStringList& names) const
+{
+    QList<QUrl> urls;
+    for (const QString& name : names) {
+        fs::copy_file(Minute.filePath("long.pmp").toStdString(), folder.filePath(name).toStdString());
+        urls.append(QUrl::fromLocalFile(folder.filePath(name)));
+    }
+    return urls;
+}
+
+// Four one-minute MP3 files with four jobs: all four run at once, each MP4 holds the
+// source's video frame for frame and all of its sound, and the bar ends full.
+void TestLongBatch::fourAtOnce()
+{
+    const TJobsSetting jobs("4");
+    QTemporaryDir work;
+    const QList<QUrl> urls = MinuteCopies(work, FOUR);
+    Tm_MainForm form(APP_DIR.string() + "/");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TBoxCatcher boxes;
+    int mostLines = 0;
+    int lastBar = 0;
+    TBatchWatcher watcher;
+    watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
+        mostLines = std::max(mostLines, LinesShown(dialog));
+        lastBar = dialog.BatchProgressBar->value();
+    };
+
+    QVERIFY(Drop(form, urls));
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.Boxes.size(), 1, 120000);
+
+    QCOMPARE(boxes.Boxes[0].text, QStringLiteral("恭喜你，成功转换了 4 个文件"));
+    QCOMPARE(mostLines, 4);
+    QCOMPARE(lastBar, Tm_WaitingDialog::BAR_STEPS);
+    const std::string ffprobe = testproc::on_path("ffprobe");
+    const std::string ffmpeg = testproc::on_path("ffmpeg");
+    const std::vector<std::string> frames =
+        testproc::decoded_frame_md5s(ffmpeg, Minute.filePath("long.264").toStdString(), "0:v:0");
+    const double seconds =
+        testproc::stream_number(ffprobe, Minute.filePath("long.mp3").toStdString(), "a:0", "duration");
+    for (const QString& name : FOUR) {
+        const std::string mp4 = work.filePath(QString(name).replace(".pmp", ".mp4")).toStdString();
+        QStringList streams;
+        for (testproc::ProbeEntries& stream : testproc::probe(ffprobe, mp4, "stream=codec_type,codec_name"))
+            streams << QString::fromStdString(stream["codec_type"] + " " + stream["codec_name"]);
+        QCOMPARE(streams, (QStringList{"video h264", "audio aac"}));
+        QVERIFY2(testproc::decoded_frame_md5s(ffmpeg, mp4, "0:v:0") == frames, qPrintable(name));
+        // Two MP3 frames either way: the encoder's priming and padding.
+        QVERIFY2(std::abs(testproc::stream_number(ffprobe, mp4, "a:0", "duration") - seconds) <= 2 * 1152.0 / 44100,
+                 qPrintable(name));
+    }
+}
+
+// Cancel while four files are encoded at once: every tool ends, no work file is left
+// and no MP4 made, and the MP4s of an earlier run stay as they were.
+void TestLongBatch::cancelWhileFourRun()
+{
+    const TJobsSetting jobs("4");
+    QTemporaryDir work;
+    const QString folder = work.path();
+    const QList<QUrl> urls = MinuteCopies(work, FOUR);
+    const std::string earlier = "an MP4 of an earlier run";
+    for (const char* name : {"one.mp4", "three.mp4"})
+        QVERIFY(testfile::write_file(work.filePath(name).toStdString(), earlier));
+    const QStringList before = FilesIn(folder);
+    Tm_MainForm form(APP_DIR.string() + "/");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TBoxCatcher boxes;
+    // Cancel once the window shows all four and encoders of several run.
+    size_t encoders = 0;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &form, [&] {
+        if (!m_WaitingDialog || LinesShown(*m_WaitingDialog) < 4)
+            return;
+        encoders = testproc::processes_with({.prefix = folder.toStdString(), .program = "neroAacEnc_SSE2"}).size();
+        if (encoders < 2)
+            return;
+        watch.stop();
+        QTest::mouseClick(m_WaitingDialog->CancelButton, Qt::LeftButton);
+    });
+    watch.start(5);
+
+    QVERIFY(Drop(form, urls));
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.Boxes.size(), 1, 120000);
+
+    qInfo("Cancel while %zu encoders ran", encoders);
+    QVERIFY(!watch.isActive());
+    QCOMPARE(boxes.Boxes[0].text, QStringLiteral("已取消：成功转换了 0 个文件，4 个文件未转换"));
+    QVERIFY(testproc::processes_left_with({.prefix = folder.toStdString()}).empty());
+    QCOMPARE(FilesIn(folder), before);
+    for (const char* name : {"one.mp4", "three.mp4"})
+        QCOMPARE(testfile::read_file(work.filePath(name).toStdString()).value_or(""), earlier);
 }
 
 void TestLongBatch::rateFromEachHeader_data()

@@ -6,7 +6,8 @@
 # Writes OUTDIR/long.pmp: H.264 at 160x96, 30000/1001 fps, with B-frames,
 # plus one MP3 stream (so a conversion spends seconds in the decoder and
 # the encoder), built with pmp-make (PMP_MAKE, as make-media.sh).
-# An existing long.pmp is kept.
+# An existing long.pmp is kept. With KEEP_STREAMS=1 the streams it is made
+# of stay beside it, as long.264 and long.mp3.
 set -eu
 
 [ $# -ge 1 ] || { echo "usage: $0 OUTDIR [SECONDS]" >&2; exit 2; }
@@ -24,5 +25,5 @@ ff -f lavfi -i "testsrc2=size=160x96:rate=30000/1001" -t "$seconds" -pix_fmt yuv
 ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=$seconds" -ac 2 -c:a pcm_s16le -f wav - |
   lame --quiet -b 128 - "$out/long.mp3"
 "$pmp_make" -o "$out/long.pmp.part" "$out/long.264" "$out/long.mp3"
-rm -f "$out/long.264" "$out/long.mp3"
+[ "${KEEP_STREAMS:-}" = 1 ] || rm -f "$out/long.264" "$out/long.mp3"
 mv "$out/long.pmp.part" "$out/long.pmp"

@@ -60,7 +60,7 @@ std::unique_ptr<TrackSource> open_source(InputKind kind, const std::string& path
     case InputKind::H264:
         return std::make_unique<H264Source>(path, rate, output);
     case InputKind::Adts:
-        return std::make_unique<AdtsSource>(path, output);
+        return open_adts_source(path, output);
     case InputKind::Mp4:
         break;
     }

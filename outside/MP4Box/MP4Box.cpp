@@ -1,9 +1,9 @@
 // MP4Box stand-in: MP4Box -fps RATE -add INPUT [-add INPUT ...] OUT
 //
-// Adds the tracks of each INPUT (raw H.264 ".264", ADTS AAC ".aac", or the
-// tracks of an ".m4a" or ".mp4"), in the order given, to OUT, creating OUT if
-// it is missing. OUT's earlier tracks are copied unchanged; the file is
-// rebuilt as OUT.part and replaces OUT only when complete.
+// Adds the tracks of each INPUT (raw H.264 ".264", ADTS AAC ".aac", raw MP3
+// ".mp3", or the tracks of an ".m4a" or ".mp4"), in the order given, to OUT,
+// creating OUT if it is missing. OUT's earlier tracks are copied unchanged;
+// the file is rebuilt as OUT.part and replaces OUT only when complete.
 
 #include <algorithm>
 #include <cctype>
@@ -21,6 +21,7 @@
 #include "h264_source.h"
 #include "interleave.h"
 #include "mp4_output.h"
+#include "mp3_source.h"
 #include "mp4_source.h"
 #include "part_file.h"
 #include "tool_error.h"
@@ -41,7 +42,7 @@ std::string lower_extension(const std::string& path) {
     return extension;
 }
 
-enum class InputKind { H264, Adts, Mp4 };
+enum class InputKind { H264, Adts, Mp3, Mp4 };
 
 InputKind input_kind(const std::string& path) {
     const std::string extension = lower_extension(path);
@@ -49,9 +50,11 @@ InputKind input_kind(const std::string& path) {
         return InputKind::H264;
     if (extension == ".aac")
         return InputKind::Adts;
+    if (extension == ".mp3")
+        return InputKind::Mp3;
     if (extension == ".m4a" || extension == ".mp4")
         return InputKind::Mp4;
-    throw ToolError("cannot import " + quoted(path) + ": unknown file type (expected .264, .aac, .m4a or .mp4)");
+    throw ToolError("cannot import " + quoted(path) + ": unknown file type (expected .264, .aac, .mp3, .m4a or .mp4)");
 }
 
 std::unique_ptr<TrackSource> open_source(InputKind kind, const std::string& path, AVRational rate,
@@ -60,7 +63,9 @@ std::unique_ptr<TrackSource> open_source(InputKind kind, const std::string& path
     case InputKind::H264:
         return std::make_unique<H264Source>(path, rate, output);
     case InputKind::Adts:
-        return std::make_unique<AdtsSource>(path, output);
+        return open_adts_source(path, output);
+    case InputKind::Mp3:
+        return open_mp3_source(path, output);
     case InputKind::Mp4:
         break;
     }

@@ -34,8 +34,8 @@ int64_t AdtsFrameReader::frames_for(uint64_t bytes, const std::optional<AdtsHead
     return std::max<int64_t>(1, std::llround(static_cast<double>(bytes) / average));
 }
 
-AdtsStep AdtsFrameReader::next() {
-    AdtsStep step;
+AudioStep AdtsFrameReader::next() {
+    AudioStep step;
     if (window_.view(position_, 1).empty())
         return step;
 
@@ -43,17 +43,17 @@ AdtsStep AdtsFrameReader::next() {
         const uint64_t start = position_;
         position_ += header->frame_size;
         if (header->frame_size == header->header_size || !matches_track(*header)) {
-            step.kind = AdtsStep::Unusable;
+            step.kind = AudioStep::Unusable;
             step.frames = 1;
+            step.bytes = header->frame_size;
             return step;
         }
         if (!track_)
             track_ = header;
         usable_bytes_ += header->frame_size;
         ++usable_frames_;
-        step.kind = AdtsStep::Frame;
-        step.header = *header;
-        step.payload = window_.view(start, header->frame_size)
+        step.kind = AudioStep::Frame;
+        step.sample = window_.view(start, header->frame_size)
                            .subspan(header->header_size, header->frame_size - header->header_size);
         return step;
     }
@@ -67,8 +67,9 @@ AdtsStep AdtsFrameReader::next() {
             break;
         following.reset();
     }
-    step.kind = AdtsStep::Unusable;
+    step.kind = AudioStep::Unusable;
     step.frames = frames_for(position_ - start, following);
+    step.bytes = position_ - start;
     return step;
 }
 

@@ -12,32 +12,26 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 
 #include "adts_header.h"
+#include "audio_frame_reader.h"
 #include "file_window.h"
 
 namespace outside {
 
-struct AdtsStep {
-    enum Kind { Frame, Unusable, End } kind = End;
-    AdtsHeader header;                // Frame: its header
-    std::span<const uint8_t> payload; // Frame: valid until the next step
-    // Unusable: the number of frames it stands for (at least 1). Skipped
-    // bytes count as as many frames as the track's frames so far take on
-    // average for that many bytes (before the first usable frame: the next
-    // one's size), so that what follows keeps its time.
-    int64_t frames = 0;
-};
-
-class AdtsFrameReader {
+// A usable frame's sample is its payload. An unusable frame stands for one
+// silent frame; skipped bytes count as as many frames as the track's frames
+// so far take on average for that many bytes (before the first usable
+// frame: the next one's size), so that what follows keeps its time.
+class AdtsFrameReader : public AudioFrameReader {
 public:
     // Throws ToolError if PATH cannot be opened.
     explicit AdtsFrameReader(const std::string& path);
 
-    // The next frame, or run of unusable bytes. Throws ToolError on a read error.
-    AdtsStep next();
+    AudioStep next() override;
+    // The header of the first usable frame, once next() has given it.
+    const AdtsHeader& track() const { return *track_; }
 
 private:
     // The frame whose header is at POSITION, if it is one that fits in the

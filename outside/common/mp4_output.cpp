@@ -6,6 +6,7 @@
 #include <new>
 
 #include "av_errors.h"
+#include "sample_entry.h"
 #include "tool_error.h"
 
 namespace outside {
@@ -45,6 +46,8 @@ Mp4Output::Mp4Output(const PartFile& file, const std::string& name, const char* 
     context_->pb = io_.get();
     // Whole buffers to the file, not one write for each packet.
     context_->flush_packets = 0;
+    // MP3 below 16000 Hz (MPEG-2.5) is no standard MP4 to libavformat; GPAC writes it all the same.
+    context_->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
     // Moving the index to the front reads the media data back: from the
     // same descriptor, never by name.
     context_->opaque = this;
@@ -121,6 +124,25 @@ void Mp4Output::finish() {
     check_written(result);
     avio_flush(io_.get());
     check_written(0);
+    write_mp3_channel_counts();
+}
+
+// libavformat gives every MP4 audio sample entry but a few the channel
+// count 2; an MP3 track has no other place for its own.
+void Mp4Output::write_mp3_channel_counts() {
+    for (unsigned i = 0; i < context_->nb_streams; ++i) {
+        const AVCodecParameters* parameters = context_->streams[i]->codecpar;
+        if (parameters->codec_id != AV_CODEC_ID_MP3)
+            continue;
+        const std::optional<int64_t> position =
+            mp4a_channel_count_position(open_descriptor_for_reading(fd_).get(), i);
+        if (!position)
+            throw ToolError("cannot find the sample entry of track " + std::to_string(i + 1) + " in " + quoted(name_));
+        avio_seek(io_.get(), *position, SEEK_SET);
+        avio_wb16(io_.get(), static_cast<unsigned>(parameters->ch_layout.nb_channels));
+        avio_flush(io_.get());
+        check_written(0);
+    }
 }
 
 // A write error of the file is the cause of any failure that follows it.

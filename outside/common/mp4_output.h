@@ -1,7 +1,8 @@
 #pragma once
 // An MP4 file being written with libavformat's MP4 muxer into a part file:
 // the index (moov) before the media data, and one enabled track of each
-// kind, the first, with every audio track in one alternate group.
+// kind, the first, with every audio track in one alternate group. An MP3
+// track's sample entry gets its channel count.
 //
 // The index goes into space reserved for it after the file type box when
 // the number of samples is known beforehand, so the media data is written
@@ -51,6 +52,7 @@ private:
     static int close_reading(AVFormatContext* context, AVIOContext* pb);
     void check_written(int result);
     int64_t index_reserve(int64_t samples) const;
+    void write_mp3_channel_counts();
 
     std::string name_;
     int fd_;

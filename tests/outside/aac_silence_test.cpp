@@ -9,6 +9,7 @@
 #include "aac_silence.h"
 #include "adts_header.h"
 #include "av_handles.h"
+#include "decoded_silence.h"
 
 namespace outside {
 namespace {
@@ -31,25 +32,8 @@ TEST(AacSilence, DecodesToZerosForEveryChannelConfiguration) {
             decoder->extradata_size = static_cast<int>(config.size());
             ASSERT_EQ(avcodec_open2(decoder.get(), nullptr, nullptr), 0);
 
-            const std::vector<uint8_t> silence = silent_aac_frame(channel_config);
-            Packet packet = make_packet();
-            Frame frame = make_frame();
-            for (int i = 0; i < 3; ++i) {
-                ASSERT_EQ(av_new_packet(packet.get(), static_cast<int>(silence.size())), 0);
-                std::memcpy(packet->data, silence.data(), silence.size());
-                ASSERT_EQ(avcodec_send_packet(decoder.get(), packet.get()), 0);
-                av_packet_unref(packet.get());
-                ASSERT_EQ(avcodec_receive_frame(decoder.get(), frame.get()), 0);
-                EXPECT_EQ(frame->nb_samples, 1024);
-                EXPECT_EQ(frame->ch_layout.nb_channels, adts_channels(header));
-                ASSERT_EQ(frame->format, AV_SAMPLE_FMT_FLTP);
-                for (int channel = 0; channel < frame->ch_layout.nb_channels; ++channel) {
-                    const float* samples = reinterpret_cast<const float*>(frame->extended_data[channel]);
-                    for (int s = 0; s < frame->nb_samples; ++s)
-                        ASSERT_EQ(samples[s], 0.0f) << "channel " << channel << ", sample " << s;
-                }
-                av_frame_unref(frame.get());
-            }
+            outside_test::expect_three_silent_frames(decoder.get(), silent_aac_frame(channel_config), 1024,
+                                                     adts_channels(header));
         }
     }
 }

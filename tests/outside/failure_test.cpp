@@ -7,6 +7,7 @@
 
 #include "adts.h"
 #include "media.h"
+#include "mp3.h"
 #include "run_process.h"
 #include "temp_dir.h"
 #include "tools.h"
@@ -30,7 +31,7 @@ protected:
         make_adts(path("good.aac"), 0.5, 44100, 2);
         make_lame_wav(path("good.wav"), 0.5, 44100, 2);
         const std::string noise(5000, 'x');
-        for (const char* name : {"noise.264", "noise.aac", "noise.m4a", "noise.mp4", "noise.wav"})
+        for (const char* name : {"noise.264", "noise.aac", "noise.mp3", "noise.m4a", "noise.mp4", "noise.wav"})
             testfile::write_file(path(name), noise);
         std::string header_only;
         for (int i = 0; i < 20; ++i)
@@ -39,6 +40,14 @@ protected:
         const std::vector<RawFrame> frames = raw_aac_frames(path("good.aac"));
         const std::string frame = adts_frame(frames[5], 44100, 2);
         testfile::write_file(path("one-cut-frame.aac"), frame.substr(0, frame.size() - 10));
+        testfile::write_file(path("empty.mp3"), "");
+        make_mp3(path("good.mp3"), 0.5, 44100, 2, {"-t", "-b", "128"});
+        const std::string mp3_frame = mp3_file_frames(path("good.mp3")).frames.at(5);
+        testfile::write_file(path("one-cut-frame.mp3"), mp3_frame.substr(0, mp3_frame.size() - 10));
+        EXPECT_EQ(testproc::run({FFMPEG, "-nostdin", "-loglevel", "error", "-i", path("good.wav"), "-c:a", "mp2",
+                                 "-f", "mp2", path("layer-ii.mp3")})
+                      .exit_status,
+                  0);
         EXPECT_EQ(testproc::run({FFMPEG, "-nostdin", "-loglevel", "error", "-i", path("good.wav"), "-c:a", "pcm_alaw",
                                  path("alaw.wav")})
                       .exit_status,
@@ -104,6 +113,10 @@ TEST_F(Failures, MP4BoxLeavesOutAsItWas) {
               {"ADTS that is none", {"-fps", "25", "-add", "noise.aac", "OUT"}},
               {"ADTS of frames without payload", {"-fps", "25", "-add", "header-only.aac", "OUT"}},
               {"ADTS of one cut frame", {"-fps", "25", "-add", "one-cut-frame.aac", "OUT"}},
+              {"MP3 that is none", {"-fps", "25", "-add", "noise.mp3", "OUT"}},
+              {"empty MP3", {"-fps", "25", "-add", "empty.mp3", "OUT"}},
+              {"MP3 of one cut frame", {"-fps", "25", "-add", "one-cut-frame.mp3", "OUT"}},
+              {"MP3 of Layer II frames", {"-fps", "25", "-add", "layer-ii.mp3", "OUT"}},
               {"M4A that is none", {"-fps", "25", "-add", "noise.m4a", "OUT"}},
               {"MP4 that is none", {"-fps", "25", "-add", "noise.mp4", "OUT"}},
               {"unknown extension", {"-fps", "25", "-add", "good.wav", "OUT"}},

@@ -21,10 +21,19 @@ using testmp4::Mp4Boxes;
 using testmp4::read_mp4_boxes;
 using testmp4::TrackBoxes;
 
-void add(const std::string& input, const std::string& out) {
-    const testproc::Result result = testproc::run({MP4BOX, "-fps", "23.976", "-add", input, out}, UNDER_TEST);
+// One run of MP4Box that adds INPUTS, in order, to OUT.
+void add(const std::vector<std::string>& inputs, const std::string& out) {
+    std::vector<std::string> argv = {MP4BOX, "-fps", "23.976"};
+    for (const std::string& input : inputs)
+        argv.insert(argv.end(), {"-add", input});
+    argv.push_back(out);
+    const testproc::Result result = testproc::run(argv, UNDER_TEST);
     ASSERT_EQ(result.exit_status, 0) << result.out;
     EXPECT_EQ(result.out, "");
+}
+
+void add(const std::string& input, const std::string& out) {
+    add(std::vector{input}, out);
 }
 
 // The codec_type of every stream, in order.
@@ -147,11 +156,7 @@ TEST(MP4BoxTracks, SeveralAddsInOneRunEqualOneRunEach) {
     const std::vector<std::string> inputs = {video, adts0, adts1, m4a};
     for (const std::string& input : inputs)
         ASSERT_NO_FATAL_FAILURE(add(input, one_each));
-    const testproc::Result result =
-        testproc::run({MP4BOX, "-fps", "23.976", "-add", video, "-add", adts0, "-add", adts1, "-add", m4a, one_run},
-                      UNDER_TEST);
-    ASSERT_EQ(result.exit_status, 0) << result.out;
-    EXPECT_EQ(result.out, "");
+    ASSERT_NO_FATAL_FAILURE(add({video, adts0, adts1, m4a}, one_run));
     check_layout(one_run);
 
     // Whatever a player reads: each track's samples, their times and flags,
@@ -179,7 +184,7 @@ TEST(MP4BoxTracks, SeveralAddsInOneRunEqualOneRunEach) {
     // Onto an OUT that exists: its tracks first, then the new ones in order.
     const std::string grown = (dir / "grown.mp4").string();
     ASSERT_NO_FATAL_FAILURE(add(video, grown));
-    ASSERT_EQ(testproc::run({MP4BOX, "-fps", "23.976", "-add", adts1, "-add", adts0, grown}, UNDER_TEST).exit_status, 0);
+    ASSERT_NO_FATAL_FAILURE(add({adts1, adts0}, grown));
     EXPECT_EQ(testproc::probe(FFPROBE, grown, "stream=codec_type,sample_rate"),
               (std::vector<testproc::ProbeEntries>{{{"codec_type", "video"}},
                                                    {{"codec_type", "audio"}, {"sample_rate", "48000"}},
@@ -213,6 +218,38 @@ TEST(MP4BoxTracks, KeepsOneAudioGroupForEncodedAndCopiedTracks) {
     ASSERT_NO_FATAL_FAILURE(add(out, second));
     EXPECT_EQ(codec_types(second), (std::vector<std::string>{"audio", "video", "audio", "audio"}));
     check_layout(second);
+}
+
+// The MP3 streams of a PMP file beside its video, in one run: every MP3
+// track in the audio group, with its own channel count, which stays when
+// the file is grown by another run.
+TEST(MP4BoxTracks, AddsTwoMp3StreamsAfterTheVideo) {
+    testproc::TempDir dir;
+    const std::string video = (dir / "v.264").string();
+    const std::string stereo = (dir / "a0.mp3").string();
+    const std::string mono = (dir / "a1.mp3").string();
+    const std::string out = (dir / "out.mp4").string();
+    make_h264(video, 2.0);
+    make_mp3(stereo, 2.0, 44100, 2, {"-t", "-b", "128"});
+    make_mp3(mono, 2.0, 22050, 1, {"-t", "-b", "64"});
+
+    ASSERT_NO_FATAL_FAILURE(add({video, stereo, mono}, out));
+    check_layout(out);
+    EXPECT_EQ(codec_types(out), (std::vector<std::string>{"video", "audio", "audio"}));
+    for (const auto& [mp3, map] : {std::pair{stereo, "0:1"}, std::pair{mono, "0:2"}})
+        EXPECT_TRUE(testproc::decoded_pcm(FFMPEG, out, map) == testproc::decoded_pcm(FFMPEG, mp3, "0:a:0")) << mp3;
+    const Mp4Boxes boxes = read_mp4_boxes(out);
+    ASSERT_EQ(boxes.tracks.size(), 3u);
+    EXPECT_EQ(boxes.tracks[1].sample_entry_channels, 2);
+    EXPECT_EQ(boxes.tracks[2].sample_entry_channels, 1);
+
+    const std::string grown = (dir / "grown.mp4").string();
+    ASSERT_NO_FATAL_FAILURE(add(mono, grown));
+    ASSERT_NO_FATAL_FAILURE(add(video, grown));
+    check_layout(grown);
+    EXPECT_EQ(codec_types(grown), (std::vector<std::string>{"audio", "video"}));
+    EXPECT_EQ(read_mp4_boxes(grown).tracks.at(0).sample_entry_channels, 1);
+    EXPECT_EQ(packet_checksums(grown, "0:0"), packet_checksums(out, "0:2"));
 }
 
 TEST(MP4BoxTracks, StartsAnAudioOnlyFileFromAdts) {

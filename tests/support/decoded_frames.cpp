@@ -20,6 +20,13 @@ std::vector<std::string> decoded_frame_md5s(const std::string& ffmpeg, const std
     return md5s;
 }
 
+std::string decoded_pcm(const std::string& ffmpeg, const std::string& file, const std::string& map) {
+    const Result result =
+        run({ffmpeg, "-nostdin", "-v", "error", "-i", file, "-map", map, "-c:a", "pcm_s16le", "-f", "s16le", "-"});
+    if (result.exit_status != 0) throw std::runtime_error("ffmpeg cannot decode " + file);
+    return result.out;
+}
+
 double first_frame_after_seek(const std::string& ffmpeg, const std::string& file, double seconds) {
     const Result result = run({ffmpeg, "-nostdin", "-loglevel", "fatal", "-copyts", "-ss", std::to_string(seconds),
                                "-noaccurate_seek", "-i", file, "-map", "0:v:0", "-frames:v", "1", "-f", "framemd5", "-"});

@@ -33,4 +33,15 @@ GStreamerFrames gstreamer_frames(const std::string& gst_launch, const std::strin
     return frames;
 }
 
+std::string gstreamer_mp3_pcm(const std::string& gst_launch, const std::string& path, bool in_mp4) {
+    std::vector<std::string> argv = {gst_launch, "-q", "filesrc", "location=" + path, "!"};
+    if (in_mp4)
+        argv.insert(argv.end(), {"qtdemux", "!"});
+    argv.insert(argv.end(), {"mpegaudioparse", "!", "mpg123audiodec", "!", "audioconvert", "!",
+                             "audio/x-raw,format=S16LE", "!", "fdsink", "fd=1"});
+    const Result run = testproc::run(argv);
+    if (run.exit_status != 0) throw std::runtime_error("gst-launch-1.0 failed on " + path);
+    return run.out;
+}
+
 }  // namespace testproc

@@ -80,8 +80,9 @@ size_t descriptor_size(Bytes& bytes) {
     return size;
 }
 
-// The channel configuration in an esds box's DecoderSpecificInfo.
-int config_channels(Bytes esds) {
+// The object type and the channel configuration of its
+// DecoderSpecificInfo, if it has one, in an esds box.
+void read_esds(Bytes esds, TrackBoxes& track) {
     esds.skip(4);  // version, flags
     if (esds.number(1) != 3)
         throw std::runtime_error("esds without ES_Descriptor");
@@ -97,12 +98,13 @@ int config_channels(Bytes esds) {
     if (es.number(1) != 4)
         throw std::runtime_error("esds without DecoderConfigDescriptor");
     Bytes decoder = es.part(descriptor_size(es));
-    decoder.skip(13);  // objectTypeIndication, streamType, bufferSizeDB, maxBitrate, avgBitrate
-    if (decoder.number(1) != 5)
-        throw std::runtime_error("esds without DecoderSpecificInfo");
+    track.object_type = static_cast<int>(decoder.number(1));
+    decoder.skip(12);  // streamType, bufferSizeDB, maxBitrate, avgBitrate
+    if (decoder.left() == 0 || decoder.number(1) != 5)
+        return;  // no DecoderSpecificInfo
     Bytes config = decoder.part(descriptor_size(decoder));
     const uint64_t first_two = config.number(2);  // object type 5, frequency index 4, channels 4
-    return static_cast<int>((first_two >> 3) & 0x0f);
+    track.config_channels = static_cast<int>((first_two >> 3) & 0x0f);
 }
 
 void read_sample_entry(Bytes stsd, TrackBoxes& track) {
@@ -112,19 +114,73 @@ void read_sample_entry(Bytes stsd, TrackBoxes& track) {
             return;
         entry.skip(16);  // reserved, data_reference_index, version, revision, vendor
         track.sample_entry_channels = static_cast<int>(entry.number(2));
-        entry.skip(10);  // samplesize, compression ID, packet size, sample rate
+        entry.skip(6);  // samplesize, compression ID, packet size
+        track.sample_entry_rate = static_cast<int>(entry.number(4) >> 16);
         for_each_box(entry, [&](const std::string& inner, Bytes& esds) {
             if (inner == "esds")
-                track.config_channels = config_channels(esds);
+                read_esds(esds, track);
         });
     });
+}
+
+// A run of chunks from first_chunk (1-based) on, each with samples_per_chunk samples.
+struct ChunkRun {
+    uint64_t first_chunk;
+    uint64_t samples_per_chunk;
+};
+
+// The sample tables: durations and sizes as they are, positions from the
+// chunks' offsets and the sizes of the samples before in each chunk.
+void read_sample_tables(Bytes stbl, TrackBoxes& track) {
+    std::vector<ChunkRun> runs;
+    std::vector<uint64_t> chunk_offsets;
+    for_each_box(stbl, [&](const std::string& type, Bytes& box) {
+        if (type != "stts" && type != "stsz" && type != "stsc" && type != "stco" && type != "co64")
+            return;
+        box.skip(4);  // version, flags
+        if (type == "stsz") {
+            const uint64_t constant = box.number(4);
+            const uint64_t count = box.number(4);
+            for (uint64_t i = 0; i < count; ++i)
+                track.sample_sizes.push_back(static_cast<uint32_t>(constant ? constant : box.number(4)));
+            return;
+        }
+        const uint64_t count = box.number(4);
+        for (uint64_t i = 0; i < count; ++i) {
+            if (type == "stts") {
+                const uint64_t samples = box.number(4);
+                track.sample_durations.insert(track.sample_durations.end(), samples,
+                                              static_cast<uint32_t>(box.number(4)));
+            } else if (type == "stsc") {
+                const uint64_t first_chunk = box.number(4);
+                runs.push_back({first_chunk, box.number(4)});
+                box.skip(4);  // sample_description_index
+            } else {
+                chunk_offsets.push_back(box.number(type == "co64" ? 8 : 4));
+            }
+        }
+    });
+    size_t sample = 0;
+    for (size_t chunk = 0; chunk < chunk_offsets.size(); ++chunk) {
+        uint64_t samples = 0;
+        for (const ChunkRun& run : runs)
+            if (run.first_chunk <= chunk + 1)
+                samples = run.samples_per_chunk;
+        uint64_t position = chunk_offsets[chunk];
+        for (uint64_t i = 0; i < samples && sample < track.sample_sizes.size(); ++i, ++sample) {
+            track.sample_positions.push_back(position);
+            position += track.sample_sizes[sample];
+        }
+    }
 }
 
 void read_media(Bytes mdia, TrackBoxes& track) {
     for_each_box(mdia, [&](const std::string& type, Bytes& box) {
         if (type == "mdhd") {
             const uint64_t version = box.number(1);
-            box.skip(3 + (version == 1 ? 28 : 16));  // flags, times, time scale, duration
+            box.skip(3 + (version == 1 ? 16 : 8));  // flags, times
+            track.timescale = static_cast<uint32_t>(box.number(4));
+            box.skip(version == 1 ? 8 : 4);  // duration
             const uint64_t code = box.number(2);
             for (int shift : {10, 5, 0})
                 track.language += static_cast<char>(((code >> shift) & 0x1f) + 0x60);
@@ -133,11 +189,13 @@ void read_media(Bytes mdia, TrackBoxes& track) {
             track.handler = box.text(4);
         } else if (type == "minf") {
             for_each_box(box, [&](const std::string& minf_type, Bytes& minf_box) {
-                if (minf_type == "stbl")
-                    for_each_box(minf_box, [&](const std::string& stbl_type, Bytes& stbl_box) {
-                        if (stbl_type == "stsd")
-                            read_sample_entry(stbl_box, track);
-                    });
+                if (minf_type != "stbl")
+                    return;
+                for_each_box(minf_box, [&](const std::string& stbl_type, Bytes& stbl_box) {
+                    if (stbl_type == "stsd")
+                        read_sample_entry(stbl_box, track);
+                });
+                read_sample_tables(minf_box, track);
             });
         }
     });
@@ -177,6 +235,19 @@ Mp4Boxes read_mp4_boxes(const std::string& path) {
         ADD_FAILURE() << path << ": " << error.what();
     }
     return boxes;
+}
+
+std::vector<std::string> track_samples(const std::string& path, const TrackBoxes& track) {
+    const std::string data = testfile::read_file(path).value_or("");
+    std::vector<std::string> samples;
+    for (size_t i = 0; i < track.sample_positions.size(); ++i) {
+        if (track.sample_positions[i] + track.sample_sizes[i] > data.size()) {
+            ADD_FAILURE() << path << ": sample " << i << " lies past the end of the file";
+            break;
+        }
+        samples.push_back(data.substr(track.sample_positions[i], track.sample_sizes[i]));
+    }
+    return samples;
 }
 
 }  // namespace testmp4

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -84,13 +85,23 @@ void make_m4a(const std::string& path, double seconds) {
     make_with(ffmpeg_args({"-f", "lavfi", "-i", noise_source(seconds, 44100, 2), "-c:a", "aac", "-b:a", "128k", path}));
 }
 
-void make_lame_wav(const std::string& path, double seconds, int rate, int channels) {
+void make_mp3(const std::string& path, double seconds, int rate, int channels,
+              const std::vector<std::string>& options) {
     const std::string source = path + ".src.wav";
-    const std::string mp3 = path + ".mp3";
     make_wav(source, seconds, rate, channels, "pcm_s16le");
-    make_with({LAME, "--quiet", "-b", "192", source, mp3});
-    make_with({LAME, "--quiet", "--decode", mp3, path});
+    std::ostringstream khz;
+    khz << rate / 1000.0;
+    std::vector<std::string> lame = {LAME, "--quiet", "--resample", khz.str()};
+    lame.insert(lame.end(), options.begin(), options.end());
+    lame.insert(lame.end(), {source, path});
+    make_with(lame);
     std::filesystem::remove(source);
+}
+
+void make_lame_wav(const std::string& path, double seconds, int rate, int channels) {
+    const std::string mp3 = path + ".mp3";
+    make_mp3(mp3, seconds, rate, channels, {"-b", "192"});
+    make_with({LAME, "--quiet", "--decode", mp3, path});
     std::filesystem::remove(mp3);
 }
 

@@ -25,6 +25,10 @@ std::string test_picture(double seconds);
 void make_adts(const std::string& path, double seconds, int rate, int channels);
 // An M4A file with one AAC-LC track, as ffmpeg writes it.
 void make_m4a(const std::string& path, double seconds);
+// An MP3 of music-like noise from lame with OPTIONS ("-t", "-b", "128",
+// "-p", ...), at RATE Hz whatever the bit rate (lame resamples otherwise).
+void make_mp3(const std::string& path, double seconds, int rate, int channels,
+              const std::vector<std::string>& options);
 // A WAV as lame --decode writes it, from an MP3 of music-like noise.
 void make_lame_wav(const std::string& path, double seconds, int rate, int channels);
 // A WAV of noise written by ffmpeg in CODEC (pcm_u8, pcm_s16le, ...).

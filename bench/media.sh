@@ -8,7 +8,7 @@
 # (2 minutes, 44100 Hz stereo, 128 kbit/s) and short-mp3.pmp of the two;
 # short.aac (2-minute ADTS AAC) and short-aac10.pmp with ten streams of it;
 # bench.0.mp3 and bench.1.mp3 (10 minutes, 128 kbit/s) and bench-mp3.pmp of
-# bench.264 and the two.
+# bench.264 and the two; bench-mp3-one.pmp of bench.264 and bench.0.mp3.
 # Files already there are kept; each is written under a temporary name and
 # then renamed.
 #
@@ -95,6 +95,11 @@ if [ ! -s "$out/bench-mp3.pmp" ]; then
   echo "making bench-mp3.pmp"
   "$build/bin/pmp-make" -o "$out/bench-mp3.pmp.part" "$out/bench.264" "$out/bench.0.mp3" "$out/bench.1.mp3"
   mv "$out/bench-mp3.pmp.part" "$out/bench-mp3.pmp"
+fi
+if [ ! -s "$out/bench-mp3-one.pmp" ]; then
+  echo "making bench-mp3-one.pmp"
+  "$build/bin/pmp-make" -o "$out/bench-mp3-one.pmp.part" "$out/bench.264" "$out/bench.0.mp3"
+  mv "$out/bench-mp3-one.pmp.part" "$out/bench-mp3-one.pmp"
 fi
 if [ ! -s "$out/short-mp3.pmp" ]; then
   echo "making short-mp3.pmp"

@@ -55,7 +55,7 @@ for page in tovrane tovrane-cli quorvil; do
   [ -z "$warnings" ] || fail "man warns about $page.1: $warnings"
 done
 shown=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$prefix/share/man/man1/tovrane-cli.1.gz" 2>/dev/null)
-for option in $("$prefix/bin/tovrane-cli" --help 2>&1 | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+for option in $("$prefix/bin/tovrane-cli" --help 2>&1 | grep -o -- '--[a-z][a-z0-9-]*' | sort -u); do
   printf "%s\n" "$shown" | grep -q -- "^ *$option\b" || fail "tovrane-cli.1 does not describe $option"
 done
 

@@ -11,13 +11,9 @@ set -eu
 . "$(dirname "$0")/setup.sh"
 bin=$build/bin
 
-work=$media/keep-mp3
-rm -rf "$work"
-mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
-ln -s ../bench-mp3.pmp "$work/mp3.pmp"
-ln -s ../bench.pmp "$work/aac.pmp"
-cd "$work"
+work_folder keep-mp3
+ln -s ../bench-mp3.pmp mp3.pmp
+ln -s ../bench.pmp aac.pmp
 
 # The tracks of an MP4, e.g. "h264 mp3 mp3 ".
 tracks() { ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$1" | tr '\n' ' '; }

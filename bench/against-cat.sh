@@ -10,13 +10,9 @@ set -eu
 . "$(dirname "$0")/setup.sh"
 cli=$build/bin/tovrane-cli
 
-work=$media/against-cat
-rm -rf "$work"
-mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
-ln -s ../bench.pmp "$work/two.pmp"
-ln -s ../short-aac10.pmp "$work/ten.pmp"
-cd "$work"
+work_folder against-cat
+ln -s ../bench.pmp two.pmp
+ln -s ../short-aac10.pmp ten.pmp
 
 results=$work/times.csv
 hyperfine --style basic --warmup 1 --runs 10 --export-csv "$results" \

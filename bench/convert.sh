@@ -11,12 +11,8 @@ set -eu
 bin=$build/bin
 
 # A folder of its own with a link to the media: every output lands beside it.
-work=$media/convert
-rm -rf "$work"
-mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
-ln -s ../bench.pmp "$work/bench.pmp"
-cd "$work"
+work_folder convert
+ln -s ../bench.pmp bench.pmp
 
 # (b): what tovrane-cli runs for this file (its header says 30000/1001),
 # including its cleanup.

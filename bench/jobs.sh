@@ -9,12 +9,8 @@ set -eu
 . "$(dirname "$0")/setup.sh"
 cli=$build/bin/tovrane-cli
 
-work=$media/jobs
-rm -rf "$work"
-mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
-for n in 1 2 3 4; do cp "$media/short-mp3.pmp" "$work/clip$n.pmp"; done
-cd "$work"
+work_folder jobs
+for n in 1 2 3 4; do cp "$media/short-mp3.pmp" clip$n.pmp; done
 
 results=$work/times.csv
 hyperfine --style basic --warmup 1 --runs 3 --prepare 'rm -f clip1.mp4 clip2.mp4 clip3.mp4 clip4.mp4' \

@@ -11,12 +11,8 @@ set -eu
 . "$(dirname "$0")/setup.sh"
 bin=$build/bin
 
-work=$media/mp3-streams
-rm -rf "$work"
-mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
-ln -s ../bench-mp3.pmp "$work/bench.pmp"
-cd "$work"
+work_folder mp3-streams
+ln -s ../bench-mp3.pmp bench.pmp
 
 cat >by-hand.sh <<SCRIPT
 set -e

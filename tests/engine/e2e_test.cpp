@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 
@@ -65,7 +66,7 @@ protected:
     void SetUp() override {
         std::string missing;
         if (!tovrane::CheckTools(APP_DIR.string() + "/", missing)) GTEST_SKIP() << missing;
-        for (const char* name : {"aac2.pmp", "mp3.pmp", "v.264", "long.pmp"}) {
+        for (const char* name : {"aac2.pmp", "mp3.pmp", "mp3-10.pmp", "v.264", "long.pmp"}) {
             if (!fs::exists(MEDIA / name)) GTEST_SKIP() << "no test media " << (MEDIA / name);
         }
     }
@@ -176,27 +177,62 @@ TEST_F(EndToEnd, MoovFirstAndOneAudioGroupWithTheFirstTrackEnabled) {
     }
 }
 
-// The real tools, MP4Box behind a wrapper that logs each run: one run per
-// file, with the video and then every audio stream in order.
+// A copy of the real AppDir in `app` whose tools run behind wrappers: each
+// run appends a line of the tool's name and arguments to `log`
+// ("MP4Box|-fps|29.970|...|") and then runs the real tool.
+fs::path LoggingAppDir(const fs::path& app) {
+    const fs::path log = app / "tools.log";
+    fs::copy_file(APP_DIR / "tovrane-cli", app / "tovrane-cli");
+    for (const std::string tool : {"Quorvil", "MP4Box", "lame", "neroAacEnc_SSE2"}) {
+        // One write per line, as two streams' tools run side by side.
+        write_file(app / tool, "#!/bin/sh\nline=$(printf '%s|' " + tool + " \"$@\")\nprintf '%s\\n' \"$line\" >>'" +
+                                   log.string() + "'\nexec '" + (APP_DIR / tool).string() + "' \"$@\"\n");
+        fs::permissions(app / tool, fs::perms::owner_all);
+    }
+    return log;
+}
+
+// The lines of a log, in no order: jobs and streams run side by side.
+std::multiset<std::string> LogLines(const fs::path& log) {
+    std::multiset<std::string> lines;
+    std::istringstream text(read_file(log).value_or(""));
+    for (std::string line; std::getline(text, line);) lines.insert(line);
+    return lines;
+}
+
+// The splitter's and the multiplexer's runs for source P with these audio streams ("aac", "m4a", "mp3").
+std::multiset<std::string> SplitAndMuxRuns(const std::string& P, size_t streams, const std::string& kind) {
+    std::string mux = "MP4Box|-fps|29.970|-add|" + P + ".264|";
+    for (size_t n = 0; n < streams; ++n) mux += "-add|" + P + "." + std::to_string(n) + "." + kind + "|";
+    return {"Quorvil|" + P + "|", mux + P + ".mux.mp4|"};
+}
+
+// The decoder's and the encoder's runs for each stream of MP3 source P.
+std::multiset<std::string> CompressRuns(const std::string& P, size_t streams, const std::string& bitrate) {
+    std::multiset<std::string> runs;
+    for (size_t n = 0; n < streams; ++n) {
+        const std::string stream = P + "." + std::to_string(n);
+        runs.insert("lame|--decode|" + stream + ".mp3|" + stream + ".wav|");
+        runs.insert("neroAacEnc_SSE2|-br|" + bitrate + "|-if|" + stream + ".wav|-of|" + stream + ".m4a|");
+    }
+    return runs;
+}
+
+// With the real tools behind wrappers: one multiplexer run per file, with the
+// video and then every audio stream in order.
 TEST_F(EndToEnd, OneMultiplexerRunPerFileNamesEveryTrackInOrder) {
     TempDir app;
-    fs::copy_file(APP_DIR / "tovrane-cli", app / "tovrane-cli");
-    for (const char* tool : {"Quorvil", "lame", "neroAacEnc_SSE2"}) fs::create_symlink(APP_DIR / tool, app / tool);
-    const fs::path log = work_ / "mp4box.log";
-    write_file(app / "MP4Box", "#!/bin/sh\nprintf '%s|' \"$@\" >>'" + log.string() + "'\necho >>'" + log.string() +
-                                  "'\nexec '" + (APP_DIR / "MP4Box").string() + "' \"$@\"\n");
-    fs::permissions(app / "MP4Box", fs::perms::owner_all);
+    const fs::path log = LoggingAppDir(app.path());
     const std::string aac = Copy("aac2.pmp"), mp3 = Copy("mp3-2.pmp");
 
     const testproc::Result result =
         testproc::run({(app / "tovrane-cli").string(), "--fps", "29.970", "aac2.pmp", "mp3-2.pmp"},
                       ProgramOptions(work_.path()));
     ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
-    const auto line = [](const std::string& P, const char* kind) {
-        return "-fps|29.970|-add|" + P + ".264|-add|" + P + ".0." + kind + "|-add|" + P + ".1." + kind + "|" + P +
-               ".mux.mp4|\n";
-    };
-    EXPECT_EQ(read_file(log), line(aac, "aac") + line(mp3, "m4a"));
+    std::multiset<std::string> runs = SplitAndMuxRuns(aac, 2, "aac");
+    runs.merge(SplitAndMuxRuns(mp3, 2, "m4a"));
+    runs.merge(CompressRuns(mp3, 2, "128000"));
+    EXPECT_EQ(LogLines(log), runs);
     const std::vector<std::string> source = FrameHashes(MEDIA / "v.264");
     for (const char* mp4 : {"aac2.mp4", "mp3-2.mp4"}) {
         EXPECT_EQ(FrameHashes(work_ / mp4), source) << mp4;
@@ -235,6 +271,90 @@ TEST_F(EndToEnd, Mp3StreamsSideBySideGiveTheMp4OfOneAfterAnother) {
     EXPECT_TRUE(read_file(work_ / "clip.mp4") == read_file(byHand / "clip.mp4")) << "differs from the one made by hand";
     EXPECT_EQ(Listing(work_.path()), (std::set<std::string>{"clip.pmp", "clip.mp4"}));
     EXPECT_EQ(Streams(work_ / "clip.mp4"),
+              (std::vector<std::string>{"video h264 30000/1001", "audio aac 44100", "audio aac 44100"}));
+}
+
+// --- MP3 kept as it is ------------------------------------------------------------
+
+// The frames of a test stream, ADTS without its headers or MP3, as an MP4 holds them.
+std::vector<std::string> SourceFrames(const std::string& name) {
+    const auto bytes = *testfile::read_file<testpmp::Bytes>((MEDIA / name).string());
+    const testmedia::AudioFrames cut = name.ends_with(".mp3") ? testmedia::mp3_frames(bytes) : testmedia::adts_frames(bytes);
+    EXPECT_EQ(cut.error, "") << name;
+    std::vector<std::string> frames;
+    for (const testpmp::Bytes& frame : cut.frames) frames.emplace_back(frame.begin(), frame.end());
+    return frames;
+}
+
+// Two MP3 sources with --bitrate copy and an AAC one in the same batch: only
+// the splitter and the multiplexer run, every audio track holds its stream's
+// frames as they are, in the source's order, and starts with the video.
+TEST_F(EndToEnd, CopiedAudioTracksAreTheSourceFramesAndNoEncoderRuns) {
+    const struct {
+        const char* source;
+        std::vector<std::string> streams;
+        const char* kind;  // what the splitter writes and the MP4 holds
+        double frameSeconds;
+    } CASES[] = {
+        {"mp3-2.pmp", {"m0.mp3", "m1.mp3"}, "mp3", 1152.0 / 44100},
+        {"mp3-10.pmp",
+         {"m0.mp3", "m1.mp3", "m2.mp3", "m3.mp3", "m4.mp3", "m5.mp3", "m6.mp3", "m7.mp3", "m8.mp3", "m9.mp3"},
+         "mp3", 1152.0 / 44100},
+        {"aac2.pmp", {"a0.aac", "a1.aac"}, "aac", 1024.0 / 44100},
+    };
+    TempDir app;
+    const fs::path log = LoggingAppDir(app.path());
+    std::vector<std::string> arguments = {(app / "tovrane-cli").string(), "--bitrate", "copy", "--fps", "29.970"};
+    std::multiset<std::string> runs;
+    std::set<std::string> left;
+    for (const auto& c : CASES) {
+        runs.merge(SplitAndMuxRuns(Copy(c.source), c.streams.size(), c.kind));
+        arguments.push_back(c.source);
+        left.insert({c.source, fs::path(c.source).replace_extension(".mp4").string()});
+    }
+    const testproc::Result result = testproc::run(arguments, ProgramOptions(work_.path()));
+    ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "恭喜你，成功转换了 3 个文件\n");
+    EXPECT_EQ(LogLines(log), runs);
+    EXPECT_EQ(Listing(work_.path()), left);
+
+    const std::vector<std::string> video = FrameHashes(MEDIA / "v.264");
+    for (const auto& c : CASES) {
+        const fs::path mp4 = (work_ / c.source).replace_extension(".mp4");
+        EXPECT_EQ(FrameHashes(mp4), video) << c.source;
+        std::vector<std::string> streams = {"video h264 30000/1001"};
+        streams.insert(streams.end(), c.streams.size(), std::string("audio ") + c.kind + " 44100");
+        EXPECT_EQ(Streams(mp4), streams) << c.source;
+
+        const testmp4::Mp4Boxes layout = testmp4::read_mp4_boxes(mp4.string());
+        ASSERT_EQ(layout.tracks.size(), 1 + c.streams.size()) << c.source;
+        const double videoStart = testproc::stream_number(FFPROBE, mp4.string(), "v:0", "start_time");
+        for (size_t n = 0; n < c.streams.size(); ++n) {
+            const std::vector<std::string> frames = SourceFrames(c.streams[n]);
+            ASSERT_FALSE(frames.empty()) << c.streams[n];
+            EXPECT_TRUE(testmp4::track_samples(mp4.string(), layout.tracks[1 + n]) == frames)
+                << c.source << " track " << 1 + n << " is not " << c.streams[n] << " frame for frame";
+            const std::string stream = "a:" + std::to_string(n);
+            EXPECT_NEAR(testproc::stream_number(FFPROBE, mp4.string(), stream, "start_time"), videoStart,
+                        c.frameSeconds)
+                << c.source << " " << stream;
+        }
+    }
+}
+
+// A bit rate after --bitrate copy takes the MP3 route back: decoded and encoded at that rate.
+TEST_F(EndToEnd, BitrateAfterCopyEncodesTheMp3Again) {
+    TempDir app;
+    const fs::path log = LoggingAppDir(app.path());
+    const std::string P = Copy("mp3-2.pmp");
+    const testproc::Result result = testproc::run(
+        {(app / "tovrane-cli").string(), "--bitrate", "copy", "--bitrate", "192K", "--fps", "29.970", "mp3-2.pmp"},
+        ProgramOptions(work_.path()));
+    ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
+    std::multiset<std::string> runs = SplitAndMuxRuns(P, 2, "m4a");
+    runs.merge(CompressRuns(P, 2, "192000"));
+    EXPECT_EQ(LogLines(log), runs);
+    EXPECT_EQ(Streams(work_ / "mp3-2.mp4"),
               (std::vector<std::string>{"video h264 30000/1001", "audio aac 44100", "audio aac 44100"}));
 }
 

@@ -11,11 +11,13 @@
 #   a1.aac     ADTS AAC-LC, 44100 Hz stereo, 660 Hz tone, same length as a0
 #   m0.mp3     MP3 from lame, 44100 Hz stereo
 #   m1.mp3     MP3 from lame, 44100 Hz stereo, another tone
+#   m2.mp3 ... m9.mp3   the same, each of a tone of its own
 #   am.aac     ADTS AAC-LC, 44100 Hz mono
 #   mm.mp3     MP3 from lame, 44100 Hz mono
 #   aac2.pmp   v.264 + a0.aac + a1.aac (two AAC streams)
 #   mp3.pmp    v.264 + m0.mp3 (one MP3 stream)
 #   mp3-2.pmp  v.264 + m0.mp3 + m1.mp3 (two MP3 streams)
+#   mp3-10.pmp v.264 + m0.mp3 ... m9.mp3 (ten MP3 streams)
 #   aac-mono.pmp, mp3-mono.pmp   v.264 + am.aac, v.264 + mm.mp3
 #
 # The PMP files are built with pmp-make: the program named by the environment
@@ -54,6 +56,7 @@ mp3() {  # mp3 NAME FILTER: lame's MP3 of the filter's sound
 }
 mp3 m0 "$(tone 330)"
 mp3 m1 "$(tone 550)"
+for n in 2 3 4 5 6 7 8 9; do mp3 "m$n" "$(tone $((200 + 110 * n)))"; done
 mono="aevalsrc=0.4*sin(500*2*PI*t):s=44100:c=mono:d=$seconds"
 ff -f lavfi -i "$mono" -c:a aac -b:a 96k -f adts "$out/am.aac"
 mp3 mm "$mono"
@@ -61,5 +64,6 @@ mp3 mm "$mono"
 "$pmp_make" -o "$out/aac2.pmp" "$out/v.264" "$out/a0.aac" "$out/a1.aac"
 "$pmp_make" -o "$out/mp3.pmp" "$out/v.264" "$out/m0.mp3"
 "$pmp_make" -o "$out/mp3-2.pmp" "$out/v.264" "$out/m0.mp3" "$out/m1.mp3"
+"$pmp_make" -o "$out/mp3-10.pmp" "$out/v.264" $(for n in 0 1 2 3 4 5 6 7 8 9; do printf '%s ' "$out/m$n.mp3"; done)
 "$pmp_make" -o "$out/aac-mono.pmp" "$out/v.264" "$out/am.aac"
 "$pmp_make" -o "$out/mp3-mono.pmp" "$out/v.264" "$out/mm.mp3"

@@ -31,12 +31,16 @@ std::vector<TWorkPlan> ReadPlans(const std::vector<std::string>& files, bool kee
 }
 
 // What each file is expected to take, so that the bar keeps an even pace
-// over a batch of short and long files.
+// over a batch of short and long files; a skipped file takes nothing.
 std::vector<double> ExpectedSeconds(const std::vector<std::string>& files, const std::vector<TWorkPlan>& plans,
-                                    int32_t audioBitrate) {
+                                    int32_t audioBitrate, const std::vector<bool>& skip) {
     std::vector<double> seconds;
     for (size_t i = 0; i < files.size(); ++i) {
         double sum = 0;
+        if (skip[i]) {
+            seconds.push_back(0);
+            continue;
+        }
         for (const TStagePlan& stage : FileStagePlan(files[i], plans[i], audioBitrate)) sum += stage.ExpectedSeconds;
         seconds.push_back(sum);
     }
@@ -54,14 +58,19 @@ std::string FolderOf(const std::string& path) {
 int DefaultJobs() { return std::min(CpuCount(), MOST_JOBS); }
 
 TBatch::TBatch(std::vector<std::string> files, TBatchSettings settings, TBatchObserver& observer,
-               std::vector<std::string> outputs)
+               std::vector<std::string> outputs, std::vector<bool> skip)
     : files_(std::move(files)),
       outputs_(outputs.empty() ? PlanOutputs(files_) : std::move(outputs)),
+      skip_(skip.empty() ? std::vector<bool>(files_.size(), false) : std::move(skip)),
       settings_(std::move(settings)),
       observer_(observer),
       plans_(ReadPlans(files_, settings_.KeepMp3)),
-      progress_(ExpectedSeconds(files_, plans_, settings_.AudioBitrate)),
-      room_(settings_.FreeSpace) {}
+      progress_(ExpectedSeconds(files_, plans_, settings_.AudioBitrate, skip_)),
+      room_(settings_.FreeSpace) {
+    // A skipped file takes no time of the batch.
+    for (size_t i = 0; i < files_.size(); ++i)
+        if (skip_[i]) progress_.SetFile(i, 1.0);
+}
 
 TBatch::~TBatch() = default;
 
@@ -86,6 +95,11 @@ TBatchOutcome TBatch::Run() {
 }
 
 TFileOutcome TBatch::RunFile(size_t index) {
+    if (skip_[index]) {
+        TFileOutcome skipped;
+        skipped.End = TFileOutcome::TEnd::Skipped;
+        return skipped;
+    }
     if (StopRequested()) return {};
     try {
         ShowStep(index, TStep::Begin);

@@ -69,8 +69,9 @@ public:
 class TBatch {
 public:
     // outputs[i] is where files[i] goes (PlanOutputs); empty: planned here.
+    // A file whose skip is true is left out: its outcome is Skipped.
     TBatch(std::vector<std::string> files, TBatchSettings settings, TBatchObserver& observer,
-           std::vector<std::string> outputs = {});
+           std::vector<std::string> outputs = {}, std::vector<bool> skip = {});
     ~TBatch();
     TBatch(const TBatch&) = delete;
     TBatch& operator=(const TBatch&) = delete;
@@ -113,6 +114,7 @@ private:
 
     const std::vector<std::string> files_;
     const std::vector<std::string> outputs_;
+    const std::vector<bool> skip_;
     const TBatchSettings settings_;
     TBatchObserver& observer_;
     std::atomic<bool> cancelled_{false};

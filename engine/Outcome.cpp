@@ -11,6 +11,7 @@ TBatchCounts TBatchOutcome::Counts() const {
             case TFileOutcome::TEnd::Incomplete: ++counts.Failed; break;
             case TFileOutcome::TEnd::Interrupted: ++counts.Interrupted; break;
             case TFileOutcome::TEnd::NotBegun: ++counts.NotBegun; break;
+            case TFileOutcome::TEnd::Skipped: ++counts.Skipped; break;
         }
     }
     return counts;

@@ -16,6 +16,7 @@ struct TFileOutcome {
         Failed,       // at Stage; Entry says so
         Incomplete,   // the source ends early; Entry says so, IncompleteOutput holds what it had
         Interrupted,  // stopped by Cancel or the end of the program; an earlier MP4 stays
+        Skipped,      // left out: its MP4 was there already and stays as it was
     };
     TEnd End = TEnd::NotBegun;
     TStage Stage = TStage::Split;
@@ -28,6 +29,7 @@ struct TBatchCounts {
     int Failed = 0;      // failed and incomplete: each with its entry
     int Interrupted = 0;
     int NotBegun = 0;
+    int Skipped = 0;
     int NotConverted() const { return Interrupted + NotBegun; }
 };
 

@@ -21,10 +21,12 @@ std::string CancelText(const TBatchCounts& counts) {
                   {N(counts.NotConverted())});
 }
 
-}  // namespace
+std::string SkippedText(const TBatchCounts& counts) {
+    return Translated(CONTEXT, QT_TRANSLATE_N_NOOP("Report", "跳过了 %n 个已有 MP4 的文件"), counts.Skipped);
+}
 
-TReport ReportText(const TBatchOutcome& outcome) {
-    const TBatchCounts counts = outcome.Counts();
+// The report without the skipped files' line.
+TReport ConvertedReport(const TBatchOutcome& outcome, const TBatchCounts& counts) {
     if (counts.Failed < 1) return {false, outcome.Cancelled ? CancelText(counts) : SuccessText(counts.Converted)};
     TReport report{true, Translated(CONTEXT, QT_TRANSLATE_NOOP("Report", "转换中发生错误...........................")) +
                              "\r" + outcome.ErrorLog()};
@@ -33,8 +35,27 @@ TReport ReportText(const TBatchOutcome& outcome) {
     return report;
 }
 
+// Every file of the batch skipped.
+bool OnlySkipped(const TBatchOutcome& outcome, const TBatchCounts& counts) {
+    return counts.Skipped > 0 && counts.Skipped == static_cast<int>(outcome.Files.size());
+}
+
+}  // namespace
+
+TReport ReportText(const TBatchOutcome& outcome) {
+    const TBatchCounts counts = outcome.Counts();
+    if (OnlySkipped(outcome, counts)) return {false, SkippedText(counts)};
+    TReport report = ConvertedReport(outcome, counts);
+    if (counts.Skipped > 0) {
+        if (!report.Text.ends_with('\r')) report.Text += '\r';
+        report.Text += SkippedText(counts);
+    }
+    return report;
+}
+
 TNotice NoticeText(const TBatchOutcome& outcome) {
     const TBatchCounts counts = outcome.Counts();
+    if (OnlySkipped(outcome, counts)) return {false, SkippedText(counts), ""};
     if (counts.Failed < 1)
         return {false, outcome.Cancelled ? CancelText(counts) : SuccessText(counts.Converted), ""};
     std::string body = Translated(CONTEXT, QT_TRANSLATE_N_NOOP("Report", "%n 个文件转换失败"), counts.Failed);

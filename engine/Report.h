@@ -15,7 +15,9 @@ struct TReport {
 // In the installed language: "恭喜你，成功转换了 N 个文件" with the files
 // converted when none failed; otherwise
 // "转换中发生错误..........................." + CR + the error log. After a
-// Cancel, the counts of files converted and not converted instead.
+// Cancel, the counts of files converted and not converted instead. Files
+// skipped because their MP4 was there add a line of their own; a batch of
+// skipped files only shows that line.
 TReport ReportText(const TBatchOutcome& outcome);
 
 // The desktop notification of a finished batch.

@@ -43,12 +43,6 @@ std::vector<double> ExpectedSeconds(const std::vector<std::string>& files, const
     return seconds;
 }
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 int DefaultJobs() { return std::min(CpuCount(), MOST_JOBS); }
@@ -56,7 +50,7 @@ int DefaultJobs() { return std::min(CpuCount(), MOST_JOBS); }
 TBatch::TBatch(std::vector<std::string> files, TBatchSettings settings, TBatchObserver& observer,
                std::vector<std::string> outputs)
     : files_(std::move(files)),
-      outputs_(outputs.empty() ? PlanOutputs(files_) : std::move(outputs)),
+      outputs_(outputs.empty() ? PlanOutputs(files_, settings.OutputDir) : std::move(outputs)),
       settings_(std::move(settings)),
       observer_(observer),
       plans_(ReadPlans(files_, settings_.KeepMp3)),
@@ -120,10 +114,10 @@ TFileOutcome TBatch::RunFile(size_t index) {
 }
 
 bool TBatch::EnterRoom(size_t index) {
-    const std::string workBase = WorkBase(files_[index]);
+    const std::string workBase = WorkBase(files_[index], settings_.OutputDir);
     const std::vector<std::string> workFiles = WorkFilePaths(workBase);
     return room_.Enter(
-        index, FolderOf(workBase), EstimateWorkBytes(plans_[index], settings_.AudioBitrate),
+        index, FolderPart(workBase), EstimateWorkBytes(plans_[index], settings_.AudioBitrate),
         [workFiles] { return TotalFileSize(workFiles); }, [this] { return StopRequested(); },
         [this, index] {
             try {

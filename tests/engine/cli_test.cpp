@@ -20,7 +20,7 @@ namespace {
 const std::string FAILED = "转换中发生错误...........................\n";
 const std::string USAGE_LINE =
     "usage: tovrane-cli [--fps RATE] [--bitrate RATE|copy] [--keep-mp3] [--jobs N]\n"
-    "                   [--skip-existing] [--keep-date] FILE...";
+    "                   [--skip-existing] [--keep-date] [--output-dir DIR] FILE...";
 
 class CliTest : public ::testing::Test {
 protected:

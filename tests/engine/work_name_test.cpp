@@ -121,7 +121,9 @@ TEST(WorkName, InAnOutputFolderTheLinkIsMadeOnlyAnew) {
             EXPECT_EQ(taken.Name(), "");
         }
         EXPECT_EQ(fs::symlink_status(base).type(), before);
-        if (fs::is_regular_file(fs::symlink_status(base))) EXPECT_EQ(read_file(base), "not ours");
+        if (fs::is_regular_file(fs::symlink_status(base))) {
+            EXPECT_EQ(read_file(base), "not ours");
+        }
         fs::remove(base);
     }
     EXPECT_EQ(read_file(P), "source");

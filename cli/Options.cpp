@@ -7,9 +7,10 @@
 
 const char* const USAGE =
     "usage: tovrane-cli [--fps RATE] [--bitrate RATE|copy] [--keep-mp3] [--jobs N]\n"
-    "                   [--skip-existing] [--keep-date] FILE...\n"
-    "Converts PMP files into MP4 files beside them. A FILE that is a folder stands\n"
-    "for the files below it whose names end in .pmp (any case), in path order.\n"
+    "                   [--skip-existing] [--keep-date] [--output-dir DIR] FILE...\n"
+    "Converts PMP files into MP4 files beside them (or in DIR). A FILE that is a\n"
+    "folder stands for the files below it whose names end in .pmp (any case), in\n"
+    "path order.\n"
     "  --fps RATE       video frame rate: auto (the default) reads it from each\n"
     "                   file's header, 23.976 when the header has none; or, for\n"
     "                   every file, a rate above 0 and at most 1000: a decimal\n"
@@ -27,6 +28,9 @@ const char* const USAGE =
     "                   number of CPUs this process may use, at most 64)\n"
     "  --skip-existing  leave out a file whose MP4 already exists and is not empty\n"
     "  --keep-date      give each converted MP4 the modification time of its source\n"
+    "  --output-dir DIR put every MP4 into the folder DIR, which must exist, and\n"
+    "                   work there too: nothing is written beside the inputs, so\n"
+    "                   files in folders that cannot be written convert\n"
     "  --help           show this text\n"
     "  --version        show the version\n";
 
@@ -59,6 +63,13 @@ bool IsFrameRate(const std::string& text) {
     for (size_t i = 0; i < fraction.size(); ++i) scale *= 10;
     const long long scaled = std::stoll(whole) * scale + std::stoll(fraction);
     return scaled > 0 && scaled <= HIGHEST_FRAME_RATE * scale;
+}
+
+// A full path without a closing "/" (but "/" itself).
+std::string FullFolderPath(const std::string& folder) {
+    std::string path = std::filesystem::absolute(folder).string();
+    while (path.size() > 1 && path.ends_with('/')) path.pop_back();
+    return path;
 }
 
 bool ParseJobs(const std::string& text, int& jobs) {
@@ -125,7 +136,8 @@ TParseResult ParseOptions(const std::vector<std::string>& arguments, TCliOptions
 
         std::string name = argument, value;
         const size_t equals = argument.find('=');
-        const bool takesValue = name == "--fps" || name == "--bitrate" || name == "--jobs" || name == "-j";
+        const bool takesValue =
+            name == "--fps" || name == "--bitrate" || name == "--jobs" || name == "-j" || name == "--output-dir";
         if (equals != std::string::npos) {
             name = argument.substr(0, equals);
             value = argument.substr(equals + 1);
@@ -144,6 +156,9 @@ TParseResult ParseOptions(const std::vector<std::string>& arguments, TCliOptions
             valid = ParseBitrate(value, options.AudioBitrate, options.KeepMp3);
         } else if (name == "--jobs" || name == "-j") {
             valid = ParseJobs(value, options.Jobs);
+        } else if (name == "--output-dir") {
+            valid = !value.empty();
+            if (valid) options.OutputDir = FullFolderPath(value);
         } else {
             error = "unknown option " + argument;
             return TParseResult::Bad;

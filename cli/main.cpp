@@ -74,6 +74,19 @@ int main(int argc, char** argv) {
     // The progress and report lines, and the missing-tool message; the rest stays English.
     tovrane::InstallTranslations();
 
+    if (!options.OutputDir.empty()) {
+        const char* problem = nullptr;
+        switch (tovrane::FolderAccess(options.OutputDir)) {
+            case tovrane::TFolderAccess::Missing: problem = "does not exist or is no folder"; break;
+            case tovrane::TFolderAccess::ReadOnly: problem = "cannot be written"; break;
+            case tovrane::TFolderAccess::Writable: break;
+        }
+        if (problem) {
+            std::fprintf(stderr, "tovrane-cli: the output folder %s %s\n", options.OutputDir.c_str(), problem);
+            return EXIT_USAGE;
+        }
+    }
+
     std::string message;
     if (!tovrane::CheckTools(tovrane::ProgramAppDir(), message)) {
         std::fprintf(stderr, "%s\n", message.c_str());
@@ -81,7 +94,7 @@ int main(int argc, char** argv) {
     }
 
     std::vector<std::string> files = tovrane::ExpandFileList(options.Files);
-    std::vector<std::string> outputs = tovrane::PlanOutputs(files);
+    std::vector<std::string> outputs = tovrane::PlanOutputs(files, options.OutputDir);
     size_t skipped = 0;
     if (options.SkipExisting) {
         // Planned on the whole list, so each file keeps the output an earlier run gave it.
@@ -96,7 +109,8 @@ int main(int argc, char** argv) {
                            .KeepMp3 = options.KeepMp3,
                            .Jobs = jobs,
                            .AppDir = tovrane::ProgramAppDir(),
-                           .KeepDate = options.KeepDate},
+                           .KeepDate = options.KeepDate,
+                           .OutputDir = options.OutputDir},
                           view, outputs);
     const tovrane::TBatchOutcome outcome = batch.Run();
     view.Finish();

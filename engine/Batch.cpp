@@ -47,12 +47,6 @@ std::vector<double> ExpectedSeconds(const std::vector<std::string>& files, const
     return seconds;
 }
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 int DefaultJobs() { return std::min(CpuCount(), MOST_JOBS); }
@@ -60,7 +54,7 @@ int DefaultJobs() { return std::min(CpuCount(), MOST_JOBS); }
 TBatch::TBatch(std::vector<std::string> files, TBatchSettings settings, TBatchObserver& observer,
                std::vector<std::string> outputs, std::vector<bool> skip)
     : files_(std::move(files)),
-      outputs_(outputs.empty() ? PlanOutputs(files_) : std::move(outputs)),
+      outputs_(outputs.empty() ? PlanOutputs(files_, settings.OutputDir) : std::move(outputs)),
       skip_(skip.empty() ? std::vector<bool>(files_.size(), false) : std::move(skip)),
       settings_(std::move(settings)),
       observer_(observer),
@@ -134,10 +128,10 @@ TFileOutcome TBatch::RunFile(size_t index) {
 }
 
 bool TBatch::EnterRoom(size_t index) {
-    const std::string workBase = WorkBase(files_[index]);
+    const std::string workBase = WorkBase(files_[index], settings_.OutputDir);
     const std::vector<std::string> workFiles = WorkFilePaths(workBase);
     return room_.Enter(
-        index, FolderOf(workBase), EstimateWorkBytes(plans_[index], settings_.AudioBitrate),
+        index, FolderPart(workBase), EstimateWorkBytes(plans_[index], settings_.AudioBitrate),
         [workFiles] { return TotalFileSize(workFiles); }, [this] { return StopRequested(); },
         [this, index] {
             try {

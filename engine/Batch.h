@@ -35,6 +35,8 @@ struct TBatchSettings {
     std::string AppDir;
     // Each converted MP4 gets its source's modification time.
     bool KeepDate = false;
+    // The folder every MP4 and every work file goes into; empty: beside each input.
+    std::string OutputDir{};
     // Where the free space of a work folder comes from (tests give their own).
     TFreeSpaceSource FreeSpace = FolderFreeSpace;
 };

@@ -30,6 +30,10 @@ int CountStreams(const std::string& P, const std::string& kind) {
     return count;
 }
 
+bool NamesFree(const std::vector<std::string>& paths) {
+    return std::all_of(paths.begin(), paths.end(), [](const std::string& path) { return NameFree(path); });
+}
+
 TFileOutcome EndedAs(TFileOutcome::TEnd end) {
     TFileOutcome outcome;
     outcome.End = end;
@@ -52,16 +56,30 @@ TFileOutcome TConvJob::Convert(const std::string& P, const std::string& out) {
 TFileOutcome TConvJob::ConvertHeld(const std::string& P, const std::string& out) {
     // No file system here takes that name.
     if (!NameFits(out)) return Failure(P, TStage::Mux);
-    const std::string workBase = WorkBase(P);
-    // Held until the work files are gone.
-    const TFileLock lock(LockPath(workBase));
+    const std::string& outputDir = batch_.Settings().OutputDir;
+    const TWorkPlace place = outputDir.empty() ? TWorkPlace::BesideInput : TWorkPlace::OutputFolder;
+    const std::string workBase = WorkBase(P, outputDir);
+    // The work files and the MP4 share this folder; no tool could write there.
+    if (FolderAccess(FolderPart(workBase)) == TFolderAccess::ReadOnly) {
+        unwritableFolder_ = FolderPart(workBase);
+        return Failure(P, TStage::Folder);
+    }
+    // Held until the work files are gone. In an output folder nothing there
+    // before is ours: the lock and every work name are made only where free.
+    const TFileLock lock(LockPath(workBase), place == TWorkPlace::OutputFolder ? TFileLock::TCreate::OnlyNew
+                                                                               : TFileLock::TCreate::Reuse);
     if (lock.State() == TFileLock::TState::Busy) {
         // Another run's files: nothing of them is touched.
         batch_.TellConvertedElsewhere(P);
         return Failure(P, TStage::Split);
     }
+    if (place == TWorkPlace::OutputFolder &&
+        (lock.State() != TFileLock::TState::Held || !NamesFree(WorkFilePaths(workBase))))
+        return Failure(P, TStage::Split);
     // The tools name their outputs after the name they are given.
-    const TWorkLink work(P, workBase);
+    const TWorkLink work(P, workBase, place, [this] { return batch_.StopRequested(); });
+    if (work.Name().empty())
+        return batch_.StopRequested() ? EndedAs(TFileOutcome::TEnd::Interrupted) : Failure(P, TStage::Split);
     progress_.emplace(FileStagePlan(work.Name(), batch_.PlanOf(index_), batch_.Settings().AudioBitrate));
     batch_.Track(index_, *progress_);
     TStage stage = TStage::Split;
@@ -187,6 +205,8 @@ void TConvJob::DeleteWorkFiles(const std::string& P) {
 std::string TConvJob::FailureMessage(TStage stage) const {
     const char* text = QT_TRANSLATE_NOOP("TConvJob", "合成MP4失败...");
     switch (stage) {
+        case TStage::Folder:
+            return Filled(Translated(CONTEXT, QT_TRANSLATE_NOOP("TConvJob", "无法写入文件夹：%1")), {unwritableFolder_});
         case TStage::Split: text = QT_TRANSLATE_NOOP("TConvJob", "分离视频和音频数据失败..."); break;
         case TStage::Video: text = QT_TRANSLATE_NOOP("TConvJob", "导出视频数据失败..."); break;
         case TStage::Audio: text = QT_TRANSLATE_NOOP("TConvJob", "导出音频数据失败..."); break;

@@ -62,6 +62,8 @@ private:
     const size_t index_;
     TSourceCheck source_;
     std::string incompleteOutput_;
+    // Folder: the folder that cannot be written.
+    std::string unwritableFolder_;
     // How far the file has come; polled by the batch while the stages run.
     std::optional<TFileProgress> progress_;
 };

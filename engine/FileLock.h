@@ -10,12 +10,17 @@ public:
     enum class TState {
         Held,         // this object holds the lock
         Busy,         // another conversion holds it
+        Taken,        // OnlyNew: a file that no conversion holds has that name
         Unavailable,  // no lock could be taken here (read-only folder, no locking on the share...)
+    };
+    enum class TCreate {
+        Reuse,    // a file an earlier run left under that name is locked and removed like a new one
+        OnlyNew,  // the file is made only where nothing has that name; nothing there before is removed
     };
 
     // Takes an exclusive lock on path without waiting: creates the file (never
     // through a link), locks it and checks that it is still the file of that name.
-    explicit TFileLock(const std::string& path);
+    explicit TFileLock(const std::string& path, TCreate create = TCreate::Reuse);
     // Removes the file and lets go of the lock, when held.
     ~TFileLock();
     TFileLock(const TFileLock&) = delete;

@@ -2,6 +2,7 @@
 // The file operations the pipeline judges and cleans up with.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,23 @@ void RemoveFile(const std::string& path);
 
 // Moves from onto to, replacing a file named to; false when that fails.
 bool MoveFile(const std::string& from, const std::string& to);
+
+// Whether files can be made in a folder. ReadOnly: it exists but refuses
+// them, by its permissions or by a read-only mount (which root's write
+// permission does not see). Missing: no folder has that name.
+enum class TFolderAccess { Writable, ReadOnly, Missing };
+TFolderAccess FolderAccess(const std::string& folder);
+
+// A symbolic link named name that points to target, made only where nothing
+// has that name. Unsupported: the file system holds no links (FAT, exFAT).
+enum class TLinkMade { Made, Unsupported, Failed };
+TLinkMade MakeLink(const std::string& target, const std::string& name);
+
+// A copy of the regular file from under the new name to, made only where
+// nothing has that name (never through a link); false when from is no
+// regular file, a read or write fails, or stop() came true, with nothing
+// left under to.
+bool CopyToNewFile(const std::string& from, const std::string& to, const std::function<bool()>& stop);
 
 // Gives the file to (never what a link there points to) the modification
 // time of from, to the nanosecond; false when that fails.

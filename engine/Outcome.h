@@ -6,8 +6,9 @@
 
 namespace tovrane {
 
-// The stage a file was in when it failed.
-enum class TStage { Split, Video, Audio, Compress, Mux, Incomplete };
+// The stage a file was in when it failed; Folder: before any, as its work
+// and its MP4 would go into a folder that cannot be written.
+enum class TStage { Folder, Split, Video, Audio, Compress, Mux, Incomplete };
 
 struct TFileOutcome {
     enum class TEnd {

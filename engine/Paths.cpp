@@ -25,6 +25,16 @@ std::string FileNamePart(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string FolderPart(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+    return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
 std::string OutputPath(const std::string& P) {
     const size_t nameStart = P.size() - FileNamePart(P).size();
     const size_t dot = P.rfind('.');
@@ -62,15 +72,22 @@ std::string IncompletePath(const std::string& out) {
     return stem + ".incomplete" + mp4;
 }
 
-std::vector<std::string> PlanOutputs(const std::vector<std::string>& files) {
+std::vector<std::string> PlanOutputs(const std::vector<std::string>& files, const std::string& outputDir) {
     std::vector<std::string> outputs;
-    std::set<std::string> taken;
+    // An output never replaces an input of its batch (clip.pmp beside a PMP file named clip.mp4).
+    std::set<std::string> taken(files.begin(), files.end());
+    const auto free = [&taken](const std::string& out) {
+        return !taken.contains(out) && !taken.contains(IncompletePath(out));
+    };
     for (const std::string& P : files) {
-        std::string out = OutputPath(P);
-        if (taken.contains(out)) out = P + ".mp4";
-        // P + ".mp4" taken as well: only a list made to collide gets here.
-        for (int n = 2; taken.contains(out); ++n) out = P + "." + std::to_string(n) + ".mp4";
+        // P as if it lay where its output goes.
+        const std::string placed = outputDir.empty() ? P : InFolder(outputDir, FileNamePart(P));
+        std::string out = OutputPath(placed);
+        if (!free(out)) out = placed + ".mp4";
+        // placed + ".mp4" taken as well: only a list made to collide gets here.
+        for (int n = 2; !free(out); ++n) out = placed + "." + std::to_string(n) + ".mp4";
         taken.insert(out);
+        taken.insert(IncompletePath(out));
         outputs.push_back(out);
     }
     return outputs;

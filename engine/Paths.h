@@ -9,6 +9,12 @@ namespace tovrane {
 // The text after the last "/".
 std::string FileNamePart(const std::string& path);
 
+// The text before the last "/": "/" for a name in the root, "." for a name without a folder.
+std::string FolderPart(const std::string& path);
+
+// name in folder: folder + "/" + name, with one "/" where folder already ends in one.
+std::string InFolder(const std::string& folder, const std::string& name);
+
 // P with the extension (the text after the last "." of the file-name part,
 // that dot included) replaced by ".mp4", or ".mp4" appended when there is no
 // dot; for an input whose extension is ".mp4" in any case, P + ".mp4", so
@@ -38,9 +44,12 @@ std::string LockPath(const std::string& P);
 // its ".mp4" (clip.mp4 gives clip.incomplete.mp4).
 std::string IncompletePath(const std::string& out);
 
-// The output of each file of a batch: OutputPath(P), or P + ".mp4" when an
-// earlier file of the list already has that output (clip.pmp and clip.PMP),
-// so that no result of the batch replaces another.
-std::vector<std::string> PlanOutputs(const std::vector<std::string>& files);
+// The output of each file of a batch, beside it or, where outputDir is not
+// empty, in outputDir: OutputPath(P), or P + ".mp4" when an earlier file of
+// the list already has that output (clip.pmp and clip.PMP, or two clip.pmp
+// of two folders), P + ".2.mp4" and on when that is taken too. No two
+// outputs of a batch, nor their .incomplete.mp4 names, share a name, and
+// none names an input of the batch.
+std::vector<std::string> PlanOutputs(const std::vector<std::string>& files, const std::string& outputDir = "");
 
 }  // namespace tovrane

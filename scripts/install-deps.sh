@@ -15,6 +15,7 @@ PACKAGES="
   dbus-daemon dbus-bin
   desktop-file-utils shared-mime-info dpkg-dev file
   lintian appstream man-db groff-base
+  dosfstools exfatprogs exfat-fuse
 "
 
 missing=""

@@ -118,6 +118,10 @@
         <source>进度：已完成 %1/%2</source>
         <translation>Progress: %1 of %2 done</translation>
     </message>
+    <message>
+        <source>无法写入文件夹：%1</source>
+        <translation>The folder %1 cannot be written</translation>
+    </message>
 </context>
 <context>
     <name>TimeLeft</name>

@@ -20,7 +20,7 @@ namespace {
 const std::string FAILED = "转换中发生错误...........................\n";
 const std::string USAGE_LINE =
     "usage: tovrane-cli [--fps RATE] [--bitrate RATE|copy] [--keep-mp3] [--jobs N]\n"
-    "                   [--skip-existing] [--keep-date] FILE...";
+    "                   [--skip-existing] [--keep-date] [--output-dir DIR] FILE...";
 
 class CliTest : public ::testing::Test {
 protected:
@@ -93,6 +93,8 @@ TEST_F(CliTest, BadUsageExitsWith2) {
         {"--skip-existing=yes", "a.pmp"},
         {"--bitrate", "COPY", "a.pmp"},
         {"--keep-mp3=yes", "a.pmp"},
+        {"a.pmp", "--output-dir"},
+        {"--output-dir=", "a.pmp"},
     };
     for (const auto& arguments : CASES) {
         const testproc::Result result = Cli(arguments);
@@ -481,6 +483,58 @@ TEST_F(CliTest, JobsGiveTheOutcomeOfOneJob) {
         if (jobs == 1) oneJobLines = lines;
         EXPECT_EQ(lines, oneJobLines) << shown;
     }
+}
+
+// --output-dir: every MP4 in the folder, given either way, and none beside
+// its input; --skip-existing looks there.
+TEST_F(CliTest, OutputDirTakesEveryMp4) {
+    Input("a.pmp");
+    fs::create_directories(work_ / "sub");
+    Input("sub/a.pmp");
+    const fs::path out = work_ / "out";
+    fs::create_directories(out);
+    for (const std::vector<std::string>& option : {std::vector<std::string>{"--output-dir", "out"},
+                                                   std::vector<std::string>{"--output-dir=" + out.string() + "/"}}) {
+        for (const auto& entry : fs::directory_iterator(out)) fs::remove(entry.path());
+        std::vector<std::string> arguments = option;
+        arguments.insert(arguments.end(), {"a.pmp", "sub/a.pmp"});
+        const testproc::Result result = Cli(arguments);
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(result.out, "恭喜你，成功转换了 2 个文件\n");
+        EXPECT_EQ(Listing(out), (std::set<std::string>{"a.mp4", "a.pmp.mp4"})) << option[0];
+        EXPECT_EQ(Listing(work_), (std::set<std::string>{"a.pmp", "sub", "out"})) << option[0];
+        EXPECT_EQ(Listing(work_ / "sub"), std::set<std::string>{"a.pmp"}) << option[0];
+    }
+    fs::remove(log_);
+    write_file(work_ / "a.mp4", "beside, not in the folder\n");
+    const testproc::Result result = Cli({"--skip-existing", "--output-dir", "out", "a.pmp", "sub/a.pmp"});
+    EXPECT_EQ(result.out, "恭喜你，成功转换了 0 个文件\n");
+    EXPECT_TRUE(Calls().empty());
+}
+
+// A folder that is missing, no folder, or cannot be written is a usage
+// error that names it, before any tool runs.
+TEST_F(CliTest, OutputDirThatCannotTakeTheFilesIsAUsageError) {
+    const std::string P = Input("clip.pmp");
+    write_file(work_ / "file", "");
+    const fs::path readOnly = work_ / "read-only";
+    fs::create_directories(readOnly);
+    const ScopedReadOnly mount(readOnly);
+    struct Case {
+        fs::path folder;
+        std::string problem;
+    };
+    std::vector<Case> cases = {{work_ / "missing", "does not exist or is no folder"},
+                               {work_ / "file", "does not exist or is no folder"}};
+    if (mount.Mounted()) cases.push_back({readOnly, "cannot be written"});
+    for (const Case& c : cases) {
+        const testproc::Result result = Cli({"--output-dir", c.folder.string(), P});
+        EXPECT_EQ(result.exit_status, 2) << c.folder;
+        EXPECT_EQ(result.err, "tovrane-cli: the output folder " + c.folder.string() + " " + c.problem + "\n");
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(Listing(work_), (std::set<std::string>{"clip.pmp", "file", "read-only"}));
 }
 
 TEST_F(CliTest, SkipExistingLeavesConvertedFilesAlone) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <map>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -869,6 +870,109 @@ TEST_F(EndToEnd, AnOutputNameTooLongFailsAtTheMp4) {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.out, FAILED + "[" + P + "]\n合成MP4失败...\n");
     EXPECT_EQ(Listing(work_.path()), std::set<std::string>{fs::path(P).filename()});
+}
+
+// --- an output folder ------------------------------------------------------------
+
+// A file system without symbolic links (FAT through a loop device, or where
+// the kernel has no FAT, exFAT through FUSE) mounted on folder for one test;
+// Mounted() is false where neither the tools nor the mounting are there.
+class ScopedLinklessDisk {
+public:
+    ScopedLinklessDisk(const fs::path& image, const fs::path& folder) : folder_(folder) {
+        fs::create_directories(folder);
+        write_file(image, "");
+        fs::resize_file(image, 32 << 20);
+        mounted_ = MountFat(image) || MountExfat(image);
+    }
+    ~ScopedLinklessDisk() {
+        if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+        // Busy until FUSE lets go: then it frees itself.
+        if (!loopDevice_.empty()) Run({"losetup", "-d", loopDevice_});
+    }
+    ScopedLinklessDisk(const ScopedLinklessDisk&) = delete;
+    ScopedLinklessDisk& operator=(const ScopedLinklessDisk&) = delete;
+
+    bool Mounted() const { return mounted_; }
+
+private:
+    static testproc::Result Run(const std::vector<std::string>& argv) {
+        if (testproc::on_path(argv[0]).empty()) return {};
+        return testproc::run(argv, {.err = testproc::Stderr::Capture});
+    }
+    bool MountFat(const fs::path& image) {
+        return Run({"mkfs.vfat", image.string()}).exit_status == 0 &&
+               Run({"mount", "-t", "vfat", "-o", "loop", image.string(), folder_.string()}).exit_status == 0;
+    }
+    bool MountExfat(const fs::path& image) {
+        if (Run({"mkfs.exfat", image.string()}).exit_status != 0) return false;
+        const testproc::Result loop = Run({"losetup", "-f", "--show", image.string()});
+        if (loop.exit_status != 0) return false;
+        loopDevice_ = loop.out.substr(0, loop.out.find('\n'));
+        return Run({"mount.exfat-fuse", loopDevice_, folder_.string()}).exit_status == 0;
+    }
+
+    fs::path folder_;
+    std::string loopDevice_;
+    bool mounted_ = false;
+};
+
+// The PMP files of the test media in folder "in" of work, read-only where a
+// read-only mount can be made.
+class OutputDirTest : public EndToEnd {
+protected:
+    void SetUp() override {
+        EndToEnd::SetUp();
+        if (IsSkipped()) return;
+        fs::create_directories(in_);
+        fs::create_directories(out_);
+        for (const char* name : {"aac2.pmp", "mp3.pmp"}) fs::copy_file(MEDIA / name, in_ / name);
+        readOnly_.emplace(in_);
+    }
+    // Both converted into folder frame for frame, and nothing else left there or beside them.
+    void ExpectConvertedInto(const fs::path& folder, const testproc::Result& result) {
+        EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
+        EXPECT_EQ(result.out, "恭喜你，成功转换了 2 个文件\n");
+        EXPECT_EQ(Listing(folder), (std::set<std::string>{"aac2.mp4", "mp3.mp4"}));
+        const std::vector<std::string> source = FrameHashes(MEDIA / "v.264");
+        ASSERT_FALSE(source.empty());
+        for (const char* mp4 : {"aac2.mp4", "mp3.mp4"}) EXPECT_EQ(FrameHashes(folder / mp4), source) << mp4;
+        EXPECT_EQ(Streams(folder / "aac2.mp4").size(), 3u);
+        EXPECT_EQ(Listing(in_), (std::set<std::string>{"aac2.pmp", "mp3.pmp"}));
+    }
+
+    const fs::path in_ = work_ / "in";
+    const fs::path out_ = work_ / "out";
+    std::optional<ScopedReadOnly> readOnly_;
+};
+
+// A folder that cannot be written converts into the output folder; without
+// one its files fail before any tool, naming the folder.
+TEST_F(OutputDirTest, ReadOnlyFolderConvertsIntoTheOutputFolder) {
+    if (!readOnly_->Mounted()) GTEST_SKIP() << "no read-only mount can be made here";
+    ExpectConvertedInto(out_, Cli({"--output-dir", "out", "in"}));
+
+    const testproc::Result beside = Cli({"in/aac2.pmp"});
+    EXPECT_EQ(beside.exit_status, 1);
+    EXPECT_EQ(beside.out, FAILED + "[" + (in_ / "aac2.pmp").string() + "]\n无法写入文件夹：" + in_.string() + "\n");
+    EXPECT_EQ(beside.err.find("分离视频和音频数据"), std::string::npos) << beside.err;
+}
+
+TEST_F(OutputDirTest, MissingOutputFolderExitsWith2) {
+    const testproc::Result result = Cli({"--output-dir", "missing", "in"});
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_NE(result.err.find((work_ / "missing").string()), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(Listing(work_.path()), (std::set<std::string>{"in", "out"}));
+}
+
+// Where the output folder holds no links, the input is copied there and the
+// copy goes with the work files.
+TEST_F(OutputDirTest, FolderWithoutLinksWorksOnACopy) {
+    const ScopedLinklessDisk disk(work_ / "disk.img", out_);
+    if (!disk.Mounted()) GTEST_SKIP() << "neither FAT nor exFAT can be made and mounted here";
+    ASSERT_NE(symlink("in", (out_ / "link").c_str()), 0) << "this file system holds links";
+    ExpectConvertedInto(out_, Cli({"--output-dir", out_.string(), "in"}));
 }
 
 // --- dates -----------------------------------------------------------------------

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Paths.h"
 
 namespace {
@@ -32,6 +35,39 @@ TEST(Paths, FileNamePart) {
         {"/v/", ""},
     };
     for (const auto& [input, name] : CASES) EXPECT_EQ(tovrane::FileNamePart(input), name) << input;
+}
+
+// No two outputs of a batch share a name, neither their incomplete names, nor
+// does one name an input of the batch; beside each input or in one folder.
+TEST(Paths, PlanOutputs) {
+    const struct {
+        const char* name;
+        std::vector<std::string> files;
+        std::string outputDir;
+        std::vector<std::string> outputs;
+    } CASES[] = {
+        {"Beside", {"/a/clip.pmp", "/b/clip.pmp"}, "", {"/a/clip.mp4", "/b/clip.mp4"}},
+        {"SameNameInOneFolder", {"/a/clip.pmp", "/a/clip.PMP"}, "", {"/a/clip.mp4", "/a/clip.PMP.mp4"}},
+        {"SameNameFromThreeFolders",
+         {"/a/clip.pmp", "/b/clip.pmp", "/c/clip.pmp"},
+         "/o",
+         {"/o/clip.mp4", "/o/clip.pmp.mp4", "/o/clip.pmp.2.mp4"}},
+        {"WholeNameTakenByAnother",
+         {"/a/clip.pmp", "/b/clip.pmp", "/c/clip.pmp.pmp"},
+         "/o",
+         {"/o/clip.mp4", "/o/clip.pmp.mp4", "/o/clip.pmp.pmp.mp4"}},
+        {"FolderEndingInASlash", {"/a/clip.pmp"}, "/o/", {"/o/clip.mp4"}},
+        {"OutputNamingAnInput", {"/a/clip.pmp", "/a/clip.mp4"}, "", {"/a/clip.pmp.mp4", "/a/clip.mp4.mp4"}},
+        {"OutputNamingAnInputInTheFolder",
+         {"/o/clip.mp4", "/a/clip.pmp"},
+         "/o",
+         {"/o/clip.mp4.mp4", "/o/clip.pmp.mp4"}},
+        {"IncompleteNameOfAnother",
+         {"/a/clip.pmp", "/a/clip.incomplete.pmp"},
+         "",
+         {"/a/clip.mp4", "/a/clip.incomplete.pmp.mp4"}},
+    };
+    for (const auto& c : CASES) EXPECT_EQ(tovrane::PlanOutputs(c.files, c.outputDir), c.outputs) << c.name;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 
 #include "Batch.h"
 #include "ConvJob.h"
+#include "Paths.h"
 #include "Terminate.h"
 #include "ToolSlots.h"
 #include "WorkName.h"
@@ -87,6 +89,7 @@ protected:
                                                                            .AudioBitrate = bitrate,
                                                                            .Jobs = jobs,
                                                                            .AppDir = app_.string() + "/",
+                                                                           .OutputDir = outputDir_,
                                                                            .FreeSpace = std::move(freeSpace)},
                                                    *recorder_);
         return *batch_;
@@ -108,9 +111,23 @@ protected:
     const fs::path log_ = temp_.path() / "calls.log";
     ScopedEnv env_;
     std::vector<std::string> files_;
+    // The batch's output folder; empty: beside each input.
+    std::string outputDir_;
     std::unique_ptr<TRecorder> recorder_;
     std::unique_ptr<tovrane::TBatch> batch_;
 };
+
+// A PMP file of three packets whose last one is cut off: 2 of 3 frames whole.
+void WriteCutPmp(const fs::path& path) {
+    testpmp::File part;
+    for (int i = 0; i < 3; ++i) {
+        testpmp::Packet packet;
+        packet.video = testpmp::Bytes(100, uint8_t(i));
+        part.packets.push_back(packet);
+    }
+    const testpmp::Bytes bytes = testpmp::serialise(part);
+    write_file(path, std::string(bytes.begin(), bytes.end() - 10));
+}
 
 // The entry a failed file gets.
 std::string Entry(const std::string& P, const std::string& message) { return "[" + P + "]\r" + message + "\r"; }
@@ -781,14 +798,7 @@ protected:
         files_.push_back((work_ / "gone" / "b.pmp").string());
         Input("c.pmp");
         Input("d.pmp");
-        testpmp::File part;
-        for (int i = 0; i < 3; ++i) {
-            testpmp::Packet packet;
-            packet.video = testpmp::Bytes(100, uint8_t(i));
-            part.packets.push_back(packet);
-        }
-        const testpmp::Bytes bytes = testpmp::serialise(part);
-        write_file(work_ / "part.pmp", std::string(bytes.begin(), bytes.end() - 10));
+        WriteCutPmp(work_ / "part.pmp");
         files_.push_back((work_ / "part.pmp").string());
     }
 };
@@ -955,6 +965,219 @@ TEST_F(PipelineTest, BarMovesDuringALongEncode) {
     const std::set<double> distinct(duringEncode.begin(), duringEncode.end());
     EXPECT_GE(distinct.size(), 5u) << duringEncode.size();
     EXPECT_LT(*distinct.rbegin(), 1.0);
+}
+
+// --- an output folder ------------------------------------------------------------
+
+// The work folder dated long ago, so that any name made or removed there
+// since shows in its modification time.
+struct timespec DatedLongAgo(const fs::path& folder) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+    utimensat(AT_FDCWD, folder.c_str(), times, 0);
+    struct stat info;
+    stat(folder.c_str(), &info);
+    return info.st_mtim;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+struct timespec Modified(const fs::path& folder) {
+    struct stat info;
+    stat(folder.c_str(), &info);
+    return info.st_mtim;
+}
+
+class OutputFolderTest : public PipelineTest {
+protected:
+    void SetUp() override {
+        PipelineTest::SetUp();
+        fs::create_directories(out_);
+        outputDir_ = out_.string();
+        // What the folder held before: none of it is touched.
+        write_file(out_ / "notes.txt", "mine\n");
+        write_file(out_ / "clip.pmp.264", "named like a work file beside the input\n");
+    }
+    std::string WorkOf(const std::string& P) const { return tovrane::WorkBase(P, outputDir_); }
+    std::set<std::string> OutListing() const { return Listing(out_); }
+    std::set<std::string> OutListingWith(std::initializer_list<std::string> names) const {
+        std::set<std::string> listing = before_;
+        listing.insert(names.begin(), names.end());
+        return listing;
+    }
+
+    const fs::path out_ = temp_.path() / "out";
+    const std::set<std::string> before_ = {"notes.txt", "clip.pmp.264"};
+};
+
+// The tools work on a link named from the input's hash in the folder;
+// nothing is made beside the input, and the folder ends as it was plus the MP4.
+TEST_F(OutputFolderTest, WorkFilesGoIntoTheFolderUnderTheHashOfThePath) {
+    for (const char* output : {".264 .0.aac", ".264 .0.mp3"}) {
+        env_.Set("FAKE_QUORVIL_OUTPUT", output);
+        fs::remove(log_);
+        fs::remove(out_ / "clip.mp4");
+        const std::string P = Input("clip.pmp");
+        const std::string W = WorkOf(P);
+        ASSERT_TRUE(W.starts_with(out_.string() + "/tovrane-")) << W;
+        const struct timespec inputFolder = DatedLongAgo(work_);
+        std::vector<std::string> inFolderDuringSplit;
+        const tovrane::TBatchOutcome outcome = Batch().Run();
+
+        EXPECT_EQ(outcome.Files.at(0).End, TFileOutcome::TEnd::Converted) << outcome.ErrorLog();
+        const std::vector<fake_tools::Call> calls = Calls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.front(), (fake_tools::Call{"Quorvil", W}));
+        EXPECT_EQ(calls.back().back(), W + ".mux.mp4");
+        EXPECT_EQ(recorder_->ProgressTexts.front(), "进度：clip.pmp (1/1)");
+        const std::string audio = std::string(output).ends_with("aac") ? ".0.aac" : ".0.m4a";
+        EXPECT_EQ(read_file(out_ / "clip.mp4"), W + ".264\n" + W + audio + "\n") << output;
+        EXPECT_EQ(OutListing(), OutListingWith({"clip.mp4"})) << output;
+        EXPECT_EQ(read_file(out_ / "notes.txt"), "mine\n");
+        EXPECT_EQ(read_file(out_ / "clip.pmp.264"), "named like a work file beside the input\n");
+        EXPECT_EQ(WorkListing(), std::set<std::string>{"clip.pmp"}) << output;
+        EXPECT_TRUE(SameTime(Modified(work_), inputFolder)) << "a name was made or removed beside the input";
+        files_.clear();
+    }
+}
+
+// A failure removes the work files in the folder, and only them.
+TEST_F(OutputFolderTest, FailureLeavesTheFolderAsItWas) {
+    env_.Set("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3 .1.mp3");
+    env_.Set("FAKE_MP4BOX", "killed");
+    env_.Set("FAKE_MP4BOX_ON", ".1.m4a");
+    const std::string P = Input("clip.pmp");
+    const TFileOutcome outcome = Convert(P);
+    EXPECT_EQ(outcome.Entry, Entry(P, "合成MP4失败..."));
+    EXPECT_EQ(OutListing(), before_);
+    EXPECT_EQ(WorkListing(), std::set<std::string>{"clip.pmp"});
+}
+
+// Whatever has the name of the link, the lock or a work file in the folder
+// stays as it was, and that input fails before any tool runs.
+TEST_F(OutputFolderTest, NameThatIsTakenFailsTheInputAndStays) {
+    const std::string P = Input("clip.pmp");
+    const std::string W = WorkOf(P);
+    const std::function<void(const std::string&)> plants[] = {
+        [](const std::string& name) { write_file(name, "not ours\n"); },
+        [](const std::string& name) { fs::create_symlink("/nowhere", name); },
+    };
+    for (const std::string& taken : {W, W + ".lock", W + ".264", W + ".3.wav", W + ".mux.mp4.part"})
+        for (const auto& plant : plants) {
+            fs::remove(log_);
+            plant(taken);
+            const auto kind = fs::symlink_status(taken).type();
+            const TFileOutcome outcome = Convert(P);
+            EXPECT_EQ(outcome.Entry, Entry(P, "分离视频和音频数据失败...")) << taken;
+            EXPECT_TRUE(Calls().empty()) << taken;
+            EXPECT_EQ(fs::symlink_status(taken).type(), kind) << taken;
+            if (kind == fs::file_type::regular) {
+                EXPECT_EQ(read_file(taken), "not ours\n") << taken;
+            }
+            EXPECT_EQ(OutListing(), OutListingWith({tovrane::FileNamePart(taken)})) << taken;
+            fs::remove(taken);
+        }
+    // The next file of the batch goes on.
+    const std::string other = Input("other.pmp");
+    write_file(W, "not ours\n");
+    files_ = {P, other};
+    const tovrane::TBatchOutcome outcome = Batch().Run();
+    EXPECT_EQ(outcome.Counts().Converted, 1);
+    EXPECT_EQ(outcome.ErrorLog(), Entry(P, "分离视频和音频数据失败..."));
+}
+
+// Two inputs of one name from two folders: apart work files and two MP4s.
+TEST_F(OutputFolderTest, InputsOfOneNameFromTwoFoldersGiveTwoMp4s) {
+    fs::create_directories(work_ / "a");
+    fs::create_directories(work_ / "b");
+    const std::string a = Input("a/clip.pmp");
+    const std::string b = Input("b/clip.pmp");
+    ASSERT_NE(WorkOf(a), WorkOf(b));
+    for (const int jobs : {1, 2}) {
+        for (const char* mp4 : {"clip.mp4", "clip.pmp.mp4"}) fs::remove(out_ / mp4);
+        const tovrane::TBatchOutcome outcome = Batch("23.976", 128000, jobs).Run();
+        EXPECT_EQ(outcome.Counts().Converted, 2) << outcome.ErrorLog();
+        EXPECT_EQ(read_file(out_ / "clip.mp4"), WorkOf(a) + ".264\n" + WorkOf(a) + ".0.aac\n") << jobs;
+        EXPECT_EQ(read_file(out_ / "clip.pmp.mp4"), WorkOf(b) + ".264\n" + WorkOf(b) + ".0.aac\n") << jobs;
+        EXPECT_EQ(OutListing(), OutListingWith({"clip.mp4", "clip.pmp.mp4"})) << jobs;
+    }
+}
+
+// A name too long for a work name beside it converts into the folder, and
+// an incomplete source leaves its MP4 of the whole packets there.
+TEST_F(OutputFolderTest, LongNamesAndIncompleteSources) {
+    const std::string stem(251 - 4, 'a');
+    const std::string longP = Input(stem + ".pmp");
+    WriteCutPmp(work_ / "part.pmp");
+    files_.push_back((work_ / "part.pmp").string());
+    const tovrane::TBatchOutcome outcome = Batch().Run();
+
+    EXPECT_EQ(outcome.Files.at(0).End, TFileOutcome::TEnd::Converted) << outcome.ErrorLog();
+    EXPECT_EQ(Calls().front(), (fake_tools::Call{"Quorvil", WorkOf(longP)}));
+    EXPECT_EQ(outcome.Files.at(1).End, TFileOutcome::TEnd::Incomplete);
+    EXPECT_EQ(outcome.Files.at(1).Entry, Entry(files_.back(), "文件不完整：只转换了 2/3 帧..."));
+    EXPECT_EQ(outcome.Files.at(1).IncompleteOutput, (out_ / "part.incomplete.mp4").string());
+    EXPECT_EQ(OutListing(), OutListingWith({stem + ".mp4", "part.incomplete.mp4"}));
+    EXPECT_EQ(WorkListing(), (std::set<std::string>{stem + ".pmp", "part.pmp"}));
+}
+
+// The lock lies in the folder with the work files: a second run of the input
+// into the same folder fails at once, one into another folder converts beside it.
+TEST_F(OutputFolderTest, LockInTheFolderLetsOtherFoldersConvertAtOnce) {
+    env_.Set("FAKE_QUORVIL_SLEEP", "2");
+    const std::string P = Input("clip.pmp");
+    const std::string lock = WorkOf(P) + ".lock";
+    tovrane::TBatch& first = Batch();
+    TFileOutcome firstOutcome;
+    std::thread running([&] { firstOutcome = first.Run().Files.at(0); });
+    // The first run holds its lock and is in its splitter; the others need not wait.
+    EXPECT_TRUE(WaitFor([&] { return !Calls().empty(); }));
+    EXPECT_TRUE(fs::exists(lock));
+    env_.Set("FAKE_QUORVIL_SLEEP", "0");
+
+    TRecorder sameRecorder, otherRecorder;
+    tovrane::TBatchSettings settings{.FrameRate = "23.976", .AppDir = app_.string() + "/", .OutputDir = outputDir_};
+    tovrane::TBatch same({P}, settings, sameRecorder);
+    EXPECT_EQ(same.Run().Files.at(0).Entry, Entry(P, "分离视频和音频数据失败..."));
+    const fs::path otherOut = temp_.path() / "other-out";
+    fs::create_directories(otherOut);
+    settings.OutputDir = otherOut.string();
+    tovrane::TBatch other({P}, settings, otherRecorder);
+    const TFileOutcome otherOutcome = other.Run().Files.at(0);
+    EXPECT_TRUE(fs::exists(lock)) << "the first run ended before the other one";
+    running.join();
+
+    EXPECT_EQ(firstOutcome.End, TFileOutcome::TEnd::Converted);
+    EXPECT_EQ(otherOutcome.End, TFileOutcome::TEnd::Converted);
+    EXPECT_EQ(OutListing(), OutListingWith({"clip.mp4"}));
+    EXPECT_EQ(Listing(otherOut), std::set<std::string>{"clip.mp4"});
+    EXPECT_EQ(WorkListing(), std::set<std::string>{"clip.pmp"});
+}
+
+// A folder that cannot be written (a read-only mount, which root cannot write
+// either) fails its files before any tool runs; with an output folder they convert.
+TEST_F(OutputFolderTest, FolderThatCannotBeWrittenFailsBeforeAnyTool) {
+    const std::string P = Input("clip.pmp");
+    const ScopedReadOnly readOnly(work_);
+    if (!readOnly.Mounted()) GTEST_SKIP() << "no read-only mount can be made here";
+    const struct {
+        std::string outputDir;
+        std::string entry;
+    } CASES[] = {
+        {"", Entry(P, "无法写入文件夹：" + work_.string())},
+        {work_.string(), Entry(P, "无法写入文件夹：" + work_.string())},
+        {out_.string(), ""},
+    };
+    for (const auto& c : CASES) {
+        fs::remove(log_);
+        outputDir_ = c.outputDir;
+        const TFileOutcome outcome = Convert(P);
+        EXPECT_EQ(outcome.Entry, c.entry) << c.outputDir;
+        EXPECT_EQ(Calls().empty(), !c.entry.empty()) << c.outputDir;
+    }
+    EXPECT_EQ(WorkListing(), std::set<std::string>{"clip.pmp"});
+    EXPECT_EQ(OutListing(), OutListingWith({"clip.mp4"}));
 }
 
 }  // namespace

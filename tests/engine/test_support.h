@@ -124,4 +124,28 @@ private:
     bool mounted_ = false;
 };
 
+// folder made read-only for one test by a read-only bind mount onto itself,
+// which root cannot write through either; Mounted() is false where mounting
+// is refused. Unmounted at the end.
+class ScopedReadOnly {
+public:
+    explicit ScopedReadOnly(const fs::path& folder) : folder_(folder) {
+        if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0) return;
+        mounted_ = true;
+        readOnly_ = mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+    ~ScopedReadOnly() {
+        if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+    }
+    ScopedReadOnly(const ScopedReadOnly&) = delete;
+    ScopedReadOnly& operator=(const ScopedReadOnly&) = delete;
+
+    bool Mounted() const { return readOnly_; }
+
+private:
+    fs::path folder_;
+    bool mounted_ = false;
+    bool readOnly_ = false;
+};
+
 }  // namespace engine_test

@@ -15,8 +15,9 @@
 #include <thread>
 #include <utility>
 
-TConvThread::TConvThread(const std::vector<std::string>& fileList, tovrane::TBatchSettings settings)
-    : Batch(fileList, std::move(settings), *this)
+TConvThread::TConvThread(const std::vector<std::string>& fileList, tovrane::TBatchSettings settings,
+                         std::vector<std::string> outputs, std::vector<bool> skip)
+    : Batch(fileList, std::move(settings), *this, std::move(outputs), std::move(skip))
 {
     std::string reason;
     if (!StartThread(*this, reason))

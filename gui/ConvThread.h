@@ -15,7 +15,9 @@ class TConvThread final : public QThread, public tovrane::TBatchObserver {
 public:
     // Stores the batch and starts the thread at once; throws std::runtime_error
     // "Thread creation error: REASON" when the thread cannot be started.
-    TConvThread(const std::vector<std::string>& fileList, tovrane::TBatchSettings settings);
+    // outputs and skip as TBatch takes them.
+    TConvThread(const std::vector<std::string>& fileList, tovrane::TBatchSettings settings,
+                std::vector<std::string> outputs = {}, std::vector<bool> skip = {});
     // The creator lets the thread finish first (see Tm_MainForm); this only makes sure of it.
     ~TConvThread() override;
 

@@ -3,11 +3,14 @@
 #include "ConvThread.h"
 #include "FormFont.h"
 #include "RadioGroup.h"
+#include "ReplaceQuestion.h"
 #include "ReportBox.h"
 #include "Texts.h"
 #include "WaitingDialog.h"
 #include "Choices.h"
 #include "FileList.h"
+#include "FileTests.h"
+#include "Paths.h"
 #include "HeaderRate.h"
 #include "Report.h"
 #include "Terminate.h"
@@ -146,6 +149,28 @@ std::string Tm_MainForm::FrameRate() const
     return tovrane::FRAME_RATE_ITEMS[index - 1];
 }
 
+bool Tm_MainForm::AskAboutExistingOutputs(const std::vector<std::string>& outputs, std::vector<bool>& skip)
+{
+    QStringList names;
+    for (const std::string& output : outputs) {
+        if (tovrane::FileReady(output))
+            names << ShownText(tovrane::FileNamePart(output));
+    }
+    if (names.isEmpty())
+        return true;
+    switch (AskReplace(this, names)) {
+        case TReplaceAnswer::Cancel:
+            return false;
+        case TReplaceAnswer::Replace:
+            return true;
+        case TReplaceAnswer::Skip:
+            break;
+    }
+    for (size_t i = 0; i < outputs.size(); ++i)
+        skip[i] = tovrane::FileReady(outputs[i]);
+    return true;
+}
+
 int Tm_MainForm::Jobs()
 {
     // TOVRANE_JOBS, when it is a number from 1 to 64; otherwise one a CPU.
@@ -158,16 +183,23 @@ void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
 {
     // Folders stand for the PMP files below them; the worker gets the files.
     FileList = tovrane::ExpandFileList(FileList);
+    std::vector<std::string> outputs = tovrane::PlanOutputs(FileList);
+    std::vector<bool> skip(FileList.size(), false);
+    if (!AskAboutExistingOutputs(outputs, skip)) {
+        BatchRunning = false;
+        return;
+    }
     m_WaitingDialog = new Tm_WaitingDialog(this);
     std::unique_ptr<TConvThread> worker;
     try {
-        worker = std::make_unique<TConvThread>(
-            FileList, tovrane::TBatchSettings{
-                          .FrameRate = FrameRate(),
-                          .AudioBitrate = AudioBitrate(),
-                          .KeepMp3 = KeepMp3(),
-                          .Jobs = Jobs(),
-                          .AppDir = AppDir});
+        worker = std::make_unique<TConvThread>(FileList,
+                                               tovrane::TBatchSettings{
+                                                   .FrameRate = FrameRate(),
+                                                   .AudioBitrate = AudioBitrate(),
+                                                   .KeepMp3 = KeepMp3(),
+                                                   .Jobs = Jobs(),
+                                                   .AppDir = AppDir},
+                                               std::move(outputs), std::move(skip));
     } catch (const std::exception& error) {
         // Without a worker nobody would close the progress window: it is never shown.
         delete m_WaitingDialog;

@@ -39,6 +39,9 @@ private:
     bool KeepMp3() const;
     // The -fps text of the chosen item; the first item reads each file's own header.
     std::string FrameRate() const;
+    // Asks once when some of the outputs are there already; false when the
+    // batch is not to start. A file to be left out gets its skip set.
+    bool AskAboutExistingOutputs(const std::vector<std::string>& outputs, std::vector<bool>& skip);
     // Files converted at once: TOVRANE_JOBS, or one a CPU.
     static int Jobs();
 

@@ -2,6 +2,28 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>ReplaceQuestion</name>
+    <message numerus="yes">
+        <source>%n 个文件的 MP4 已存在：</source>
+        <translation>
+            <numerusform>The MP4 of %n file already exists:</numerusform>
+            <numerusform>The MP4 of %n files already exists:</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>跳过</source>
+        <translation>Skip</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>Report</name>
     <message numerus="yes">
         <source>恭喜你，成功转换了 %n 个文件</source>
@@ -46,6 +68,13 @@
     <message>
         <source>，%1 个文件未转换</source>
         <translation>, %1 not converted</translation>
+    </message>
+    <message numerus="yes">
+        <source>跳过了 %n 个已有 MP4 的文件</source>
+        <translation>
+            <numerusform>Skipped %n file whose MP4 already exists</numerusform>
+            <numerusform>Skipped %n files whose MP4 already exists</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -10,7 +10,7 @@ namespace {
 using tovrane::TFileOutcome;
 
 // A batch from one letter a file: C converted, F failed, P incomplete (part of
-// its frames), I interrupted, N not begun. Failed files are named /v/0.pmp, ...
+// its frames), I interrupted, N not begun, S skipped. Failed files are named /v/0.pmp, ...
 // by their place.
 tovrane::TBatchOutcome Batch(const std::string& ends, bool cancelled = false) {
     tovrane::TBatchOutcome outcome;
@@ -26,6 +26,7 @@ tovrane::TBatchOutcome Batch(const std::string& ends, bool cancelled = false) {
                         entry + "文件不完整：只转换了 3/9 帧...\r", "/v/" + std::to_string(i) + ".incomplete.mp4"};
                 break;
             case 'I': file.End = TFileOutcome::TEnd::Interrupted; break;
+            case 'S': file.End = TFileOutcome::TEnd::Skipped; break;
             default: break;
         }
         outcome.Files.push_back(file);
@@ -60,6 +61,15 @@ const ReportCase REPORTS[] = {
     {"CancelAfterAFailure", "FIN", true, true,
      "转换中发生错误...........................\r[/v/0.pmp]\r导出视频数据失败...\r已取消：2 个文件未转换",
      "转换中发生错误", "1 个文件转换失败，2 个文件未转换"},
+    // Files left out because their MP4 was there: a line of their own, last.
+    {"ConvertedAndSkipped", "SC", false, false, "恭喜你，成功转换了 1 个文件\r跳过了 1 个已有 MP4 的文件",
+     "恭喜你，成功转换了 1 个文件", ""},
+    {"EverySkipped", "SS", false, false, "跳过了 2 个已有 MP4 的文件", "跳过了 2 个已有 MP4 的文件", ""},
+    {"FailedAndSkipped", "FS", false, true,
+     "转换中发生错误...........................\r[/v/0.pmp]\r导出视频数据失败...\r跳过了 1 个已有 MP4 的文件",
+     "转换中发生错误", "1 个文件转换失败"},
+    {"CancelledAndSkipped", "SCI", true, false, "已取消：成功转换了 1 个文件，1 个文件未转换\r跳过了 1 个已有 MP4 的文件",
+     "已取消：成功转换了 1 个文件，1 个文件未转换", ""},
 };
 
 class Report : public ::testing::TestWithParam<ReportCase> {};

@@ -26,6 +26,10 @@ public:
     }
 
     QList<TCaughtBox> Boxes;
+    // Boxes that ask (titled "Tovrane"), answered by the button of each text of
+    // Answers in turn, and "替换" (replace) once there are none left.
+    QList<TCaughtBox> Questions;
+    QStringList Answers;
 
 private:
     void CloseActiveBox()
@@ -38,6 +42,18 @@ private:
             caught.wordWrap = label->wordWrap();
         if (QAbstractButton* ok = box->button(QMessageBox::Ok))
             caught.okText = ok->text();
+        if (box->icon() == QMessageBox::Question) {
+            Questions.append(caught);
+            const QString answer = Answers.isEmpty() ? QStringLiteral("替换") : Answers.takeFirst();
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == answer) {
+                    button->click();
+                    return;
+                }
+            }
+            box->done(0);
+            return;
+        }
         Boxes.append(caught);
         box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->done(0);
     }

@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QWindow>
+#include <QFileInfo>
 #include <QtTest>
 #include <algorithm>
 #include <unistd.h>
@@ -68,6 +69,8 @@ private slots:
     void severalAtOnce();
     void cancel_data();
     void cancel();
+    void replaceQuestion_data();
+    void replaceQuestion();
 
 private:
     QString MakeInput(const QString& name);
@@ -527,6 +530,68 @@ void TestDrop::cancel()
     QVERIFY(QDir(Work->filePath("in")).entryList({"*.264", "*.aac", "*.mux.mp4*", "*.lock"}, QDir::Files).isEmpty());
     QVERIFY(testfile::read_file(QFile::encodeName(Work->filePath("in/b.mp4")).toStdString()) == "earlier MP4");
     QVERIFY(!QFile::exists(Work->filePath("in/c.mp4")) && !QFile::exists(Work->filePath("in/d.mp4")));
+}
+
+// Before a batch replaces MP4s that are there, the window asks once: skip
+// them (the default), replace them, or start nothing.
+void TestDrop::replaceQuestion_data()
+{
+    QTest::addColumn<QStringList>("earlier");  // inputs whose MP4 is there before
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("converted");
+    QTest::addColumn<QString>("report");  // empty: no batch, no report
+
+    const QStringList two{"a.pmp", "b.pmp"};
+    QTest::newRow("skip") << two << QStringLiteral("跳过") << QStringList{"c.pmp"}
+                          << QStringLiteral("恭喜你，成功转换了 1 个文件\r跳过了 2 个已有 MP4 的文件");
+    QTest::newRow("replace") << two << QStringLiteral("替换") << QStringList{"a.pmp", "b.pmp", "c.pmp"}
+                             << QStringLiteral("恭喜你，成功转换了 3 个文件");
+    QTest::newRow("cancel") << two << QStringLiteral("取消") << QStringList() << QString();
+    QTest::newRow("every file skipped") << QStringList{"a.pmp", "b.pmp", "c.pmp"} << QStringLiteral("跳过")
+                                        << QStringList() << QStringLiteral("跳过了 3 个已有 MP4 的文件");
+}
+
+void TestDrop::replaceQuestion()
+{
+    QFETCH(QStringList, earlier);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, converted);
+    QFETCH(QString, report);
+    const QList<QUrl> urls = MakeInputs({"a.pmp", "b.pmp", "c.pmp"});
+    for (const QString& input : earlier)
+        testfile::write_file(QFile::encodeName(Work->filePath("in/" + QString(input).replace(".pmp", ".mp4"))).toStdString(),
+                             "earlier MP4\n");
+    Boxes->Answers = {answer};
+
+    QVERIFY(Drop(*Form, urls));
+    QTRY_COMPARE_WITH_TIMEOUT(Boxes->Questions.size(), 1, 20000);
+    if (report.isEmpty()) {
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTest::qWait(200);
+        QVERIFY(Boxes->Boxes.isEmpty());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(Boxes->Boxes.size(), 1, 20000);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(Boxes->Boxes.at(0).title, QStringLiteral("Information"));
+        QCOMPARE(Boxes->Boxes.at(0).text, report);
+    }
+
+    const TCaughtBox& question = Boxes->Questions.at(0);
+    QCOMPARE(question.title, QStringLiteral("Tovrane"));
+    QStringList lines{QStringLiteral("%1 个文件的 MP4 已存在：").arg(earlier.size())};
+    for (const QString& input : earlier)
+        lines << QString(input).replace(".pmp", ".mp4");
+    QCOMPARE(question.text, lines.join('\n'));
+
+    QStringList split;
+    for (const auto& call : Calls("Quorvil"))
+        split << QFileInfo(QString::fromStdString(call.at(1))).fileName();
+    QCOMPARE(split, converted);
+    // A file left out keeps its MP4 byte for byte.
+    for (const QString& input : earlier) {
+        const std::string mp4 = QFile::encodeName(Work->filePath("in/" + QString(input).replace(".pmp", ".mp4"))).toStdString();
+        QCOMPARE(testfile::read_file(mp4).value_or("") == "earlier MP4\n", !converted.contains(input));
+    }
 }
 
 QTEST_MAIN(TestDrop)

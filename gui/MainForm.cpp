@@ -1,11 +1,14 @@
 #include "MainForm.h"
 
 #include "ConvThread.h"
+#include "FileChooser.h"
 #include "FormFont.h"
+#include "ImageButton.h"
 #include "RadioGroup.h"
 #include "ReplaceQuestion.h"
 #include "ReportBox.h"
 #include "Texts.h"
+#include "UrlPaths.h"
 #include "WaitingDialog.h"
 #include "Choices.h"
 #include "FileList.h"
@@ -17,14 +20,15 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
-#include <QFile>
-#include <QLabel>
 #include <QMimeData>
+#include <QRadioButton>
 #include <QScreen>
-#include <QUrl>
+#include <QShortcut>
 #include <memory>
 
 Tm_MainForm* m_MainForm = nullptr;
@@ -50,16 +54,6 @@ QStringList FrameRateItems(const QString& automatic)
     return items;
 }
 
-std::vector<std::string> DroppedPaths(const QList<QUrl>& urls)
-{
-    std::vector<std::string> paths;
-    for (const QUrl& url : urls) {
-        const QByteArray bytes = url.isLocalFile() ? QFile::encodeName(url.toLocalFile()) : url.toString().toUtf8();
-        paths.push_back(bytes.toStdString());
-    }
-    return paths;
-}
-
 // Waits for the worker while still running its synchronous calls on this thread:
 // a plain wait() here would deadlock against a call it is making. An event loop
 // would return at once after the application has been told to quit, so poll.
@@ -75,9 +69,10 @@ Tm_MainForm::Tm_MainForm(std::string appDir)
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::WindowStaysOnTopHint),
       AudioBitrateRadio(new TRadioGroup(tr("MP3-->AAC 压缩码率"), BitrateItems(tr("不转换（保留MP3）")), this)),
-      Image1(new QLabel(this)),
+      Image1(new TImageButton(this)),
       VideoRateRadio(new TRadioGroup(tr("视频帧率"), FrameRateItems(tr("自动")), this)),
-      AppDir(std::move(appDir))
+      AppDir(std::move(appDir)),
+      ChooserFolder(QDir::homePath())
 {
     setWindowTitle(QStringLiteral("Tovrane"));
     setFont(FormFont());
@@ -86,9 +81,23 @@ Tm_MainForm::Tm_MainForm(std::string appDir)
     Image1->setGeometry(16, 8, 160, 120);
     Image1->setAlignment(Qt::AlignCenter);
     Image1->setPixmap(QPixmap(QStringLiteral(":/Image1.jpg")));
+    Image1->setToolTip(tr("把 PMP 文件或文件夹拖到这里，或点击选择文件"));
+    Image1->setAccessibleDescription(Image1->toolTip());
     VideoRateRadio->setGeometry(16, 141, 160, 122);
     AudioBitrateRadio->setGeometry(16, 275, 160, 122);
-    setTabOrder(AudioBitrateRadio, VideoRateRadio);
+    // Tab: the picture, then the bit rates, then the frame rates (the groups themselves take no focus).
+    QWidget* previous = Image1;
+    for (const TRadioGroup* group : {AudioBitrateRadio, VideoRateRadio})
+        for (int i = 0; QRadioButton* item = group->Item(i); ++i) {
+            setTabOrder(previous, item);
+            previous = item;
+        }
+
+    connect(Image1, &TImageButton::Clicked, this, [this] { OpenChosen(ChoosePmpFiles); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this), &QShortcut::activated, this,
+            [this] { OpenChosen(ChoosePmpFiles); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), this), &QShortcut::activated, this,
+            [this] { OpenChosen(ChooseFolder); });
 
     if (const QScreen* desktop = screen())
         move(desktop->availableGeometry().center() - rect().center());
@@ -114,7 +123,17 @@ void Tm_MainForm::dropEvent(QDropEvent* event)
         return;
     }
     event->acceptProposedAction();
-    OpenFiles(DroppedPaths(event->mimeData()->urls()));
+    OpenFiles(UrlPaths(event->mimeData()->urls()));
+}
+
+void Tm_MainForm::OpenChosen(std::vector<std::string> (*choose)(QWidget* parent, const QString& folder))
+{
+    // The batch's windows are modal, but input still comes while it waits for its worker.
+    if (BatchRunning)
+        return;
+    std::vector<std::string> paths = choose(this, ChooserFolder);
+    if (!paths.empty())
+        OpenFiles(std::move(paths));
 }
 
 void Tm_MainForm::OpenFiles(std::vector<std::string> files)
@@ -183,6 +202,8 @@ void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
 {
     // Folders stand for the PMP files below them; the worker gets the files.
     FileList = tovrane::ExpandFileList(FileList);
+    if (!FileList.empty())
+        ChooserFolder = QFileInfo(ShownText(FileList.front())).absolutePath();
     std::vector<std::string> outputs = tovrane::PlanOutputs(FileList);
     std::vector<bool> skip(FileList.size(), false);
     if (!AskAboutExistingOutputs(outputs, skip)) {

@@ -1,14 +1,16 @@
 #pragma once
-// The main window: the two conversion settings and the drop target that starts a batch.
+// The main window: the two conversion settings and the drop target that starts a batch;
+// its picture, Ctrl+O and Ctrl+Shift+O open a chooser for the same.
 
 #include "DesktopSignals.h"
 
+#include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class QLabel;
+class TImageButton;
 class TRadioGroup;
 
 class Tm_MainForm : public QWidget {
@@ -22,7 +24,7 @@ public:
     void OpenFiles(std::vector<std::string> files);
 
     TRadioGroup* AudioBitrateRadio;
-    QLabel* Image1;
+    TImageButton* Image1;
     TRadioGroup* VideoRateRadio;
 
 protected:
@@ -34,6 +36,8 @@ private:
     // One batch: progress window, worker, report. Runs after the drop has completed,
     // so the drag source is not kept waiting for the whole batch.
     void WMDropFiles(std::vector<std::string> FileList);
+    // What the chooser gives, as a drop of it; nothing when it is cancelled.
+    void OpenChosen(std::vector<std::string> (*choose)(QWidget* parent, const QString& folder));
     int32_t AudioBitrate() const;
     // The last item: MP3 audio into the MP4 as it is.
     bool KeepMp3() const;
@@ -50,6 +54,8 @@ private:
     TLauncherEntry Launcher;
     // From the drop until the report is closed: a second drop starts nothing.
     bool BatchRunning = false;
+    // Where the choosers start: the folder of the last batch's first file.
+    QString ChooserFolder;
 };
 
 extern Tm_MainForm* m_MainForm;

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>FileChooser</name>
+    <message>
+        <source>选择 PMP 文件</source>
+        <translation>Choose PMP files</translation>
+    </message>
+    <message>
+        <source>PMP 视频 (*.pmp *.PMP)</source>
+        <translation>PMP video (*.pmp *.PMP)</translation>
+    </message>
+    <message>
+        <source>所有文件 (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+    <message>
+        <source>选择文件夹</source>
+        <translation>Choose a folder</translation>
+    </message>
+</context>
+<context>
     <name>ReplaceQuestion</name>
     <message numerus="yes">
         <source>%n 个文件的 MP4 已存在：</source>
@@ -187,6 +206,10 @@
     <message>
         <source>不转换（保留MP3）</source>
         <translation>Keep MP3</translation>
+    </message>
+    <message>
+        <source>把 PMP 文件或文件夹拖到这里，或点击选择文件</source>
+        <translation>Drop PMP files or folders here, or click to choose files</translation>
     </message>
 </context>
 <context>

@@ -1,11 +1,13 @@
 // Drops onto the main window, converted with the fake tools: progress texts, reports,
 // settings, the paths handed on (folders as their PMP files), and what the user cannot
-// do while a batch runs.
+// do while a batch runs. Files and folders chosen from the window, as drops of them.
 
 #include "BatchWatcher.h"
 #include "BoxCatcher.h"
+#include "ChooserCatcher.h"
 #include "DropEvent.h"
 #include "JobsSetting.h"
+#include "ImageButton.h"
 #include "MainForm.h"
 #include "RadioGroup.h"
 #include "fake_tools.h"
@@ -14,6 +16,7 @@
 #include "whole_file.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -43,6 +46,8 @@ void FailMuxOn(const QByteArray& failOn)
     qputenv("FAKE_MP4BOX_ON", failOn);
 }
 
+const QStringList PMP_FILTERS{QStringLiteral("PMP 视频 (*.pmp *.PMP)"), QStringLiteral("所有文件 (*)")};
+
 void Select(TRadioGroup& group, int index)
 {
     QRadioButton* item = group.Item(index);
@@ -63,7 +68,7 @@ private slots:
     void settingsReachTheTools();
     void pathsHandedOnInOrder();
     void folderStandsForItsPmpFiles();
-    void userCannotCloseOrDropDuringBatch();
+    void userCannotCloseDropOrChooseDuringBatch();
     void barOnlyRisesAndEndsFull();
     void severalAtOnce_data();
     void severalAtOnce();
@@ -71,6 +76,12 @@ private slots:
     void cancel();
     void replaceQuestion_data();
     void replaceQuestion();
+    void choosersOpen_data();
+    void choosersOpen();
+    void chosenPathsConvert_data();
+    void chosenPathsConvert();
+    void choosersStartAtLastBatch_data();
+    void choosersStartAtLastBatch();
 
 private:
     QString MakeInput(const QString& name);
@@ -78,6 +89,10 @@ private:
     // Drops the URLs and returns once the batch's report box has been closed.
     void RunBatch(const QList<QUrl>& urls);
     std::vector<fake_tools::Call> Calls(const std::string& tool) const;
+    // As the user's keys come, to the window's focus; no keys: a click on the picture.
+    void Press(const QKeySequence& keys);
+    // Where the chooser of these keys starts, cancelled at once.
+    QString StartFolder(const QKeySequence& keys);
 
     std::unique_ptr<QTemporaryDir> Work;
     std::unique_ptr<Tm_MainForm> Form;
@@ -96,7 +111,8 @@ void TestDrop::init()
 
     Form = std::make_unique<Tm_MainForm>(QFile::encodeName(Work->filePath("app") + '/').toStdString());
     Form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+    Form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form.get()));
     Boxes = std::make_unique<TBoxCatcher>();
 }
 
@@ -110,10 +126,9 @@ void TestDrop::cleanup()
 QString TestDrop::MakeInput(const QString& name)
 {
     const QString path = Work->filePath("in/" + name);
+    QDir().mkpath(name.endsWith('/') ? path : QFileInfo(path).path());
     if (!name.endsWith('/'))
         testfile::write_file(QFile::encodeName(path).toStdString(), "PMP input");
-    else
-        QDir().mkpath(path);
     return path;
 }
 
@@ -140,6 +155,25 @@ std::vector<fake_tools::Call> TestDrop::Calls(const std::string& tool) const
         if (call.at(0) == tool)
             calls.push_back(call);
     return calls;
+}
+
+void TestDrop::Press(const QKeySequence& keys)
+{
+    if (keys.isEmpty())
+        QTest::mouseClick(Form->windowHandle(), Qt::LeftButton, {}, Form->Image1->geometry().center());
+    else
+        QTest::keySequence(Form->windowHandle(), keys);
+}
+
+QString TestDrop::StartFolder(const QKeySequence& keys)
+{
+    // A window the user goes back to after a box or a chooser.
+    Form->activateWindow();
+    if (!QTest::qWaitForWindowActive(Form.get()))
+        return QStringLiteral("the window is not active");
+    TChooserCatcher choosers;
+    Press(keys);
+    return choosers.Choosers.size() == 1 ? choosers.Choosers[0].folder : QStringLiteral("no chooser");
 }
 
 void TestDrop::report_data()
@@ -275,10 +309,11 @@ void TestDrop::folderStandsForItsPmpFiles()
     QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 %1 个文件").arg(count));
 }
 
-void TestDrop::userCannotCloseOrDropDuringBatch()
+void TestDrop::userCannotCloseDropOrChooseDuringBatch()
 {
     bool checked = false;
     TBatchWatcher watcher;
+    TChooserCatcher choosers;
     // At a call made while the file is converted, the worker is waiting for this thread:
     // the batch is certainly running.
     watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
@@ -291,11 +326,16 @@ void TestDrop::userCannotCloseOrDropDuringBatch()
         QVERIFY(dialog.isVisible());
         QVERIFY(!dialog.close());
         QVERIFY(!Drop(*Form, MakeInputs({"second.pmp"})));
+        for (const char* keys : {"Ctrl+O", "Ctrl+Shift+O", ""})
+            Press(QKeySequence(QString::fromLatin1(keys)));
+        // Straight to the picture, as a click that comes while no window of the batch is up.
+        QTest::mouseClick(Form->Image1, Qt::LeftButton);
     };
 
     RunBatch(MakeInputs({"first.pmp"}));
 
     QVERIFY(checked);
+    QCOMPARE(choosers.Choosers.size(), 0);
     QCOMPARE(Boxes->Boxes.size(), 1);
     QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 1 个文件"));
     const auto splits = Calls("Quorvil");
@@ -592,6 +632,144 @@ void TestDrop::replaceQuestion()
         const std::string mp4 = QFile::encodeName(Work->filePath("in/" + QString(input).replace(".pmp", ".mp4"))).toStdString();
         QCOMPARE(testfile::read_file(mp4).value_or("") == "earlier MP4\n", !converted.contains(input));
     }
+}
+
+void TestDrop::choosersOpen_data()
+{
+    QTest::addColumn<bool>("onPicture");  // the focus: the picture, or a frame-rate item
+    QTest::addColumn<QKeySequence>("keys");  // none: a click on the picture
+    QTest::addColumn<QString>("title");      // none: nothing opens
+    QTest::addColumn<int>("mode");
+
+    const QString files = QStringLiteral("选择 PMP 文件");
+    const int several = QFileDialog::ExistingFiles;
+    QTest::newRow("Ctrl+O") << true << QKeySequence("Ctrl+O") << files << several;
+    QTest::newRow("Ctrl+O on a frame-rate item") << false << QKeySequence("Ctrl+O") << files << several;
+    QTest::newRow("a click on the picture") << false << QKeySequence() << files << several;
+    QTest::newRow("Return on the picture") << true << QKeySequence("Return") << files << several;
+    QTest::newRow("Enter on the picture") << true << QKeySequence("Enter") << files << several;
+    QTest::newRow("Space on the picture") << true << QKeySequence("Space") << files << several;
+    QTest::newRow("Ctrl+Shift+O") << false << QKeySequence("Ctrl+Shift+O") << QStringLiteral("选择文件夹")
+                                  << int(QFileDialog::Directory);
+    QTest::newRow("Return on a frame-rate item") << false << QKeySequence("Return") << QString() << 0;
+    QTest::newRow("Space on a frame-rate item") << false << QKeySequence("Space") << QString() << 0;
+}
+
+// Each way opens its chooser, at first in the home folder; cancelled, it starts nothing.
+void TestDrop::choosersOpen()
+{
+    QFETCH(bool, onPicture);
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, title);
+    QFETCH(int, mode);
+    QWidget* focus = onPicture ? static_cast<QWidget*>(Form->Image1) : Form->VideoRateRadio->Item(0);
+    focus->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), focus);
+    TChooserCatcher choosers;
+
+    Press(keys);
+
+    QCOMPARE(choosers.Choosers.size(), title.isEmpty() ? 0 : 1);
+    if (!title.isEmpty()) {
+        const TCaughtChooser& chooser = choosers.Choosers[0];
+        QCOMPARE(chooser.title, title);
+        QCOMPARE(int(chooser.fileMode), mode);
+        if (mode == QFileDialog::ExistingFiles)
+            QCOMPARE(chooser.nameFilters, PMP_FILTERS);
+        QCOMPARE(chooser.folder, QDir::homePath());
+        QVERIFY(chooser.modal);
+        QVERIFY(chooser.desktopDialog);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(Boxes->Boxes.size(), 0);
+    QVERIFY(Calls("Quorvil").empty());
+}
+
+void TestDrop::chosenPathsConvert_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<QString>("typed");         // %1 stands for the folder of the inputs
+    QTest::addColumn<QStringList>("converted");  // in the order they are split
+
+    const QKeySequence files("Ctrl+O");
+    const QString name = QStringLiteral("文件 with 'quotes' and spaces.pmp");
+    QTest::newRow("a file") << files << QStringList{name} << "%1/" + name << QStringList{name};
+    QTest::newRow("two files") << files << QStringList{"a.pmp", "b.pmp"} << "\"%1/b.pmp\" \"%1/a.pmp\""
+                               << QStringList{"b.pmp", "a.pmp"};
+    QTest::newRow("a folder") << QKeySequence("Ctrl+Shift+O")
+                              << QStringList{"folder/x.pmp", "folder/sub/y.PMP", "folder/z.txt"} << "%1/folder"
+                              << QStringList{"folder/sub/y.PMP", "folder/x.pmp"};
+    QTest::newRow("cancelled") << files << QStringList{"a.pmp"} << QString() << QStringList();
+}
+
+// What is chosen converts as a drop of it; the choosers then start where its first file lies.
+void TestDrop::chosenPathsConvert()
+{
+    QFETCH(QKeySequence, keys);
+    QFETCH(QStringList, inputs);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, converted);
+    for (const QString& input : inputs)
+        MakeInput(input);
+    const QString in = Work->filePath("in");
+    {
+        TChooserCatcher choosers(typed.contains("%1") ? typed.arg(in) : typed);
+        Press(keys);
+        QCOMPARE(choosers.Choosers.size(), 1);
+    }
+    if (converted.isEmpty()) {
+        QCoreApplication::processEvents();
+        QCOMPARE(Boxes->Boxes.size(), 0);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(Boxes->Boxes.size(), 1, 20000);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 %1 个文件").arg(converted.size()));
+    }
+
+    const auto splits = Calls("Quorvil");
+    QCOMPARE(splits.size(), size_t(converted.size()));
+    for (int i = 0; i < converted.size(); ++i)
+        QCOMPARE(splits[i].at(1), QFile::encodeName(in + '/' + converted[i]).toStdString());
+    const QString folder = converted.isEmpty() ? QDir::homePath() : QFileInfo(in + '/' + converted[0]).path();
+    QCOMPARE(StartFolder(QKeySequence("Ctrl+O")), folder);
+}
+
+void TestDrop::choosersStartAtLastBatch_data()
+{
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<QStringList>("batches");  // each the names of one drop, joined by |
+    QTest::addColumn<QString>("folder");       // below the inputs' folder; ~: the home folder
+
+    QTest::newRow("no batch yet") << QStringList() << QStringList() << "~";
+    QTest::newRow("a drop: its first file's folder")
+        << QStringList{"x/a.pmp", "y/b.pmp"} << QStringList{"x/a.pmp|y/b.pmp"} << "x";
+    QTest::newRow("the last of two drops") << QStringList{"x/a.pmp", "y/b.pmp"} << QStringList{"x/a.pmp", "y/b.pmp"}
+                                           << "y";
+    QTest::newRow("a folder: its first PMP file's folder")
+        << QStringList{"d/a.txt", "d/sub/e.pmp"} << QStringList{"d"} << "d/sub";
+    QTest::newRow("a drop without files keeps the folder")
+        << QStringList{"x/a.pmp", "empty/"} << QStringList{"x/a.pmp", "empty"} << "x";
+}
+
+void TestDrop::choosersStartAtLastBatch()
+{
+    QFETCH(QStringList, inputs);
+    QFETCH(QStringList, batches);
+    QFETCH(QString, folder);
+    for (const QString& input : inputs)
+        MakeInput(input);
+    for (const QString& batch : batches) {
+        QList<QUrl> urls;
+        for (const QString& name : batch.split('|'))
+            urls.append(QUrl::fromLocalFile(Work->filePath("in/" + name)));
+        RunBatch(urls);
+        Boxes->Boxes.clear();
+    }
+
+    const QString expected = folder == "~" ? QDir::homePath() : Work->filePath("in/" + folder);
+    QCOMPARE(StartFolder(QKeySequence("Ctrl+O")), expected);
+    QCOMPARE(StartFolder(QKeySequence("Ctrl+Shift+O")), expected);
 }
 
 QTEST_MAIN(TestDrop)

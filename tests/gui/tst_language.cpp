@@ -4,6 +4,8 @@
 
 #include "BatchWatcher.h"
 #include "BoxCatcher.h"
+#include "ChooserCatcher.h"
+#include "ImageButton.h"
 #include "Language.h"
 #include "MainForm.h"
 #include "RadioGroup.h"
@@ -25,6 +27,8 @@ private slots:
     void cleanup();
     void userLanguageDecides();
     void englishWindow();
+    void englishChoosers_data();
+    void englishChoosers();
     void englishReports_data();
     void englishReports();
     void qtTextsFollowTheFirstLanguage_data();
@@ -57,10 +61,42 @@ void TestLanguage::englishWindow()
     QCOMPARE(form.AudioBitrateRadio->title(), QStringLiteral("MP3-->AAC bitrate"));
     QCOMPARE(form.VideoRateRadio->SelectedText(), QStringLiteral("Auto"));
     QCOMPARE(form.VideoRateRadio->Item(1)->text(), QStringLiteral("23.976"));
+    QCOMPARE(form.Image1->toolTip(), QStringLiteral("Drop PMP files or folders here, or click to choose files"));
     Tm_WaitingDialog dialog(&form);
     QCOMPARE(dialog.Count->text(), QStringLiteral("File:"));
     QCOMPARE(dialog.Process->text(), QStringLiteral("Step:"));
     QCOMPARE(dialog.CancelButton->text(), QStringLiteral("Cancel"));
+}
+
+void TestLanguage::englishChoosers_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("filters");  // none: not looked at
+    // The patterns stay as they are: they are what the chooser filters by.
+    QTest::newRow("files") << QKeySequence("Ctrl+O") << "Choose PMP files"
+                           << QStringList{"PMP video (*.pmp *.PMP)", "All files (*)"};
+    QTest::newRow("folder") << QKeySequence("Ctrl+Shift+O") << "Choose a folder" << QStringList();
+}
+
+void TestLanguage::englishChoosers()
+{
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, title);
+    QFETCH(QStringList, filters);
+    tovrane::InstallTranslations({QStringLiteral("en-US")});
+    Tm_MainForm form("/nowhere/");
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    TChooserCatcher choosers;
+
+    QTest::keySequence(form.windowHandle(), keys);
+
+    QCOMPARE(choosers.Choosers.size(), 1);
+    QCOMPARE(choosers.Choosers[0].title, title);
+    if (!filters.isEmpty())
+        QCOMPARE(choosers.Choosers[0].nameFilters, filters);
 }
 
 void TestLanguage::englishReports_data()

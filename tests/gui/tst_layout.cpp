@@ -1,12 +1,15 @@
-// The windows as laid out: sizes, positions, captions, items, defaults, tab order, flags.
+// The windows as laid out: sizes, positions, captions, items, defaults, tab order, flags,
+// the picture's hint and focus frame.
 
 #include "BoxCatcher.h"
 #include "FormFont.h"
+#include "ImageButton.h"
 #include "MainForm.h"
 #include "RadioGroup.h"
 #include "ReportBox.h"
 #include "WaitingDialog.h"
 
+#include <QAccessible>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -26,7 +29,10 @@ private slots:
     void mainWindow();
     void radioGroups_data();
     void radioGroups();
+    void tabOrder_data();
     void tabOrder();
+    void pictureHint();
+    void pictureFocusFrame();
     void formFontHasChineseGlyphs();
     void progressWindow();
     void progressLabelsCutLongTexts();
@@ -110,16 +116,73 @@ void TestLayout::radioGroups()
     QVERIFY(!group->Item(0)->isChecked());
 }
 
+void TestLayout::tabOrder_data()
+{
+    QTest::addColumn<int>("bitrateItem");  // checked
+    QTest::addColumn<int>("rateItem");     // checked
+    QTest::newRow("first items") << 0 << 0;
+    // Tab stops at a group's checked item, wherever it is.
+    QTest::newRow("last bit rate, second frame rate") << 3 << 1;
+}
+
 void TestLayout::tabOrder()
 {
+    QFETCH(int, bitrateItem);
+    QFETCH(int, rateItem);
     Tm_MainForm form("/nowhere/");
     form.show();
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QTRY_VERIFY(QApplication::focusWidget());
-    QCOMPARE(QApplication::focusWidget(), form.AudioBitrateRadio->Item(0));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), form.VideoRateRadio->Item(0));
+    QCOMPARE(QApplication::focusWidget(), form.Image1);
+
+    for (QRadioButton* item : {form.AudioBitrateRadio->Item(bitrateItem), form.VideoRateRadio->Item(rateItem)})
+        QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(6, item->height() / 2));
+    form.Image1->setFocus(Qt::OtherFocusReason);
+    // Round the window and back to the picture.
+    const QList<QWidget*> stops{form.AudioBitrateRadio->Item(bitrateItem), form.VideoRateRadio->Item(rateItem),
+                                form.Image1};
+    for (QWidget* next : stops) {
+        QTest::keyClick(form.windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+}
+
+void TestLayout::pictureHint()
+{
+    Tm_MainForm form("/nowhere/");
+    const QString hint = QStringLiteral("把 PMP 文件或文件夹拖到这里，或点击选择文件");
+    QCOMPARE(form.Image1->toolTip(), hint);
+    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(form.Image1);
+    QVERIFY(picture);
+    QCOMPARE(picture->text(QAccessible::Description), hint);
+}
+
+// Focused by the keyboard, the picture gets a frame all round its edge; inside it, the
+// picture stays as it is.
+void TestLayout::pictureFocusFrame()
+{
+    Tm_MainForm form("/nowhere/");
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    for (int stop = 0; stop < 3; ++stop)
+        QTest::keyClick(form.windowHandle(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form.Image1);
+    const QImage focused = form.Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QTest::keyClick(form.windowHandle(), Qt::Key_Tab);
+    const QImage unfocused = form.Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    QCOMPARE(unfocused, form.Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB32));
+    const QRect edge = focused.rect();
+    for (int x = edge.left(); x <= edge.right(); ++x)
+        for (int y : {edge.top(), edge.bottom()})
+            QVERIFY2(focused.pixel(x, y) != unfocused.pixel(x, y), qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+    for (int y = edge.top(); y <= edge.bottom(); ++y)
+        for (int x : {edge.left(), edge.right()})
+            QVERIFY2(focused.pixel(x, y) != unfocused.pixel(x, y), qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+    const QRect inside = edge.adjusted(4, 4, -4, -4);
+    QCOMPARE(focused.copy(inside), unfocused.copy(inside));
 }
 
 void TestLayout::formFontHasChineseGlyphs()

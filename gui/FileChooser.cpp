@@ -1,0 +1,34 @@
+#include "FileChooser.h"
+
+#include "UrlPaths.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+
+namespace {
+
+std::vector<std::string> Chosen(QFileDialog& chooser)
+{
+    if (chooser.exec() != QDialog::Accepted)
+        return {};
+    return UrlPaths(chooser.selectedUrls());
+}
+
+}  // namespace
+
+std::vector<std::string> ChoosePmpFiles(QWidget* parent, const QString& folder)
+{
+    QFileDialog chooser(parent, QCoreApplication::translate("FileChooser", "选择 PMP 文件"), folder);
+    chooser.setFileMode(QFileDialog::ExistingFiles);
+    chooser.setNameFilters({QCoreApplication::translate("FileChooser", "PMP 视频 (*.pmp *.PMP)"),
+                            QCoreApplication::translate("FileChooser", "所有文件 (*)")});
+    return Chosen(chooser);
+}
+
+std::vector<std::string> ChooseFolder(QWidget* parent, const QString& folder)
+{
+    QFileDialog chooser(parent, QCoreApplication::translate("FileChooser", "选择文件夹"), folder);
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.setOption(QFileDialog::ShowDirsOnly);
+    return Chosen(chooser);
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The paths the engine gets for the URLs of a drop or a chooser: a local file as the
+// bytes of its name, anything else as its text.
+
+#include <QList>
+#include <QUrl>
+#include <string>
+#include <vector>
+
+std::vector<std::string> UrlPaths(const QList<QUrl>& urls);

@@ -16,8 +16,9 @@ namespace {
 const char USAGE[] =
     "usage: Tovrane [FILE...]\n"
     "Converts PMP video files into MP4 files beside them: drop them onto the\n"
-    "window, or name them here (as a file manager's Open With does). A folder\n"
-    "stands for the files below it whose names end in .pmp.\n"
+    "window, choose them there (a click on its picture, or Ctrl+O), or name them\n"
+    "here (as a file manager's Open With does). A folder stands for the files\n"
+    "below it whose names end in .pmp.\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
     "Tovrane needs a graphical display; tovrane-cli does the same without one.\n";

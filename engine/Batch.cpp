@@ -128,7 +128,7 @@ TFileOutcome TBatch::RunFile(size_t index) {
 }
 
 bool TBatch::EnterRoom(size_t index) {
-    const std::string workBase = WorkBase(files_[index], settings_.OutputDir);
+    const std::string workBase = WorkBase(files_[index], OutputDirOf(index));
     const std::vector<std::string> workFiles = WorkFilePaths(workBase);
     return room_.Enter(
         index, FolderPart(workBase), EstimateWorkBytes(plans_[index], settings_.AudioBitrate),
@@ -140,6 +140,10 @@ bool TBatch::EnterRoom(size_t index) {
                 // The wait goes on unseen.
             }
         });
+}
+
+const std::string& TBatch::OutputDirOf(size_t index) const {
+    return settings_.OutputDirs.empty() ? settings_.OutputDir : settings_.OutputDirs[index];
 }
 
 void TBatch::Cancel() { cancelled_ = true; }

@@ -37,6 +37,9 @@ struct TBatchSettings {
     bool KeepDate = false;
     // The folder every MP4 and every work file goes into; empty: beside each input.
     std::string OutputDir{};
+    // The same for each file, where files go to different places; empty:
+    // OutputDir for every file. The caller then plans the outputs too.
+    std::vector<std::string> OutputDirs{};
     // Where the free space of a work folder comes from (tests give their own).
     TFreeSpaceSource FreeSpace = FolderFreeSpace;
 };
@@ -91,6 +94,8 @@ public:
 
     // The engine's side, for the jobs.
     const TBatchSettings& Settings() const { return settings_; }
+    // The folder file index's MP4 and work files go into; empty: beside it.
+    const std::string& OutputDirOf(size_t index) const;
     bool StopRequested() const;
     const std::atomic<bool>& CancelFlag() const { return cancelled_; }
     // The thread Run() was called on: the only one that handles its events while a tool waits.

@@ -56,7 +56,7 @@ TFileOutcome TConvJob::Convert(const std::string& P, const std::string& out) {
 TFileOutcome TConvJob::ConvertHeld(const std::string& P, const std::string& out) {
     // No file system here takes that name.
     if (!NameFits(out)) return Failure(P, TStage::Mux);
-    const std::string& outputDir = batch_.Settings().OutputDir;
+    const std::string& outputDir = batch_.OutputDirOf(index_);
     const TWorkPlace place = outputDir.empty() ? TWorkPlace::BesideInput : TWorkPlace::OutputFolder;
     const std::string workBase = WorkBase(P, outputDir);
     // The work files and the MP4 share this folder; no tool could write there.

@@ -25,10 +25,24 @@ std::vector<std::string> ChoosePmpFiles(QWidget* parent, const QString& folder)
     return Chosen(chooser);
 }
 
-std::vector<std::string> ChooseFolder(QWidget* parent, const QString& folder)
+namespace {
+
+std::vector<std::string> ChooseFolderTitled(QWidget* parent, const QString& title, const QString& folder)
 {
-    QFileDialog chooser(parent, QCoreApplication::translate("FileChooser", "选择文件夹"), folder);
+    QFileDialog chooser(parent, title, folder);
     chooser.setFileMode(QFileDialog::Directory);
     chooser.setOption(QFileDialog::ShowDirsOnly);
     return Chosen(chooser);
+}
+
+}  // namespace
+
+std::vector<std::string> ChooseFolder(QWidget* parent, const QString& folder)
+{
+    return ChooseFolderTitled(parent, QCoreApplication::translate("FileChooser", "选择文件夹"), folder);
+}
+
+std::vector<std::string> ChooseOutputFolder(QWidget* parent, const QString& folder)
+{
+    return ChooseFolderTitled(parent, QCoreApplication::translate("FileChooser", "选择保存 MP4 的文件夹"), folder);
 }

@@ -13,3 +13,5 @@ class QWidget;
 std::vector<std::string> ChoosePmpFiles(QWidget* parent, const QString& folder);
 // One folder: it stands for the PMP files below it.
 std::vector<std::string> ChooseFolder(QWidget* parent, const QString& folder);
+// The folder MP4s go into when their sources' folders cannot be written.
+std::vector<std::string> ChooseOutputFolder(QWidget* parent, const QString& folder);

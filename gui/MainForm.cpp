@@ -168,6 +168,37 @@ std::string Tm_MainForm::FrameRate() const
     return tovrane::FRAME_RATE_ITEMS[index - 1];
 }
 
+void Tm_MainForm::PlaceUnwritable(const std::vector<std::string>& files, std::vector<std::string>& outputs,
+                                  std::vector<std::string>& outputDirs)
+{
+    std::vector<size_t> unwritable;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (tovrane::FolderAccess(tovrane::FolderPart(files[i])) == tovrane::TFolderAccess::ReadOnly)
+            unwritable.push_back(i);
+    }
+    if (unwritable.empty())
+        return;
+    std::string folder;
+    while (folder.empty()) {
+        const std::vector<std::string> chosen = ChooseOutputFolder(this, QDir::homePath());
+        // Without a folder those files fail in the batch, naming their own.
+        if (chosen.empty())
+            return;
+        // A folder that cannot be written either is refused: the chooser opens again.
+        if (tovrane::FolderAccess(chosen.front()) == tovrane::TFolderAccess::Writable)
+            folder = chosen.front();
+    }
+    std::vector<std::string> moved;
+    for (size_t i : unwritable)
+        moved.push_back(files[i]);
+    const std::vector<std::string> movedOutputs = tovrane::PlanOutputs(moved, folder);
+    outputDirs.assign(files.size(), std::string());
+    for (size_t k = 0; k < unwritable.size(); ++k) {
+        outputDirs[unwritable[k]] = folder;
+        outputs[unwritable[k]] = movedOutputs[k];
+    }
+}
+
 bool Tm_MainForm::AskAboutExistingOutputs(const std::vector<std::string>& outputs, std::vector<bool>& skip)
 {
     QStringList names;
@@ -205,6 +236,8 @@ void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
     if (!FileList.empty())
         ChooserFolder = QFileInfo(ShownText(FileList.front())).absolutePath();
     std::vector<std::string> outputs = tovrane::PlanOutputs(FileList);
+    std::vector<std::string> outputDirs;
+    PlaceUnwritable(FileList, outputs, outputDirs);
     std::vector<bool> skip(FileList.size(), false);
     if (!AskAboutExistingOutputs(outputs, skip)) {
         BatchRunning = false;
@@ -219,7 +252,8 @@ void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
                                                    .AudioBitrate = AudioBitrate(),
                                                    .KeepMp3 = KeepMp3(),
                                                    .Jobs = Jobs(),
-                                                   .AppDir = AppDir},
+                                                   .AppDir = AppDir,
+                                                   .OutputDirs = std::move(outputDirs)},
                                                std::move(outputs), std::move(skip));
     } catch (const std::exception& error) {
         // Without a worker nobody would close the progress window: it is never shown.

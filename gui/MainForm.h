@@ -43,6 +43,10 @@ private:
     bool KeepMp3() const;
     // The -fps text of the chosen item; the first item reads each file's own header.
     std::string FrameRate() const;
+    // Files whose folders cannot be written go into a folder the user
+    // chooses, asked once: their outputs and output folders change.
+    void PlaceUnwritable(const std::vector<std::string>& files, std::vector<std::string>& outputs,
+                         std::vector<std::string>& outputDirs);
     // Asks once when some of the outputs are there already; false when the
     // batch is not to start. A file to be left out gets its skip set.
     bool AskAboutExistingOutputs(const std::vector<std::string>& outputs, std::vector<bool>& skip);

@@ -19,6 +19,10 @@
         <source>选择文件夹</source>
         <translation>Choose a folder</translation>
     </message>
+    <message>
+        <source>选择保存 MP4 的文件夹</source>
+        <translation>Choose a folder for the MP4 files</translation>
+    </message>
 </context>
 <context>
     <name>ReplaceQuestion</name>

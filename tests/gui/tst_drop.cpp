@@ -5,6 +5,7 @@
 #include "BatchWatcher.h"
 #include "BoxCatcher.h"
 #include "ChooserCatcher.h"
+#include "scoped_mount.h"
 #include "DropEvent.h"
 #include "JobsSetting.h"
 #include "ImageButton.h"
@@ -76,6 +77,8 @@ private slots:
     void cancel();
     void replaceQuestion_data();
     void replaceQuestion();
+    void readOnlySourceFolder_data();
+    void readOnlySourceFolder();
     void choosersOpen_data();
     void choosersOpen();
     void chosenPathsConvert_data();
@@ -770,6 +773,44 @@ void TestDrop::choosersStartAtLastBatch()
     const QString expected = folder == "~" ? QDir::homePath() : Work->filePath("in/" + folder);
     QCOMPARE(StartFolder(QKeySequence("Ctrl+O")), expected);
     QCOMPARE(StartFolder(QKeySequence("Ctrl+Shift+O")), expected);
+}
+
+// Sources in a folder that cannot be written: the window asks for a folder
+// for their MP4s, once a batch; without one they fail, naming their folder.
+void TestDrop::readOnlySourceFolder_data()
+{
+    QTest::addColumn<bool>("chosen");
+    QTest::newRow("a folder typed into the chooser") << true;
+    QTest::newRow("the chooser cancelled") << false;
+}
+
+void TestDrop::readOnlySourceFolder()
+{
+    QFETCH(bool, chosen);
+    const QList<QUrl> urls = MakeInputs({"ro/a.pmp", "b.pmp"});
+    const QString out = Work->filePath("out");
+    QVERIFY(QDir().mkpath(out));
+    const testproc::ScopedReadOnly readOnly(QFile::encodeName(Work->filePath("in/ro")).toStdString());
+    if (!readOnly.Mounted())
+        QSKIP("no read-only bind mount here");
+    TChooserCatcher choosers(chosen ? out : QString());
+
+    QVERIFY(Drop(*Form, urls));
+    QTRY_COMPARE_WITH_TIMEOUT(Boxes->Boxes.size(), 1, 20000);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+
+    QCOMPARE(choosers.Choosers.size(), 1);
+    QCOMPARE(choosers.Choosers.at(0).title, QStringLiteral("选择保存 MP4 的文件夹"));
+    QCOMPARE(choosers.Choosers.at(0).fileMode, QFileDialog::Directory);
+    const QString ro = Work->filePath("in/ro");
+    QCOMPARE(Boxes->Boxes.at(0).text, chosen ? QStringLiteral("恭喜你，成功转换了 2 个文件")
+                                             : QStringLiteral("转换中发生错误...........................\r[%1/a.pmp]\r"
+                                                              "无法写入文件夹：%1\r").arg(ro));
+    QCOMPARE(QFileInfo::exists(out + "/a.mp4"), chosen);
+    QVERIFY(QFileInfo::exists(Work->filePath("in/b.mp4")));
+    QCOMPARE(QDir(ro).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"a.pmp"});
+    if (chosen)
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"a.mp4"});
 }
 
 QTEST_MAIN(TestDrop)

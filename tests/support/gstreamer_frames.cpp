@@ -37,8 +37,9 @@ std::string gstreamer_mp3_pcm(const std::string& gst_launch, const std::string& 
     std::vector<std::string> argv = {gst_launch, "-q", "filesrc", "location=" + path, "!"};
     if (in_mp4)
         argv.insert(argv.end(), {"qtdemux", "!"});
-    argv.insert(argv.end(), {"mpegaudioparse", "!", "mpg123audiodec", "!", "audioconvert", "!",
-                             "audio/x-raw,format=S16LE", "!", "fdsink", "fd=1"});
+    // No dither: audioconvert's default adds random noise when it makes 16-bit samples.
+    argv.insert(argv.end(), {"mpegaudioparse", "!", "mpg123audiodec", "!", "audioconvert", "dithering=none",
+                             "noise-shaping=none", "!", "audio/x-raw,format=S16LE", "!", "fdsink", "fd=1"});
     const Result run = testproc::run(argv);
     if (run.exit_status != 0) throw std::runtime_error("gst-launch-1.0 failed on " + path);
     return run.out;

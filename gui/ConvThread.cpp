@@ -66,17 +66,17 @@ void TConvThread::WaitForProgressWindow()
 void TConvThread::StepShown(const tovrane::TFileStep& step)
 {
     const auto found = std::find_if(Running.begin(), Running.end(),
-                                    [&](const TRunningFile& file) { return file.Step.Index == step.Index; });
+                                    [&](const tovrane::TFileStep& file) { return file.Index == step.Index; });
     if (found == Running.end())
-        Running.push_back({step});
+        Running.push_back(step);
     else
-        found->Step = step;
+        *found = step;
     Synchronize([this] { UpdateLabels(); });
 }
 
 void TConvThread::FileEnded(size_t index, const tovrane::TFileOutcome&)
 {
-    std::erase_if(Running, [index](const TRunningFile& file) { return file.Step.Index == index; });
+    std::erase_if(Running, [index](const tovrane::TFileStep& file) { return file.Index == index; });
     ++FilesEnded;
     // One file left looks as a batch of one; none: the texts stay until the next one begins.
     if (!Running.empty())
@@ -117,22 +117,18 @@ void TConvThread::RunSynchronized()
 
 void TConvThread::UpdateLabels()
 {
-    if (!m_WaitingDialog)
+    if (!m_WaitingDialog || Running.empty())
         return;
     if (Running.size() == 1) {
-        const tovrane::TFileStep& step = Running.front().Step;
+        const tovrane::TFileStep& step = Running.front();
         m_WaitingDialog->ShowFiles(ShownText(tovrane::ProgressText(step.Path, step.Index + 1, step.Total)),
                                    {ShownText(tovrane::StepText(step.Step))});
         return;
     }
     QStringList lines;
-    size_t total = 0;
-    for (const TRunningFile& file : Running) {
-        const tovrane::TFileStep& step = file.Step;
+    for (const tovrane::TFileStep& step : Running)
         lines << ShownText(tovrane::RunningLineText(step.Path, step.Index + 1, step.Total, step.Step));
-        total = step.Total;
-    }
-    m_WaitingDialog->ShowFiles(ShownText(tovrane::DoneCountText(FilesEnded, total)), lines);
+    m_WaitingDialog->ShowFiles(ShownText(tovrane::DoneCountText(FilesEnded, Running.front().Total)), lines);
 }
 
 void TConvThread::UpdateBar(double fraction, const std::string& timeLeft)

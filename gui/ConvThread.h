@@ -49,11 +49,8 @@ private:
     // allocates for the call stays inside Qt.
     Q_INVOKABLE void RunSynchronized();
 
-    // A file between its first step and its end, in the order the files began.
-    struct TRunningFile {
-        tovrane::TFileStep Step;
-    };
-    std::vector<TRunningFile> Running;
+    // The files between their first step and their end, in the order they began.
+    std::vector<tovrane::TFileStep> Running;
     size_t FilesEnded = 0;
 
     tovrane::TBatch Batch;

@@ -201,10 +201,13 @@ void Tm_MainForm::PlaceUnwritable(const std::vector<std::string>& files, std::ve
 
 bool Tm_MainForm::AskAboutExistingOutputs(const std::vector<std::string>& outputs, std::vector<bool>& skip)
 {
+    // Looked at once: the answer applies to what was asked about.
+    std::vector<bool> there(outputs.size(), false);
     QStringList names;
-    for (const std::string& output : outputs) {
-        if (tovrane::FileReady(output))
-            names << ShownText(tovrane::FileNamePart(output));
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        there[i] = tovrane::FileReady(outputs[i]);
+        if (there[i])
+            names << ShownText(tovrane::FileNamePart(outputs[i]));
     }
     if (names.isEmpty())
         return true;
@@ -216,8 +219,7 @@ bool Tm_MainForm::AskAboutExistingOutputs(const std::vector<std::string>& output
         case TReplaceAnswer::Skip:
             break;
     }
-    for (size_t i = 0; i < outputs.size(); ++i)
-        skip[i] = tovrane::FileReady(outputs[i]);
+    skip = there;
     return true;
 }
 

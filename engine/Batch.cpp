@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 
 #include "ConvJob.h"
 #include "FileProgress.h"
 #include "FileTests.h"
 #include "Paths.h"
-#include "SideBySide.h"
 #include "Terminate.h"
 #include "TimeLeft.h"
 #include "ToolSlots.h"
@@ -21,30 +21,13 @@ constexpr auto TICK = std::chrono::milliseconds(250);
 // bar is full only once every file is.
 constexpr double MOST_WHILE_RUNNING = 0.999;
 
-std::vector<TWorkPlan> ReadPlans(const std::vector<std::string>& files, bool keepMp3) {
-    std::vector<TWorkPlan> plans;
-    for (const std::string& P : files) {
-        plans.push_back(ReadWorkPlan(P));
-        plans.back().KeepMp3 = keepMp3;
-    }
-    return plans;
-}
-
-// What each file is expected to take, so that the bar keeps an even pace
-// over a batch of short and long files; a skipped file takes nothing.
-std::vector<double> ExpectedSeconds(const std::vector<std::string>& files, const std::vector<TWorkPlan>& plans,
-                                    int32_t audioBitrate, const std::vector<bool>& skip) {
-    std::vector<double> seconds;
-    for (size_t i = 0; i < files.size(); ++i) {
-        double sum = 0;
-        if (skip[i]) {
-            seconds.push_back(0);
-            continue;
-        }
-        for (const TStagePlan& stage : FileStagePlan(files[i], plans[i], audioBitrate)) sum += stage.ExpectedSeconds;
-        seconds.push_back(sum);
-    }
-    return seconds;
+// What a file is expected to take, so that the bar keeps an even pace over a
+// batch of short and long files; a skipped file takes nothing.
+double ExpectedSeconds(const std::string& P, const TWorkPlan& plan, int32_t audioBitrate, bool skip) {
+    double sum = 0;
+    if (!skip)
+        for (const TStagePlan& stage : FileStagePlan(P, plan, audioBitrate)) sum += stage.ExpectedSeconds;
+    return sum;
 }
 
 }  // namespace
@@ -53,47 +36,133 @@ int DefaultJobs() { return std::min(CpuCount(), MOST_JOBS); }
 
 TBatch::TBatch(std::vector<std::string> files, TBatchSettings settings, TBatchObserver& observer,
                std::vector<std::string> outputs, std::vector<bool> skip)
-    : files_(std::move(files)),
-      outputs_(outputs.empty() ? PlanOutputs(files_, settings.OutputDir) : std::move(outputs)),
-      skip_(skip.empty() ? std::vector<bool>(files_.size(), false) : std::move(skip)),
-      settings_(std::move(settings)),
-      observer_(observer),
-      plans_(ReadPlans(files_, settings_.KeepMp3)),
-      progress_(ExpectedSeconds(files_, plans_, settings_.AudioBitrate, skip_)),
-      room_(settings_.FreeSpace) {
-    // A skipped file takes no time of the batch.
-    for (size_t i = 0; i < files_.size(); ++i)
-        if (skip_[i]) progress_.SetFile(i, 1.0);
+    : settings_(std::move(settings)), observer_(observer), room_(settings_.FreeSpace) {
+    if (outputs.empty()) outputs = PlanOutputs(files, settings_.OutputDir);
+    std::vector<std::string> outputDirs = settings_.OutputDirs;
+    const std::lock_guard lock(filesLock_);
+    AppendFiles(files, outputs, outputDirs, skip);
+    toldTotal_ = files_.size();
 }
 
 TBatch::~TBatch() = default;
+
+void TBatch::AppendFiles(std::vector<std::string>& files, std::vector<std::string>& outputs,
+                         std::vector<std::string>& outputDirs, std::vector<bool>& skip) {
+    std::vector<double> weights;
+    const size_t first = files_.size();
+    for (size_t i = 0; i < files.size(); ++i) {
+        auto file = std::make_unique<TBatchFile>();
+        file->Path = std::move(files[i]);
+        file->Output = std::move(outputs[i]);
+        file->OutputDir = outputDirs.empty() ? settings_.OutputDir : std::move(outputDirs[i]);
+        file->Skip = !skip.empty() && skip[i];
+        file->Plan = ReadWorkPlan(file->Path);
+        file->Plan.KeepMp3 = settings_.KeepMp3;
+        file->Outcome.End = file->Skip ? TFileOutcome::TEnd::Skipped : TFileOutcome::TEnd::NotBegun;
+        weights.push_back(ExpectedSeconds(file->Path, file->Plan, settings_.AudioBitrate, file->Skip));
+        files_.push_back(std::move(file));
+    }
+    progress_.Add(weights);
+    // A skipped file takes no time of the batch.
+    for (size_t i = first; i < files_.size(); ++i)
+        if (files_[i]->Skip) progress_.SetFile(i, 1.0);
+}
+
+bool TBatch::Add(std::vector<std::string> files, std::vector<std::string> outputs,
+                 std::vector<std::string> outputDirs, std::vector<bool> skip) {
+    const std::unique_lock lock(filesLock_);
+    if (closed_ || StopRequested()) return false;
+    AppendFiles(files, outputs, outputDirs, skip);
+    filesChanged_.notify_all();
+    return true;
+}
+
+std::vector<std::string> TBatch::Files() const {
+    const std::lock_guard lock(filesLock_);
+    std::vector<std::string> paths;
+    for (const auto& file : files_) paths.push_back(file->Path);
+    return paths;
+}
+
+std::vector<std::string> TBatch::Outputs() const {
+    const std::lock_guard lock(filesLock_);
+    std::vector<std::string> paths;
+    for (const auto& file : files_) paths.push_back(file->Output);
+    return paths;
+}
+
+const TBatch::TBatchFile& TBatch::FileAt(size_t index) const {
+    const std::lock_guard lock(filesLock_);
+    return *files_[index];
+}
+
+size_t TBatch::FileCount() const {
+    const std::lock_guard lock(filesLock_);
+    return files_.size();
+}
 
 TBatchOutcome TBatch::Run() {
     runThread_ = std::this_thread::get_id();
     const int jobs = std::clamp(settings_.Jobs, 1, MOST_JOBS);
     // The jobs' tools and the streams each job encodes side by side share one limit.
     SetToolLimit(std::max(CpuCount(), jobs));
-    TBatchOutcome outcome;
-    outcome.Files.resize(files_.size());
     std::atomic<bool> jobsEnded{false};
     std::thread ticker([&] { Tick(jobsEnded); });
-    RunSideBySide(static_cast<int>(files_.size()), jobs, [&](int i) { outcome.Files[i] = RunFile(i); });
+    // Every job from the start: files that join later find them.
+    std::vector<std::thread> helpers;
+    for (int helper = 1; helper < jobs; ++helper) {
+        try {
+            helpers.emplace_back([this] { RunJob(); });
+        } catch (const std::system_error&) {
+            break;  // fewer at once, the same files
+        }
+    }
+    RunJob();
+    for (std::thread& helper : helpers) helper.join();
     {
         const std::lock_guard lock(tickLock_);
         jobsEnded = true;
     }
     jobsEnded_.notify_all();
     ticker.join();
+    TBatchOutcome outcome;
     outcome.Cancelled = cancelled_;
+    const std::lock_guard lock(filesLock_);
+    for (const auto& file : files_) outcome.Files.push_back(file->Outcome);
     return outcome;
 }
 
-TFileOutcome TBatch::RunFile(size_t index) {
-    if (skip_[index]) {
-        TFileOutcome skipped;
-        skipped.End = TFileOutcome::TEnd::Skipped;
-        return skipped;
+void TBatch::RunJob() {
+    while (const std::optional<size_t> index = TakeFile()) {
+        TFileOutcome outcome = RunFile(*index);
+        const std::lock_guard lock(filesLock_);
+        files_[*index]->Outcome = std::move(outcome);
+        --busyJobs_;
+        filesChanged_.notify_all();
     }
+}
+
+std::optional<size_t> TBatch::TakeFile() {
+    std::unique_lock lock(filesLock_);
+    for (;;) {
+        if (closed_) return std::nullopt;
+        if (next_ < files_.size()) {
+            ++busyJobs_;
+            return next_++;
+        }
+        // Nothing left and nothing running: no file can join any more.
+        if (busyJobs_ == 0) {
+            closed_ = true;
+            filesChanged_.notify_all();
+            return std::nullopt;
+        }
+        filesChanged_.wait(lock);
+    }
+}
+
+TFileOutcome TBatch::RunFile(size_t index) {
+    const TBatchFile& file = FileAt(index);
+    if (file.Skip) return file.Outcome;
     if (StopRequested()) return {};
     try {
         ShowStep(index, TStep::Begin);
@@ -105,10 +174,10 @@ TFileOutcome TBatch::RunFile(size_t index) {
     // The room may have come after the stop.
     if (entered && !StopRequested()) {
         TConvJob job(*this, index);
-        outcome = job.Convert(files_[index], outputs_[index]);
+        outcome = job.Convert(file.Path, file.Output);
     }
     if (settings_.KeepDate && outcome.End == TFileOutcome::TEnd::Converted)
-        CopyModificationTime(files_[index], outputs_[index]);
+        CopyModificationTime(file.Path, file.Output);
     const bool done = outcome.End != TFileOutcome::TEnd::Interrupted && outcome.End != TFileOutcome::TEnd::NotBegun;
     if (done) {
         progress_.SetFile(index, 1.0);
@@ -128,10 +197,11 @@ TFileOutcome TBatch::RunFile(size_t index) {
 }
 
 bool TBatch::EnterRoom(size_t index) {
-    const std::string workBase = WorkBase(files_[index], OutputDirOf(index));
+    const TBatchFile& file = FileAt(index);
+    const std::string workBase = WorkBase(file.Path, file.OutputDir);
     const std::vector<std::string> workFiles = WorkFilePaths(workBase);
     return room_.Enter(
-        index, FolderPart(workBase), EstimateWorkBytes(plans_[index], settings_.AudioBitrate),
+        index, FolderPart(workBase), EstimateWorkBytes(file.Plan, settings_.AudioBitrate),
         [workFiles] { return TotalFileSize(workFiles); }, [this] { return StopRequested(); },
         [this, index] {
             try {
@@ -142,17 +212,15 @@ bool TBatch::EnterRoom(size_t index) {
         });
 }
 
-const std::string& TBatch::OutputDirOf(size_t index) const {
-    return settings_.OutputDirs.empty() ? settings_.OutputDir : settings_.OutputDirs[index];
-}
-
 void TBatch::Cancel() { cancelled_ = true; }
 
 bool TBatch::StopRequested() const { return cancelled_ || Terminating(); }
 
 void TBatch::ShowStep(size_t index, TStep step) {
+    const size_t total = FileCount();
+    const std::string& P = FileAt(index).Path;
     const std::lock_guard lock(observerLock_);
-    observer_.StepShown({.Index = index, .Total = files_.size(), .Path = files_[index], .Step = step});
+    observer_.StepShown({.Index = index, .Total = total, .Path = P, .Step = step});
 }
 
 void TBatch::TellCommand(const std::string& text) {
@@ -207,7 +275,16 @@ void TBatch::Tick(const std::atomic<bool>& jobsEnded) {
         timeLeft.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), fraction);
         const std::optional<double> secondsLeft = timeLeft.SecondsLeft();
         const std::string text = secondsLeft ? TimeLeftText(*secondsLeft) : std::string();
+        const size_t total = FileCount();
         const std::lock_guard lock(observerLock_);
+        if (total != toldTotal_) {
+            toldTotal_ = total;
+            try {
+                observer_.FilesAdded(total);
+            } catch (...) {
+                // The next step shows the new total.
+            }
+        }
         if (fraction == told && text == timeLeft_) continue;
         told = fraction;
         timeLeft_ = text;

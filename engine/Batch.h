@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +63,8 @@ public:
     virtual void StepShown(const TFileStep& /*step*/) {}
     // A file has ended; it shows no further step.
     virtual void FileEnded(size_t /*index*/, const TFileOutcome& /*outcome*/) {}
+    // Files have joined the batch: it now holds total.
+    virtual void FilesAdded(size_t /*total*/) {}
     // The batch has come further: fraction 0 to 1, and the time left as a text
     // (empty while nothing can be said).
     virtual void ProgressChanged(double /*fraction*/, const std::string& /*timeLeft*/) {}
@@ -82,9 +85,20 @@ public:
     TBatch& operator=(const TBatch&) = delete;
 
     // Converts the batch on the calling thread and up to Jobs - 1 more; returns
-    // when every job has ended. No file begins once Cancel() has been called or
-    // the application is terminating; a running one is then interrupted.
+    // when every file, joined ones included, has ended. No file begins once
+    // Cancel() has been called or the application is terminating; a running one
+    // is then interrupted.
     TBatchOutcome Run();
+
+    // From any thread: files join the batch after those already there, with
+    // their outputs planned (PlanOutputs, against Outputs()), and output folders
+    // and skips as the constructor takes them (empty: none). False, with nothing
+    // added, once the batch has stopped or its last job has ended.
+    bool Add(std::vector<std::string> files, std::vector<std::string> outputs,
+             std::vector<std::string> outputDirs = {}, std::vector<bool> skip = {});
+    // The files of the batch and their outputs so far, in order.
+    std::vector<std::string> Files() const;
+    std::vector<std::string> Outputs() const;
 
     // From any thread: every running tool is ended, every running file
     // interrupted (its work files removed, an earlier output untouched), and
@@ -95,7 +109,7 @@ public:
     // The engine's side, for the jobs.
     const TBatchSettings& Settings() const { return settings_; }
     // The folder file index's MP4 and work files go into; empty: beside it.
-    const std::string& OutputDirOf(size_t index) const;
+    const std::string& OutputDirOf(size_t index) const { return FileAt(index).OutputDir; }
     bool StopRequested() const;
     const std::atomic<bool>& CancelFlag() const { return cancelled_; }
     // The thread Run() was called on: the only one that handles its events while a tool waits.
@@ -104,7 +118,7 @@ public:
     void TellCommand(const std::string& text);
     void TellConvertedElsewhere(const std::string& P);
     // What the header of file index announces.
-    const TWorkPlan& PlanOf(size_t index) const { return plans_[index]; }
+    const TWorkPlan& PlanOf(size_t index) const { return FileAt(index).Plan; }
     // File index has come this far (0 to 1).
     void SetFileProgress(size_t index, double fraction);
     // While a file runs, its progress is polled (between Track and Untrack).
@@ -112,6 +126,25 @@ public:
     void Untrack(size_t index);
 
 private:
+    struct TBatchFile {
+        std::string Path;
+        std::string Output;
+        std::string OutputDir;
+        bool Skip = false;
+        TWorkPlan Plan;
+        TFileOutcome Outcome;
+    };
+    // Stays where it is while files join.
+    const TBatchFile& FileAt(size_t index) const;
+    size_t FileCount() const;
+    // Appends the files; their weights go to the bar. Under filesLock_.
+    void AppendFiles(std::vector<std::string>& files, std::vector<std::string>& outputs,
+                     std::vector<std::string>& outputDirs, std::vector<bool>& skip);
+    // One job: takes the next file not begun until none is left and no other
+    // job runs one (a running file's job may still see files join).
+    void RunJob();
+    std::optional<size_t> TakeFile();
+    void FileTaken();
     TFileOutcome RunFile(size_t index);
     // Room for file index's work files, waited for; false when the batch stopped first.
     bool EnterRoom(size_t index);
@@ -119,15 +152,21 @@ private:
     // Every quarter second until the jobs end: the running files' progress, and the time left.
     void Tick(const std::atomic<bool>& jobsEnded);
 
-    const std::vector<std::string> files_;
-    const std::vector<std::string> outputs_;
-    const std::vector<bool> skip_;
     const TBatchSettings settings_;
     TBatchObserver& observer_;
     std::atomic<bool> cancelled_{false};
     std::thread::id runThread_;
-    const std::vector<TWorkPlan> plans_;
-    TBatchProgress progress_;
+    TBatchProgress progress_{{}};
+    // The files, the next one not begun, the jobs running one, and whether
+    // the batch takes no more.
+    mutable std::mutex filesLock_;
+    std::condition_variable filesChanged_;
+    std::vector<std::unique_ptr<TBatchFile>> files_;
+    size_t next_ = 0;
+    int busyJobs_ = 0;
+    bool closed_ = false;
+    // The total last told to the observer; the ticker's alone.
+    size_t toldTotal_ = 0;
     TDiskRoom room_;
     // The running files' progress, polled by the ticker.
     std::mutex trackedLock_;

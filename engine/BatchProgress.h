@@ -16,14 +16,22 @@ public:
 
     // File i has come this far (0 to 1); a value below an earlier one is ignored.
     void SetFile(size_t i, double fraction);
+    // Files that join the batch, one weight each, numbered on from the others.
+    // They share the part not yet filled: the fraction does not go back.
+    void Add(const std::vector<double>& weights);
     // The whole batch, 0 to 1; it never goes back.
     double Fraction() const;
 
 private:
+    double FractionLocked() const;
+
     mutable std::mutex mutex_;
     std::vector<double> weights_;
     double total_ = 0;
     std::vector<double> files_;
+    // At the last join: the fraction shown then, and the weight done then.
+    double joinedAt_ = 0;
+    double doneAtJoin_ = 0;
 };
 
 }  // namespace tovrane

@@ -70,9 +70,10 @@ void CollectPmpFiles(const fs::path& folder, std::vector<std::string>& found) {
 
 }  // namespace
 
-std::vector<std::string> ExpandFileList(const std::vector<std::string>& paths) {
+std::vector<std::string> ExpandFileList(const std::vector<std::string>& paths, const std::vector<std::string>& known) {
     std::vector<std::string> expanded;
     std::set<TIdentity> seen;
+    for (const std::string& path : known) seen.insert(IdentityOf(path));
     const auto add = [&](const std::string& path) {
         if (seen.insert(IdentityOf(path)).second) expanded.push_back(path);
     };

@@ -14,7 +14,9 @@ namespace tovrane {
 // Every other path is kept as given.
 // A path that names a file met before (the same device and inode, so also
 // through a link) is dropped; so is a path to nothing met before (after
-// removing "." parts and repeated "/").
-std::vector<std::string> ExpandFileList(const std::vector<std::string>& paths);
+// removing "." parts and repeated "/"). So is one that names a file of known
+// (the files of a batch these join).
+std::vector<std::string> ExpandFileList(const std::vector<std::string>& paths,
+                                        const std::vector<std::string>& known = {});
 
 }  // namespace tovrane

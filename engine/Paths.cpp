@@ -72,10 +72,15 @@ std::string IncompletePath(const std::string& out) {
     return stem + ".incomplete" + mp4;
 }
 
-std::vector<std::string> PlanOutputs(const std::vector<std::string>& files, const std::string& outputDir) {
+std::vector<std::string> PlanOutputs(const std::vector<std::string>& files, const std::string& outputDir,
+                                     const std::vector<std::string>& earlier) {
     std::vector<std::string> outputs;
     // An output never replaces an input of its batch (clip.pmp beside a PMP file named clip.mp4).
     std::set<std::string> taken(files.begin(), files.end());
+    for (const std::string& path : earlier) {
+        taken.insert(path);
+        taken.insert(IncompletePath(path));
+    }
     const auto free = [&taken](const std::string& out) {
         return !taken.contains(out) && !taken.contains(IncompletePath(out));
     };

@@ -49,7 +49,9 @@ std::string IncompletePath(const std::string& out);
 // the list already has that output (clip.pmp and clip.PMP, or two clip.pmp
 // of two folders), P + ".2.mp4" and on when that is taken too. No two
 // outputs of a batch, nor their .incomplete.mp4 names, share a name, and
-// none names an input of the batch.
-std::vector<std::string> PlanOutputs(const std::vector<std::string>& files, const std::string& outputDir = "");
+// none names an input of the batch. taken: the inputs and outputs of files
+// already in the batch, when these join it.
+std::vector<std::string> PlanOutputs(const std::vector<std::string>& files, const std::string& outputDir = "",
+                                     const std::vector<std::string>& taken = {});
 
 }  // namespace tovrane

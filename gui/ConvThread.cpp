@@ -35,6 +35,12 @@ void TConvThread::Cancel()
     Batch.Cancel();
 }
 
+bool TConvThread::Join(std::vector<std::string> files, std::vector<std::string> outputs,
+                       std::vector<std::string> outputDirs, std::vector<bool> skip)
+{
+    return Batch.Add(std::move(files), std::move(outputs), std::move(outputDirs), std::move(skip));
+}
+
 void TConvThread::run()
 {
     Execute();
@@ -86,6 +92,13 @@ void TConvThread::FileEnded(size_t index, const tovrane::TFileOutcome&)
 void TConvThread::ProgressChanged(double fraction, const std::string& timeLeft)
 {
     Synchronize([this, fraction, timeLeft] { UpdateBar(fraction, timeLeft); });
+}
+
+void TConvThread::FilesAdded(size_t total)
+{
+    for (tovrane::TFileStep& step : Running)
+        step.Total = total;
+    Synchronize([this] { UpdateLabels(); });
 }
 
 void TConvThread::Synchronize(std::function<void()> callback)

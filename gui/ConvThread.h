@@ -23,6 +23,13 @@ public:
 
     // From any thread: stops the batch (see TBatch::Cancel).
     void Cancel();
+    // From any thread: files join the running batch (see TBatch::Add); false
+    // once it takes no more.
+    bool Join(std::vector<std::string> files, std::vector<std::string> outputs, std::vector<std::string> outputDirs,
+              std::vector<bool> skip);
+    // The batch's files and their outputs so far.
+    std::vector<std::string> Files() const { return Batch.Files(); }
+    std::vector<std::string> Outputs() const { return Batch.Outputs(); }
     // How the batch ended; read once the thread has finished.
     const tovrane::TBatchOutcome& Outcome() const { return BatchOutcome; }
 
@@ -31,6 +38,7 @@ protected:
     void StepShown(const tovrane::TFileStep& step) override;
     void FileEnded(size_t index, const tovrane::TFileOutcome& outcome) override;
     void ProgressChanged(double fraction, const std::string& timeLeft) override;
+    void FilesAdded(size_t total) override;
 
 private:
     void Execute();

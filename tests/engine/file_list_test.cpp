@@ -48,6 +48,8 @@ TEST_F(FileListTest, ListsStandForTheirFiles) {
         const char* name;
         std::vector<std::string> given;
         std::vector<std::string> expected;
+        // The files of a batch these join.
+        std::vector<std::string> known{};
     };
     const Case CASES[] = {
         {"FolderGivesItsPmpFilesInByteOrder", {"tree"}, TREE},
@@ -70,9 +72,11 @@ TEST_F(FileListTest, ListsStandForTheirFiles) {
         {"FolderAndALinkToItGiveEachFileOnce", {"tree", "named-link", "named-link/z.pmp"}, TREE},
         {"DotDotIsNotShortenedAcrossALink", {"b.pmp", "hop/../b.pmp"}, {"b.pmp", "hop/../b.pmp"}},
         {"Empty", {}, {}},
+        {"FilesOfTheBatchJoinedNotAgain", {"tree/sub", "b.pmp"}, {"tree/sub/deeper/d.pmp"},
+         {"named-link/sub/c.Pmp", "b.pmp"}},
     };
     for (const Case& c : CASES) {
-        EXPECT_EQ(tovrane::ExpandFileList(Full(c.given)), Full(c.expected)) << c.name;
+        EXPECT_EQ(tovrane::ExpandFileList(Full(c.given), Full(c.known)), Full(c.expected)) << c.name;
     }
     EXPECT_EQ(Full(TREE), tree_.pmps);
 }

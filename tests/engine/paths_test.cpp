@@ -45,6 +45,8 @@ TEST(Paths, PlanOutputs) {
         std::vector<std::string> files;
         std::string outputDir;
         std::vector<std::string> outputs;
+        // The inputs and outputs of the batch these join.
+        std::vector<std::string> taken{};
     } CASES[] = {
         {"Beside", {"/a/clip.pmp", "/b/clip.pmp"}, "", {"/a/clip.mp4", "/b/clip.mp4"}},
         {"SameNameInOneFolder", {"/a/clip.pmp", "/a/clip.PMP"}, "", {"/a/clip.mp4", "/a/clip.PMP.mp4"}},
@@ -66,8 +68,15 @@ TEST(Paths, PlanOutputs) {
          {"/a/clip.pmp", "/a/clip.incomplete.pmp"},
          "",
          {"/a/clip.mp4", "/a/clip.incomplete.pmp.mp4"}},
+        {"JoiningAfterTheSameName",
+         {"/b/clip.pmp", "/a/clip.PMP"},
+         "/o",
+         {"/o/clip.pmp.mp4", "/o/clip.PMP.mp4"},
+         {"/a/clip.pmp", "/o/clip.mp4"}},
+        {"JoiningBesideAnInputOfTheBatch", {"/a/clip.pmp"}, "", {"/a/clip.pmp.mp4"}, {"/a/clip.mp4", "/a/x.mp4"}},
     };
-    for (const auto& c : CASES) EXPECT_EQ(tovrane::PlanOutputs(c.files, c.outputDir), c.outputs) << c.name;
+    for (const auto& c : CASES)
+        EXPECT_EQ(tovrane::PlanOutputs(c.files, c.outputDir, c.taken), c.outputs) << c.name;
 }
 
 }  // namespace

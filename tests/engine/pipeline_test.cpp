@@ -38,6 +38,7 @@ public:
     std::vector<std::string> Commands;       // text form of each command run
     std::vector<double> Fractions;           // the batch's progress at each change
     std::vector<size_t> Ended;               // the files in the order they ended
+    std::vector<size_t> Totals;              // the batch's size at each join told
     std::function<void(const tovrane::TFileStep&)> OnShow;
     std::function<void(double)> OnProgress;
     // Files between their split and their end, and the most at once.
@@ -57,6 +58,7 @@ public:
         Ended.push_back(index);
         Running.erase(index);
     }
+    void FilesAdded(size_t total) override { Totals.push_back(total); }
     void ProgressChanged(double fraction, const std::string&) override {
         Fractions.push_back(fraction);
         if (OnProgress) OnProgress(fraction);
@@ -965,6 +967,54 @@ TEST_F(PipelineTest, BarMovesDuringALongEncode) {
     const std::set<double> distinct(duringEncode.begin(), duringEncode.end());
     EXPECT_GE(distinct.size(), 5u) << duringEncode.size();
     EXPECT_LT(*distinct.rbegin(), 1.0);
+}
+
+// --- files that join ---------------------------------------------------------------
+
+// Files join while the first one runs: they are converted after it, side by
+// side where jobs are free, the totals grow, the bar never goes back, and the
+// outcome holds every file.
+TEST_F(PipelineTest, FilesJoinARunningBatch) {
+    env_.Set("FAKE_MP4BOX_SLEEP", "1");
+    const std::string a = Input("a.pmp");
+    const std::string b = (work_ / "b.pmp").string(), c = (work_ / "c.pmp").string();
+    write_file(b, "pmp input\n");
+    write_file(c, "pmp input\n");
+    tovrane::TBatch& batch = Batch("23.976", 128000, 2);
+    bool joined = false;
+    recorder_->OnShow = [&](const tovrane::TFileStep& step) {
+        if (step.Index != 0 || step.Step != tovrane::TStep::Split || joined) return;
+        std::vector<std::string> taken = batch.Files();
+        for (const std::string& out : batch.Outputs()) taken.push_back(out);
+        joined = batch.Add({b, c}, tovrane::PlanOutputs({b, c}, "", taken));
+    };
+    const tovrane::TBatchOutcome outcome = batch.Run();
+
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(outcome.Counts().Converted, 3);
+    EXPECT_EQ(batch.Files(), (std::vector<std::string>{a, b, c}));
+    EXPECT_EQ(recorder_->Totals, (std::vector<size_t>{3}));
+    EXPECT_EQ(recorder_->MostRunning, 2u);
+    const auto& texts = recorder_->ProgressTexts;
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "进度：c.pmp (3/3)"), texts.end());
+    const auto& fractions = recorder_->Fractions;
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    EXPECT_EQ(fractions.back(), 1.0);
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) EXPECT_TRUE(fs::exists(work_ / name)) << name;
+}
+
+// A batch that has stopped or ended takes no more files, and keeps its own.
+TEST_F(PipelineTest, StoppedOrEndedBatchTakesNoFiles) {
+    const std::string a = Input("a.pmp");
+    const std::string b = (work_ / "b.pmp").string();
+    write_file(b, "pmp input\n");
+    for (const bool cancel : {true, false}) {
+        tovrane::TBatch& batch = Batch();
+        if (cancel) batch.Cancel();
+        else batch.Run();
+        EXPECT_FALSE(batch.Add({b}, {(work_ / "b.mp4").string()})) << cancel;
+        EXPECT_EQ(batch.Files(), (std::vector<std::string>{a})) << cancel;
+    }
 }
 
 // --- an output folder ------------------------------------------------------------

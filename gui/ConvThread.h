@@ -23,6 +23,8 @@ public:
 
     // From any thread: stops the batch (see TBatch::Cancel).
     void Cancel();
+    // The batch is being cancelled or the application ends.
+    bool Stopping() const { return Batch.StopRequested(); }
     // From any thread: files join the running batch (see TBatch::Add); false
     // once it takes no more.
     bool Join(std::vector<std::string> files, std::vector<std::string> outputs, std::vector<std::string> outputDirs,

@@ -30,6 +30,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <memory>
+#include <utility>
 
 Tm_MainForm* m_MainForm = nullptr;
 
@@ -129,20 +130,62 @@ void Tm_MainForm::dropEvent(QDropEvent* event)
 void Tm_MainForm::OpenChosen(std::vector<std::string> (*choose)(QWidget* parent, const QString& folder))
 {
     // The batch's windows are modal, but input still comes while it waits for its worker.
-    if (BatchRunning)
+    if (BatchRunning || Asking)
         return;
+    Asking = true;
     std::vector<std::string> paths = choose(this, ChooserFolder);
+    Asking = false;
     if (!paths.empty())
         OpenFiles(std::move(paths));
 }
 
 void Tm_MainForm::OpenFiles(std::vector<std::string> files)
 {
+    Pending.insert(Pending.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
+    OpenAsked = true;
+    QMetaObject::invokeMethod(this, &Tm_MainForm::OpenPending, Qt::QueuedConnection);
+}
+
+void Tm_MainForm::OpenPending()
+{
+    if (!OpenAsked || Asking || tovrane::Terminating())
+        return;
+    if (Worker && !Worker->Stopping()) {
+        OpenAsked = false;
+        JoinBatch(std::exchange(Pending, {}));
+        return;
+    }
+    // A report, a stop or the start of a batch is in the way: the batch's end comes back here.
     if (BatchRunning)
         return;
     BatchRunning = true;
-    QMetaObject::invokeMethod(
-        this, [this, files = std::move(files)] { WMDropFiles(files); }, Qt::QueuedConnection);
+    OpenAsked = false;
+    WMDropFiles(std::exchange(Pending, {}));
+}
+
+void Tm_MainForm::JoinBatch(std::vector<std::string> paths)
+{
+    const std::vector<std::string> known = Worker->Files();
+    std::vector<std::string> files = tovrane::ExpandFileList(paths, known);
+    if (files.empty())
+        return;
+    std::vector<std::string> taken = known;
+    for (std::string& output : Worker->Outputs())
+        taken.push_back(std::move(output));
+    std::vector<std::string> outputs = tovrane::PlanOutputs(files, "", taken);
+    std::vector<std::string> outputDirs;
+    std::vector<bool> skip(files.size(), false);
+    Asking = true;
+    PlaceUnwritable(files, outputs, outputDirs, taken);
+    const bool join = AskAboutExistingOutputs(outputs, skip);
+    Asking = false;
+    // The batch may have ended or stopped while the questions were open: the paths start the next one.
+    if (join && !(Worker && Worker->Join(std::move(files), std::move(outputs), std::move(outputDirs), std::move(skip)))) {
+        Pending.insert(Pending.begin(), paths.begin(), paths.end());
+        OpenAsked = true;
+    }
+    // What came while they were open.
+    QMetaObject::invokeMethod(this, &Tm_MainForm::OpenPending, Qt::QueuedConnection);
 }
 
 int32_t Tm_MainForm::AudioBitrate() const
@@ -169,7 +212,7 @@ std::string Tm_MainForm::FrameRate() const
 }
 
 void Tm_MainForm::PlaceUnwritable(const std::vector<std::string>& files, std::vector<std::string>& outputs,
-                                  std::vector<std::string>& outputDirs)
+                                  std::vector<std::string>& outputDirs, const std::vector<std::string>& taken)
 {
     std::vector<size_t> unwritable;
     for (size_t i = 0; i < files.size(); ++i) {
@@ -178,7 +221,8 @@ void Tm_MainForm::PlaceUnwritable(const std::vector<std::string>& files, std::ve
     }
     if (unwritable.empty())
         return;
-    std::string folder;
+    // Asked once a batch: files that join go where the others went.
+    std::string folder = ChosenOutputDir;
     while (folder.empty()) {
         const std::vector<std::string> chosen = ChooseOutputFolder(this, QDir::homePath());
         // Without a folder those files fail in the batch, naming their own.
@@ -188,10 +232,14 @@ void Tm_MainForm::PlaceUnwritable(const std::vector<std::string>& files, std::ve
         if (tovrane::FolderAccess(chosen.front()) == tovrane::TFolderAccess::Writable)
             folder = chosen.front();
     }
+    ChosenOutputDir = folder;
     std::vector<std::string> moved;
     for (size_t i : unwritable)
         moved.push_back(files[i]);
-    const std::vector<std::string> movedOutputs = tovrane::PlanOutputs(moved, folder);
+    // Not the names the others of the batch have, nor those planned beside their inputs.
+    std::vector<std::string> planned = taken;
+    planned.insert(planned.end(), outputs.begin(), outputs.end());
+    const std::vector<std::string> movedOutputs = tovrane::PlanOutputs(moved, folder, planned);
     outputDirs.assign(files.size(), std::string());
     for (size_t k = 0; k < unwritable.size(); ++k) {
         outputDirs[unwritable[k]] = folder;
@@ -239,10 +287,13 @@ void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
         ChooserFolder = QFileInfo(ShownText(FileList.front())).absolutePath();
     std::vector<std::string> outputs = tovrane::PlanOutputs(FileList);
     std::vector<std::string> outputDirs;
+    Asking = true;
     PlaceUnwritable(FileList, outputs, outputDirs);
     std::vector<bool> skip(FileList.size(), false);
-    if (!AskAboutExistingOutputs(outputs, skip)) {
-        BatchRunning = false;
+    const bool start = AskAboutExistingOutputs(outputs, skip);
+    Asking = false;
+    if (!start) {
+        EndBatch();
         return;
     }
     m_WaitingDialog = new Tm_WaitingDialog(this);
@@ -261,7 +312,7 @@ void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
         // Without a worker nobody would close the progress window: it is never shown.
         delete m_WaitingDialog;
         ShowReport(TReportKind::Error, ShownText(error.what()));
-        BatchRunning = false;
+        EndBatch();
         return;
     }
     connect(m_WaitingDialog, &Tm_WaitingDialog::CancelRequested, worker.get(), [worker = worker.get()] {
@@ -269,8 +320,11 @@ void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
     });
     connect(m_WaitingDialog, &Tm_WaitingDialog::ProgressChanged, this,
             [this](double fraction) { Launcher.Progress(fraction); });
+    connect(m_WaitingDialog, &Tm_WaitingDialog::PathsDropped, this, &Tm_MainForm::OpenFiles);
     // Ends when the worker closes the window, or at once when the application terminates.
+    Worker = worker.get();
     m_WaitingDialog->exec();
+    Worker = nullptr;
 
     // The worker may still have calls to make (its close after a user close, or the rest of
     // a batch that stops because the application terminates): the window goes only after it.
@@ -291,5 +345,13 @@ void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
     }
     worker.reset();
     FileList.clear();
+    EndBatch();
+}
+
+void Tm_MainForm::EndBatch()
+{
     BatchRunning = false;
+    ChosenOutputDir.clear();
+    // Paths that came during the batch, its questions or its report.
+    QMetaObject::invokeMethod(this, &Tm_MainForm::OpenPending, Qt::QueuedConnection);
 }

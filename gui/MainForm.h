@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class TConvThread;
 class TImageButton;
 class TRadioGroup;
 
@@ -19,8 +20,9 @@ public:
     // appDir: the folder the tools are looked up in, ending in "/".
     explicit Tm_MainForm(std::string appDir);
 
-    // Converts the files as one drop of them, once the event loop runs; nothing
-    // while a batch is running. A folder stands for the PMP files below it.
+    // Converts the files as one drop of them, once the event loop runs: they
+    // join a running batch, or start one once nothing else is open. A folder
+    // stands for the PMP files below it.
     void OpenFiles(std::vector<std::string> files);
 
     TRadioGroup* AudioBitrateRadio;
@@ -36,6 +38,14 @@ private:
     // One batch: progress window, worker, report. Runs after the drop has completed,
     // so the drag source is not kept waiting for the whole batch.
     void WMDropFiles(std::vector<std::string> FileList);
+    // What has come since: joins the running batch, or starts the next one once
+    // no question, chooser, report or stop is in the way.
+    void OpenPending();
+    // The paths join the running batch, after the same questions as a drop;
+    // back to Pending when the batch takes no more.
+    void JoinBatch(std::vector<std::string> paths);
+    // The batch has ended: the next one may start.
+    void EndBatch();
     // What the chooser gives, as a drop of it; nothing when it is cancelled.
     void OpenChosen(std::vector<std::string> (*choose)(QWidget* parent, const QString& folder));
     int32_t AudioBitrate() const;
@@ -44,9 +54,10 @@ private:
     // The -fps text of the chosen item; the first item reads each file's own header.
     std::string FrameRate() const;
     // Files whose folders cannot be written go into a folder the user
-    // chooses, asked once: their outputs and output folders change.
+    // chooses, asked once a batch: their outputs and output folders change.
+    // taken: the inputs and outputs of the batch they join.
     void PlaceUnwritable(const std::vector<std::string>& files, std::vector<std::string>& outputs,
-                         std::vector<std::string>& outputDirs);
+                         std::vector<std::string>& outputDirs, const std::vector<std::string>& taken = {});
     // Asks once when some of the outputs are there already; false when the
     // batch is not to start. A file to be left out gets its skip set.
     bool AskAboutExistingOutputs(const std::vector<std::string>& outputs, std::vector<bool>& skip);
@@ -58,6 +69,15 @@ private:
     TLauncherEntry Launcher;
     // From the drop until the report is closed: a second drop starts nothing.
     bool BatchRunning = false;
+    // A question or chooser is open: what comes waits for it.
+    bool Asking = false;
+    // Paths not yet taken, in the order they came; OpenAsked also for a drop of none.
+    std::vector<std::string> Pending;
+    bool OpenAsked = false;
+    // The batch's worker while its progress window is shown: paths join it.
+    TConvThread* Worker = nullptr;
+    // The folder chosen for this batch's files whose folders cannot be written.
+    std::string ChosenOutputDir;
     // Where the choosers start: the folder of the last batch's first file.
     QString ChooserFolder;
 };

@@ -2,6 +2,7 @@
 
 #include "Language.h"
 #include "MainForm.h"
+#include "OpenElsewhere.h"
 #include "ReportBox.h"
 #include "Texts.h"
 #include "Terminate.h"
@@ -46,6 +47,9 @@ int RunTovrane(QApplication& app, const std::string& appDir, std::vector<std::st
     std::string message;
     int status = EXIT_FAILURE;
     if (tovrane::CheckTools(appDir, message)) {
+        // Later starts hand their paths here; without a bus they work alone.
+        TOpenService service(form);
+        service.Register();
         form.show();
         if (!files.empty())
             form.OpenFiles(std::move(files));

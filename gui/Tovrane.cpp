@@ -1,6 +1,8 @@
 // Tovrane: converts dropped PMP files to MP4 with the tools in its own folder.
-// Files and folders named on the command line (Open With) are converted as one drop.
+// Files and folders named on the command line (Open With) are converted as one drop,
+// by the Tovrane already running in this session where there is one.
 
+#include "OpenElsewhere.h"
 #include "StartUp.h"
 #include "ToolCheck.h"
 
@@ -67,5 +69,8 @@ int main(int argc, char** argv)
         }
         files.push_back(std::filesystem::absolute(argv[i]).string());
     }
+    // A program already running in this session takes them and converts them there.
+    if (HandToRunningProgram(files))
+        return EXIT_SUCCESS;
     return RunTovrane(app, tovrane::ProgramAppDir(), std::move(files));
 }

@@ -2,8 +2,12 @@
 
 #include "FormFont.h"
 #include "Terminate.h"
+#include "UrlPaths.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -124,6 +128,23 @@ void Tm_WaitingDialog::CancelClicked()
 void Tm_WaitingDialog::FormCreate()
 {
     CloseAllowed = 0;
+    setAcceptDrops(true);
+}
+
+void Tm_WaitingDialog::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void Tm_WaitingDialog::dropEvent(QDropEvent* event)
+{
+    if (!event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    emit PathsDropped(UrlPaths(event->mimeData()->urls()));
 }
 
 bool Tm_WaitingDialog::UserMayClose() const

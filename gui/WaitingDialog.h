@@ -5,6 +5,8 @@
 #include <QList>
 #include <QPointer>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class QFrame;
 class QLabel;
@@ -49,10 +51,14 @@ signals:
     void CancelRequested();
     // The bar has moved on to fraction of the batch.
     void ProgressChanged(double fraction);
+    // Files or folders were dropped onto the window, to join the batch.
+    void PathsDropped(std::vector<std::string> paths);
 
 protected:
     // The window manager's close (Alt+F4, the close button): ignored until closing is permitted.
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void FormCreate();

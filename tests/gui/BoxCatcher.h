@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 
 struct TCaughtBox {
     QString title;
@@ -30,6 +31,10 @@ public:
     // Answers in turn, and "替换" (replace) once there are none left.
     QList<TCaughtBox> Questions;
     QStringList Answers;
+    // While set, a box that is no question is recorded and left open; OnHeld
+    // runs once it is (the code that showed it is waiting in it), and may clear Hold.
+    bool Hold = false;
+    std::function<void()> OnHeld;
 
 private:
     void CloseActiveBox()
@@ -54,9 +59,21 @@ private:
             box->done(0);
             return;
         }
-        Boxes.append(caught);
+        if (box != Held)
+            Boxes.append(caught);
+        if (Hold) {
+            if (box != Held) {
+                Held = box;
+                if (OnHeld)
+                    OnHeld();
+            }
+            return;
+        }
+        Held = nullptr;
         box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->done(0);
     }
 
     QTimer Timer;
+    // The box recorded and left open.
+    QMessageBox* Held = nullptr;
 };

@@ -73,6 +73,7 @@ private slots:
     void barOnlyRisesAndEndsFull();
     void severalAtOnce_data();
     void severalAtOnce();
+    void dropOntoTheProgressWindowJoins();
     void cancel_data();
     void cancel();
     void replaceQuestion_data();
@@ -518,6 +519,38 @@ void TestDrop::severalAtOnce()
             QCOMPARE(mp4.value_or("none"), in + ".264\n" + in + ".0.aac\n");
     }
     QVERIFY(QDir(Work->filePath("in")).entryList({"*.264", "*.aac", "*.mux.mp4*", "*.lock"}, QDir::Files).isEmpty());
+}
+
+// Files dropped onto the progress window join the batch: the total grows, a
+// file already in it comes once, the bar never goes back, and the report
+// counts them all.
+void TestDrop::dropOntoTheProgressWindowJoins()
+{
+    qputenv("FAKE_MP4BOX_SLEEP", "1");
+    const QList<QUrl> first = MakeInputs({"a.pmp", "b.pmp"});
+    const QList<QUrl> joined = MakeInputs({"c.pmp"}) << first.front();
+    TBatchWatcher watcher;
+    bool dropped = false;
+    QList<int> bar;
+    watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
+        bar << dialog.BatchProgressBar->value();
+        if (dropped || dialog.Count->text() != QStringLiteral("进度：a.pmp (1/2)"))
+            return;
+        dropped = true;
+        QVERIFY(Drop(dialog, joined));
+    };
+
+    RunBatch(first);
+
+    QVERIFY(dropped);
+    QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 3 个文件"));
+    QVERIFY2(watcher.CountTexts.contains(QStringLiteral("进度：b.pmp (2/3)")), qPrintable(watcher.CountTexts.join('|')));
+    QVERIFY(watcher.CountTexts.contains(QStringLiteral("进度：c.pmp (3/3)")));
+    QVERIFY(std::is_sorted(bar.begin(), bar.end()));
+    QCOMPARE(bar.last(), Tm_WaitingDialog::BAR_STEPS);
+    QCOMPARE(Calls("MP4Box").size(), size_t(3));
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"})
+        QVERIFY2(QFileInfo::exists(Work->filePath(QStringLiteral("in/") + name)), name);
 }
 
 void TestDrop::cancel_data()

@@ -1,0 +1,242 @@
+// A second start of Tovrane hands its paths to the program already running in the
+// session (here: the window of this process, on a private session bus): they join its
+// batch, start one, or wait for its report; without a bus both programs work alone.
+
+#include "BatchWatcher.h"
+#include "BoxCatcher.h"
+#include "DropEvent.h"
+#include "JobsSetting.h"
+#include "MainForm.h"
+#include "OpenElsewhere.h"
+#include "fake_tools.h"
+#include "run_process.h"
+#include "whole_file.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const FAKE_SETTINGS[] = {"FAKE_QUORVIL_SLEEP", "FAKE_MP4BOX_SLEEP"};
+
+// True once the process has ended (a zombie waiting to be reaped).
+bool Ended(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t state = line.rfind(')');
+    return state == std::string::npos || line.compare(state, 3, ") Z") == 0;
+}
+
+}  // namespace
+
+class TestOpenElsewhere : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void joinsTheRunningBatch();
+    void startsABatchWhenIdle();
+    void waitsForTheReportToClose();
+    void withoutPathsRaisesTheWindow();
+    void refusesRelativePaths();
+    void withoutABusBothWorkAlone();
+
+private:
+    QString Input(const QString& name);
+    // Runs the second start, this process serving the bus meanwhile; returns how it ended.
+    testproc::Result SecondStart(const QStringList& paths, std::map<std::string, std::string> environment = {});
+    // The mp4 of input name, as the fake multiplexer writes it.
+    bool Converted(const QString& name) const;
+
+    std::unique_ptr<QTemporaryDir> Work;
+    fs::path App;
+    std::unique_ptr<Tm_MainForm> Form;
+    std::unique_ptr<TOpenService> Service;
+    std::unique_ptr<TBoxCatcher> Boxes;
+};
+
+void TestOpenElsewhere::init()
+{
+    Work = std::make_unique<QTemporaryDir>();
+    QVERIFY(Work->isValid());
+    App = fs::path(Work->path().toStdString()) / "app";
+    fake_tools::Install(App);
+    // A copy, not a link: the program looks for the tools beside its real file.
+    fs::copy_file(TOVRANE_PROGRAM, App / "Tovrane");
+    for (const char* name : FAKE_SETTINGS)
+        qunsetenv(name);
+    Form = std::make_unique<Tm_MainForm>(App.string() + "/");
+    Form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+    Service = std::make_unique<TOpenService>(*Form);
+    QVERIFY(Service->Register());
+    Boxes = std::make_unique<TBoxCatcher>();
+}
+
+void TestOpenElsewhere::cleanup()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
+    Boxes.reset();
+    Service.reset();
+    Form.reset();
+}
+
+QString TestOpenElsewhere::Input(const QString& name)
+{
+    const QString path = Work->filePath(name);
+    testfile::write_file(path.toStdString(), "PMP input");
+    return path;
+}
+
+bool TestOpenElsewhere::Converted(const QString& name) const
+{
+    return QFileInfo::exists(Work->filePath(QFileInfo(name).completeBaseName() + ".mp4"));
+}
+
+testproc::Result TestOpenElsewhere::SecondStart(const QStringList& paths, std::map<std::string, std::string> environment)
+{
+    std::vector<std::string> command = {(App / "Tovrane").string()};
+    for (const QString& path : paths)
+        command.push_back(path.toStdString());
+    return testproc::run(command, {.env = std::move(environment),
+                                   .err = testproc::Stderr::Capture,
+                                   .on_started = [](pid_t pid) {
+                                       QElapsedTimer timer;
+                                       timer.start();
+                                       while (!Ended(pid) && timer.elapsed() < 20000)
+                                           QTest::qWait(10);
+                                   },
+                                   .timeout = std::chrono::milliseconds(1000)});
+}
+
+// Two paths during a batch: the second start exits at once, and both convert in
+// this program's batch, which counts all three.
+void TestOpenElsewhere::joinsTheRunningBatch()
+{
+    // One file at a time: the joined ones follow the first.
+    const TJobsSetting jobs("1");
+    qputenv("FAKE_MP4BOX_SLEEP", "1");
+    const QString b = Input("b.pmp"), c = Input("c.pmp");
+    TBatchWatcher watcher;
+    bool handed = false;
+    watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
+        if (handed || dialog.Count->text() != QStringLiteral("进度：a.pmp (1/1)"))
+            return;
+        handed = true;
+        const testproc::Result second = SecondStart({b, c});
+        QVERIFY2(second.exit_status == 0, second.err.c_str());
+        // The batch is still on its first file.
+        QVERIFY(!Converted("a.pmp"));
+    };
+    QVERIFY(Drop(*Form, {QUrl::fromLocalFile(Input("a.pmp"))}));
+    QTRY_COMPARE_WITH_TIMEOUT(Boxes->Boxes.size(), 1, 20000);
+
+    QVERIFY(handed);
+    QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 3 个文件"));
+    QVERIFY2(watcher.CountTexts.contains(QStringLiteral("进度：c.pmp (3/3)")), qPrintable(watcher.CountTexts.join('|')));
+    for (const char* name : {"a.pmp", "b.pmp", "c.pmp"})
+        QVERIFY2(Converted(name), name);
+}
+
+void TestOpenElsewhere::startsABatchWhenIdle()
+{
+    const testproc::Result second = SecondStart({Input("a.pmp")});
+    QVERIFY2(second.exit_status == 0, second.err.c_str());
+    QTRY_COMPARE_WITH_TIMEOUT(Boxes->Boxes.size(), 1, 20000);
+    QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 1 个文件"));
+    QVERIFY(Converted("a.pmp"));
+}
+
+// Paths that come while the report is open start a batch once it has closed.
+void TestOpenElsewhere::waitsForTheReportToClose()
+{
+    const QString b = Input("b.pmp");
+    Boxes->Hold = true;
+    // Runs while the first report is open: the window waits in it.
+    Boxes->OnHeld = [&] {
+        const testproc::Result second = SecondStart({b});
+        QVERIFY2(second.exit_status == 0, second.err.c_str());
+        QTest::qWait(1000);
+        QVERIFY(!Converted("b.pmp"));
+        Boxes->Hold = false;
+    };
+    QVERIFY(Drop(*Form, {QUrl::fromLocalFile(Input("a.pmp"))}));
+    QTRY_COMPARE_WITH_TIMEOUT(Boxes->Boxes.size(), 2, 20000);
+    QCOMPARE(Boxes->Boxes.at(1).text, QStringLiteral("恭喜你，成功转换了 1 个文件"));
+    QVERIFY(Converted("b.pmp"));
+}
+
+void TestOpenElsewhere::withoutPathsRaisesTheWindow()
+{
+    QWidget elsewhere;
+    elsewhere.setWindowTitle(QStringLiteral("Elsewhere"));
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    const testproc::Result second = SecondStart({});
+    QVERIFY2(second.exit_status == 0, second.err.c_str());
+    QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+    QVERIFY(Boxes->Boxes.isEmpty());
+}
+
+// A call from elsewhere on the bus with a path that is not absolute: an error, and nothing opens.
+void TestOpenElsewhere::refusesRelativePaths()
+{
+    // A connection of its own, so the call goes through the bus as another program's would.
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
+    QVERIFY(other.isConnected());
+    for (const QByteArrayList& paths : {QByteArrayList{"a.pmp"}, QByteArrayList{Input("b.pmp").toUtf8(), "../c.pmp"}}) {
+        QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(OPEN_SERVICE), QString::fromLatin1(OPEN_OBJECT),
+                                                           QString::fromLatin1(OPEN_INTERFACE), QStringLiteral("Open"));
+        call << QVariant::fromValue(paths);
+        QDBusPendingCall pending = other.asyncCall(call);
+        QTRY_VERIFY(pending.isFinished());
+        QVERIFY(pending.isError());
+        QCOMPARE(pending.error().type(), QDBusError::InvalidArgs);
+    }
+    QTest::qWait(500);
+    QVERIFY(Boxes->Boxes.isEmpty());
+    QVERIFY(!Converted("b.pmp"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("other"));
+}
+
+// With no bus to be found the second start is a program of its own: it converts
+// its file with its own tools, and this one's batch holds only its own.
+void TestOpenElsewhere::withoutABusBothWorkAlone()
+{
+    qputenv("FAKE_MP4BOX_SLEEP", "2");
+    QVERIFY(Drop(*Form, {QUrl::fromLocalFile(Input("a.pmp"))}));
+    const std::string b = Input("b.pmp").toStdString();
+    const std::string log = Work->filePath("second.log").toStdString();
+    const testproc::Result second = testproc::run(
+        {(App / "Tovrane").string(), b},
+        {.env = {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}, {"FAKE_LOG", log}},
+         .err = testproc::Stderr::Capture,
+         .on_started = [this](pid_t pid) {
+             QTRY_VERIFY_WITH_TIMEOUT(Converted("b.pmp"), 20000);
+             kill(pid, SIGTERM);
+         },
+         .timeout = std::chrono::milliseconds(20000)});
+    QTRY_COMPARE_WITH_TIMEOUT(Boxes->Boxes.size(), 1, 20000);
+    QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 1 个文件"));
+    const std::vector<fake_tools::Call> calls = fake_tools::ReadLog(log);
+    QVERIFY(!calls.empty());
+    QCOMPARE(calls.front(), (fake_tools::Call{"Quorvil", b}));
+    QVERIFY(Converted("a.pmp"));
+}
+
+QTEST_MAIN(TestOpenElsewhere)
+#include "tst_open_elsewhere.moc"

@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <filesystem>
 
@@ -99,6 +101,16 @@ bool ParseBitrate(const std::string& text, int32_t& bitrate, bool& keepMp3) {
     return true;
 }
 
+// "scheme://...": a URL, not a name in the current folder.
+bool IsAddress(const std::string& argument) {
+    const size_t colon = argument.find("://");
+    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(argument[0])))
+        return false;
+    return std::all_of(argument.begin(), argument.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    });
+}
+
 }  // namespace
 
 TParseResult ParseOptions(const std::vector<std::string>& arguments, TCliOptions& options, std::string& error) {
@@ -110,8 +122,9 @@ TParseResult ParseOptions(const std::vector<std::string>& arguments, TCliOptions
                 error = "empty file name";
                 return TParseResult::Bad;
             }
-            // A full path, so no tool takes a name with a leading "-" for an option.
-            options.Files.push_back(std::filesystem::absolute(argument).string());
+            // A full path, so no tool takes a name with a leading "-" for an option; an
+            // address ("https://...") stays as it is and fails as no local file.
+            options.Files.push_back(IsAddress(argument) ? argument : std::filesystem::absolute(argument).string());
             continue;
         }
         if (argument == "--") {

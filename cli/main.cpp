@@ -118,7 +118,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tovrane-cli: skipped %zu %s whose MP4 already exists\n", skipped,
                      skipped == 1 ? "file" : "files");
     }
-    PrintReport(tovrane::ReportText(outcome).Text);
-    if (tovrane::Terminating()) return EXIT_INTERRUPTED;
+    const bool interrupted = tovrane::Terminating();
+    // Every file left out as converted before: no file was missing from the batch.
+    const bool everySkipped = files.empty() && skipped > 0;
+    PrintReport(everySkipped ? tovrane::SuccessText(0) : tovrane::ReportText(outcome, interrupted).Text);
+    if (interrupted) return EXIT_INTERRUPTED;
     return outcome.Counts().Failed > 0 ? EXIT_FAILED_FILES : 0;
 }

@@ -22,6 +22,8 @@ namespace {
 
 const char* const CONTEXT = "TConvJob";
 constexpr int MAX_STREAMS = quorvil::pmp::MAX_TRACKS;
+// Free space below this while a stage runs makes a full disk the cause of its failure.
+constexpr uint64_t LOW_SPACE = 1 << 20;
 
 // Streams 0, 1, ... of the kind that exist and are non-empty, up to the first gap.
 int CountStreams(const std::string& P, const std::string& kind) {
@@ -32,6 +34,22 @@ int CountStreams(const std::string& P, const std::string& kind) {
 
 bool NamesFree(const std::vector<std::string>& paths) {
     return std::all_of(paths.begin(), paths.end(), [](const std::string& path) { return NameFree(path); });
+}
+
+// The entry's message for a file that cannot be converted, untranslated.
+const char* SourceProblemText(TSourceProblem problem) {
+    switch (problem) {
+        case TSourceProblem::None: break;
+        case TSourceProblem::NotLocal: return QT_TRANSLATE_NOOP("TConvJob", "不是本地文件");
+        case TSourceProblem::Missing: return QT_TRANSLATE_NOOP("TConvJob", "文件不存在");
+        case TSourceProblem::NotRegular: return QT_TRANSLATE_NOOP("TConvJob", "不是普通文件");
+        case TSourceProblem::FolderUnreadable: return QT_TRANSLATE_NOOP("TConvJob", "无法读取文件夹");
+        case TSourceProblem::Unreadable: return QT_TRANSLATE_NOOP("TConvJob", "无法读取文件");
+        case TSourceProblem::NotPmp: return QT_TRANSLATE_NOOP("TConvJob", "不是 PMP 文件");
+        case TSourceProblem::Unsupported:
+            return QT_TRANSLATE_NOOP("TConvJob", "不支持的 PMP 文件（只支持第 1 版、H.264 视频）");
+    }
+    return QT_TRANSLATE_NOOP("TConvJob", "分离视频和音频数据失败...");
 }
 
 TFileOutcome EndedAs(TFileOutcome::TEnd end) {
@@ -54,11 +72,15 @@ TFileOutcome TConvJob::Convert(const std::string& P, const std::string& out) {
 }
 
 TFileOutcome TConvJob::ConvertHeld(const std::string& P, const std::string& out) {
+    // What tells already that no tool could convert it.
+    source_ = CheckSource(P);
+    if (source_.Problem != TSourceProblem::None) return Failure(P, TStage::Source);
     // No file system here takes that name.
     if (!NameFits(out)) return Failure(P, TStage::Mux);
     const std::string& outputDir = batch_.OutputDirOf(index_);
     const TWorkPlace place = outputDir.empty() ? TWorkPlace::BesideInput : TWorkPlace::OutputFolder;
     const std::string workBase = WorkBase(P, outputDir);
+    workFolder_ = FolderPart(workBase);
     // The work files and the MP4 share this folder; no tool could write there.
     if (FolderAccess(FolderPart(workBase)) == TFolderAccess::ReadOnly) {
         unwritableFolder_ = FolderPart(workBase);
@@ -71,7 +93,7 @@ TFileOutcome TConvJob::ConvertHeld(const std::string& P, const std::string& out)
     if (lock.State() == TFileLock::TState::Busy) {
         // Another run's files: nothing of them is touched.
         batch_.TellConvertedElsewhere(P);
-        return Failure(P, TStage::Split);
+        return Failure(P, TStage::Busy);
     }
     if (place == TWorkPlace::OutputFolder &&
         (lock.State() != TFileLock::TState::Held || !NamesFree(WorkFilePaths(workBase))))
@@ -94,7 +116,8 @@ TFileOutcome TConvJob::ConvertHeld(const std::string& P, const std::string& out)
     if (converted) return EndedAs(TFileOutcome::TEnd::Converted);
     // Stopped, not failed: an earlier output stays as it was.
     if (batch_.StopRequested()) return EndedAs(TFileOutcome::TEnd::Interrupted);
-    TFileOutcome outcome = Failure(P, stage);
+    // A tool that fails on a full disk removes what it wrote: only the look while it ran tells.
+    TFileOutcome outcome = Failure(P, lowSpace_ && stage != TStage::Incomplete ? TStage::DiskFull : stage);
     if (!incompleteOutput_.empty()) {
         outcome.End = TFileOutcome::TEnd::Incomplete;
         outcome.IncompleteOutput = incompleteOutput_;
@@ -114,6 +137,7 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
         return false;
     }
     // The splitter always exits with 0: only a failed start or a signal tells.
+    lowSpace_ = false;
     StageBegun({TWorkStage::Split});
     if (!Run(SplitCommand(P), false)) return false;
 
@@ -135,11 +159,13 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
     const bool recode = !hasAac && !batch_.Settings().KeepMp3;
     if (recode) {
         stage = TStage::Compress;
+        lowSpace_ = false;
         Show(TStep::Compress);
         if (!CompressStreams(P, streams)) return false;
     }
 
     stage = TStage::Mux;
+    lowSpace_ = false;
     Show(TStep::Mux);
     const std::string frameRate = FrameRateOf(P);
     // The MP4 grows in a work file, so an earlier output neither passes the
@@ -205,6 +231,10 @@ void TConvJob::DeleteWorkFiles(const std::string& P) {
 std::string TConvJob::FailureMessage(TStage stage) const {
     const char* text = QT_TRANSLATE_NOOP("TConvJob", "合成MP4失败...");
     switch (stage) {
+        case TStage::Source: text = SourceProblemText(source_.Problem); break;
+        case TStage::Busy: text = QT_TRANSLATE_NOOP("TConvJob", "文件正在被另一个程序转换"); break;
+        case TStage::DiskFull:
+            return Filled(Translated(CONTEXT, QT_TRANSLATE_NOOP("TConvJob", "磁盘空间不足：%1")), {workFolder_});
         case TStage::Folder:
             return Filled(Translated(CONTEXT, QT_TRANSLATE_NOOP("TConvJob", "无法写入文件夹：%1")), {unwritableFolder_});
         case TStage::Split: text = QT_TRANSLATE_NOOP("TConvJob", "分离视频和音频数据失败..."); break;
@@ -243,8 +273,13 @@ bool TConvJob::Run(const TCommand& command, bool exitStatusCounts) {
     batch_.TellCommand(command.Text);
     const TEvents events = batch_.OnRunThread() ? TEvents::Handle : TEvents::Leave;
     TToolEnd end;
+    // Looked at in every wait slice: a tool that fails on a full disk removes its output at once.
+    const auto watchSpace = [this] {
+        const TFreeSpace space = batch_.Settings().FreeSpace(workFolder_);
+        if (space.Known && space.Bytes < LOW_SPACE) lowSpace_ = true;
+    };
     if (!RunAndWait(batch_.Settings().AppDir + command.Program, command.Arguments, end, TOnTerminate::EndChild,
-                    events, &batch_.CancelFlag()) ||
+                    events, &batch_.CancelFlag(), watchSpace) ||
         batch_.StopRequested())
         return false;
     return end.Kind == TToolEnd::TKind::Exited && (end.Code == 0 || !exitStatusCounts);

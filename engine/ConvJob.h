@@ -64,6 +64,10 @@ private:
     std::string incompleteOutput_;
     // Folder: the folder that cannot be written.
     std::string unwritableFolder_;
+    // The folder of the work files, whose free space is watched while a tool runs.
+    std::string workFolder_;
+    // The free space there fell below LOW_SPACE while the current stage ran.
+    std::atomic<bool> lowSpace_{false};
     // How far the file has come; polled by the batch while the stages run.
     std::optional<TFileProgress> progress_;
 };

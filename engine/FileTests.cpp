@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -77,6 +78,13 @@ TFolderAccess FolderAccess(const std::string& folder) {
     struct statvfs mount;
     const bool readOnlyMount = statvfs(folder.c_str(), &mount) == 0 && (mount.f_flag & ST_RDONLY) != 0;
     return readOnlyMount || access(folder.c_str(), W_OK) != 0 ? TFolderAccess::ReadOnly : TFolderAccess::Writable;
+}
+
+bool FolderListable(const std::string& folder) {
+    DIR* listing = opendir(folder.c_str());
+    if (!listing) return false;
+    closedir(listing);
+    return true;
 }
 
 TLinkMade MakeLink(const std::string& target, const std::string& name) {

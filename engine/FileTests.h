@@ -38,6 +38,9 @@ bool MoveFile(const std::string& from, const std::string& to);
 enum class TFolderAccess { Writable, ReadOnly, Missing };
 TFolderAccess FolderAccess(const std::string& folder);
 
+// The folder can be listed by this user.
+bool FolderListable(const std::string& folder);
+
 // A symbolic link named name that points to target, made only where nothing
 // has that name. Unsupported: the file system holds no links (FAT, exFAT).
 enum class TLinkMade { Made, Unsupported, Failed };

@@ -6,9 +6,11 @@
 
 namespace tovrane {
 
-// The stage a file was in when it failed; Folder: before any, as its work
-// and its MP4 would go into a folder that cannot be written.
-enum class TStage { Folder, Split, Video, Audio, Compress, Mux, Incomplete };
+// The stage a file was in when it failed. Before any: Source, as the file
+// cannot be converted (TSourceProblem says why); Folder, as its work and its
+// MP4 would go into a folder that cannot be written; Busy, as another run
+// converts it. DiskFull: a stage failed while its folder's disk was full.
+enum class TStage { Folder, Split, Video, Audio, Compress, Mux, Incomplete, Source, Busy, DiskFull };
 
 struct TFileOutcome {
     enum class TEnd {

@@ -11,9 +11,14 @@ const char* const CONTEXT = "Report";
 
 std::string N(int count) { return std::to_string(count); }
 
-std::string SuccessText(int converted) {
-    return Translated(CONTEXT, QT_TRANSLATE_N_NOOP("Report", "恭喜你，成功转换了 %n 个文件"), converted);
+std::string NoFilesText() { return Translated(CONTEXT, QT_TRANSLATE_NOOP("Report", "没有找到 PMP 文件")); }
+
+// text + line, on a line of its own.
+void AddLine(std::string& text, const std::string& line) {
+    if (!text.empty() && !text.ends_with('\r')) text += '\r';
+    text += line;
 }
+
 
 std::string CancelText(const TBatchCounts& counts) {
     return Filled(Translated(CONTEXT, QT_TRANSLATE_N_NOOP("Report", "已取消：成功转换了 %n 个文件，%1 个文件未转换"),
@@ -42,18 +47,27 @@ bool OnlySkipped(const TBatchOutcome& outcome, const TBatchCounts& counts) {
 
 }  // namespace
 
-TReport ReportText(const TBatchOutcome& outcome) {
+std::string SuccessText(int converted) {
+    return Translated(CONTEXT, QT_TRANSLATE_N_NOOP("Report", "恭喜你，成功转换了 %n 个文件"), converted);
+}
+
+TReport ReportText(const TBatchOutcome& outcome, bool interrupted) {
+    if (outcome.Files.empty()) return {false, NoFilesText()};
     const TBatchCounts counts = outcome.Counts();
     if (OnlySkipped(outcome, counts)) return {false, SkippedText(counts)};
     TReport report = ConvertedReport(outcome, counts);
-    if (counts.Skipped > 0) {
-        if (!report.Text.ends_with('\r')) report.Text += '\r';
-        report.Text += SkippedText(counts);
-    }
+    if (interrupted && !outcome.Cancelled)
+        AddLine(report.Text,
+                Translated(CONTEXT, QT_TRANSLATE_N_NOOP("Report", "已中断：%n 个文件未转换"), counts.NotConverted()));
+    if (counts.Skipped > 0) AddLine(report.Text, SkippedText(counts));
+    // The whole outcome: the failures above do not tell how many did convert.
+    if (counts.Failed > 0 && counts.Converted > 0)
+        AddLine(report.Text, Translated(CONTEXT, QT_TRANSLATE_N_NOOP("Report", "%n 个文件已转换"), counts.Converted));
     return report;
 }
 
 TNotice NoticeText(const TBatchOutcome& outcome) {
+    if (outcome.Files.empty()) return {false, NoFilesText(), ""};
     const TBatchCounts counts = outcome.Counts();
     if (OnlySkipped(outcome, counts)) return {false, SkippedText(counts), ""};
     if (counts.Failed < 1)

@@ -15,10 +15,16 @@ struct TReport {
 // In the installed language: "恭喜你，成功转换了 N 个文件" with the files
 // converted when none failed; otherwise
 // "转换中发生错误..........................." + CR + the error log. After a
-// Cancel, the counts of files converted and not converted instead. Files
+// Cancel, the counts of files converted and not converted instead; after the
+// end of the program (interrupted), a line "已中断：N 个文件未转换". Files
 // skipped because their MP4 was there add a line of their own; a batch of
-// skipped files only shows that line.
-TReport ReportText(const TBatchOutcome& outcome);
+// skipped files only shows that line. When some failed and some converted,
+// the last line is "N 个文件已转换". A batch without files (no PMP file in
+// the folders given) reads "没有找到 PMP 文件".
+TReport ReportText(const TBatchOutcome& outcome, bool interrupted = false);
+
+// "恭喜你，成功转换了 N 个文件".
+std::string SuccessText(int converted);
 
 // The desktop notification of a finished batch.
 struct TNotice {

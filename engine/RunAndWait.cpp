@@ -160,12 +160,16 @@ private:
 }  // namespace
 
 bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments, TToolEnd& end,
-                TOnTerminate onTerminate, TEvents events, const std::atomic<bool>* cancel) {
+                TOnTerminate onTerminate, TEvents events, const std::atomic<bool>* cancel,
+                const std::function<void()>& eachSlice) {
     end = TToolEnd{};
     const pid_t pid = Spawn(program, arguments);
     if (pid < 0) return false;
     Child child(pid);
-    while (!child.WaitFor(SLICE_MS, end)) {
+    for (;;) {
+        const bool over = child.WaitFor(SLICE_MS, end);
+        if (eachSlice) eachSlice();
+        if (over) break;
         if (events == TEvents::Handle) QCoreApplication::processEvents();
         const bool cancelled = cancel && *cancel;
         if (!cancelled && !Terminating()) continue;

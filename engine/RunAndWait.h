@@ -2,6 +2,7 @@
 // Starts one tool and waits for it to end.
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,12 @@ enum class TEvents {
 // thread's own events are handled (unless events says Leave), and once the
 // application is terminating the wait is given up and the child treated as
 // onTerminate says. Once *cancel is set the child is ended as by
-// TOnTerminate::EndChild. end tells how the run ended. False only when the
-// program cannot be started. Any thread may call it.
+// TOnTerminate::EndChild. eachSlice, when given, is called after every
+// slice, the last one too (on the calling thread). end tells how the run
+// ended. False only when the program cannot be started. Any thread may call it.
 bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments, TToolEnd& end,
                 TOnTerminate onTerminate = TOnTerminate::LeaveRunning, TEvents events = TEvents::Handle,
-                const std::atomic<bool>* cancel = nullptr);
+                const std::atomic<bool>* cancel = nullptr, const std::function<void()>& eachSlice = {});
 
 // The same, for a caller that needs only to know whether it started.
 bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments);

@@ -47,15 +47,39 @@ void CountWholePackets(int fd, uint64_t fileSize, TSourceCheck& check) {
     }
 }
 
+TSourceProblem ProblemOf(TOpenFailure failure) {
+    switch (failure) {
+        case TOpenFailure::None: break;
+        case TOpenFailure::Missing: return TSourceProblem::Missing;
+        case TOpenFailure::NotRegular: return TSourceProblem::NotRegular;
+        case TOpenFailure::FolderUnreadable: return TSourceProblem::FolderUnreadable;
+        case TOpenFailure::Unreadable: return TSourceProblem::Unreadable;
+    }
+    return TSourceProblem::None;
+}
+
 }  // namespace
 
 TSourceCheck CheckSource(const std::string& P) {
     TSourceCheck check;
+    // Every local path is a full one by now; what else comes is an address such as "https://...".
+    if (!P.starts_with('/')) {
+        check.Problem = TSourceProblem::NotLocal;
+        return check;
+    }
     uint64_t fileSize = 0;
-    const int fd = OpenSourceFile(P, fileSize);
-    if (fd < 0) return check;
+    TOpenFailure failure = TOpenFailure::None;
+    const int fd = OpenSourceFile(P, fileSize, failure);
+    if (fd < 0) {
+        check.Problem = ProblemOf(failure);
+        return check;
+    }
     unsigned char header[pmp::HEADER_SIZE];
-    if (ReadAt(fd, 0, header, sizeof header) && IsPmpAvc(header)) {
+    if (!ReadAt(fd, 0, header, sizeof header) || pmp::rd32(header + pmp::OFF_MAGIC) != pmp::MAGIC) {
+        check.Problem = TSourceProblem::NotPmp;
+    } else if (!IsPmpAvc(header)) {
+        check.Problem = TSourceProblem::Unsupported;
+    } else {
         check.FrameCount = pmp::rd32(header + pmp::OFF_FRAME_COUNT);
         check.Checked = check.FrameCount > 0;
         if (check.Checked) CountWholePackets(fd, fileSize, check);

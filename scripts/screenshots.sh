@@ -27,9 +27,7 @@ trap cleanup EXIT
 sh "$root/tests/fake-tools/setup.sh" "$work/app"
 cp "$build/bin/Tovrane" "$work/app/Tovrane"
 mkdir "$work/videos"
-: >"$work/videos/旅行日记.pmp"
-: >"$work/videos/第二集.pmp"
-: >"$work/videos/第三集.pmp"
+sh "$root/tests/fake-tools/fake-pmp.sh" "$work/videos/旅行日记.pmp" "$work/videos/第二集.pmp" "$work/videos/第三集.pmp"
 
 # A plain desktop colour behind the windows.
 convert -size 800x600 xc:'#4a6f8f' "$work/desktop.png"

@@ -99,6 +99,24 @@
             <numerusform>Skipped %n files whose MP4 already exists</numerusform>
         </translation>
     </message>
+    <message>
+        <source>没有找到 PMP 文件</source>
+        <translation>No PMP files found</translation>
+    </message>
+    <message numerus="yes">
+        <source>已中断：%n 个文件未转换</source>
+        <translation>
+            <numerusform>Interrupted: %n file not converted</numerusform>
+            <numerusform>Interrupted: %n files not converted</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个文件已转换</source>
+        <translation>
+            <numerusform>%n file converted</numerusform>
+            <numerusform>%n files converted</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>TConvJob</name>
@@ -173,6 +191,42 @@
     <message>
         <source>无法写入文件夹：%1</source>
         <translation>The folder %1 cannot be written</translation>
+    </message>
+    <message>
+        <source>不是本地文件</source>
+        <translation>Not a local file</translation>
+    </message>
+    <message>
+        <source>文件不存在</source>
+        <translation>The file does not exist</translation>
+    </message>
+    <message>
+        <source>不是普通文件</source>
+        <translation>Not a regular file</translation>
+    </message>
+    <message>
+        <source>无法读取文件夹</source>
+        <translation>The folder cannot be read</translation>
+    </message>
+    <message>
+        <source>无法读取文件</source>
+        <translation>The file cannot be read</translation>
+    </message>
+    <message>
+        <source>不是 PMP 文件</source>
+        <translation>Not a PMP file</translation>
+    </message>
+    <message>
+        <source>不支持的 PMP 文件（只支持第 1 版、H.264 视频）</source>
+        <translation>Unsupported PMP file (only version 1 with H.264 video)</translation>
+    </message>
+    <message>
+        <source>文件正在被另一个程序转换</source>
+        <translation>Another run is converting this file</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足：%1</source>
+        <translation>Not enough space on the disk of %1</translation>
     </message>
 </context>
 <context>

@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <iostream>
+#include <map>
 #include <regex>
+#include <sys/stat.h>
 #include <thread>
 
+#include "FileLock.h"
 #include "ToolSlots.h"
+#include "fake_input.h"
 #include "fake_tools.h"
 #include "pmp_tree.h"
 #include "test_support.h"
@@ -32,7 +37,7 @@ protected:
         env_.Set("FAKE_LOG", log_.string());
     }
     std::string Input(const std::string& name) {
-        write_file(work_ / name, "pmp input\n");
+        write_file(work_ / name, testfile::FakePmp());
         return (work_ / name).string();
     }
     std::vector<std::string> Command(const std::vector<std::string>& arguments) const {
@@ -190,7 +195,7 @@ TEST_F(CliTest, FailureReportListsTheLogLineByLine) {
     env_.Set("FAKE_MP4BOX_ON", "/b.pmp.264");
     const testproc::Result result = Cli({"a.pmp", "b.pmp"});
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.out, FAILED + "[" + b + "]\n合成MP4失败...\n");
+    EXPECT_EQ(result.out, FAILED + "[" + b + "]\n合成MP4失败...\n1 个文件已转换\n");
 }
 
 // The user's first language decides the texts: Chinese, C, POSIX or none give
@@ -237,12 +242,12 @@ TEST_F(CliTest, LanguageOfTheTexts) {
                      "进度：a.pmp (1/1) 处理：\n"
                      "进度：a.pmp (1/1) 处理：分离视频和音频数据\n"
                      "进度：a.pmp (1/1) 处理：合成MP4\n",
-                     FAILED + "[" + b + "]\n合成MP4失败...\n"},
+                     FAILED + "[" + b + "]\n合成MP4失败...\n1 个文件已转换\n"},
           ENGLISH = {"Converted 1 file\n", "Converted 2 files\n",
                      "File: a.pmp (1/1) Step:\n"
                      "File: a.pmp (1/1) Step: splitting video and audio\n"
                      "File: a.pmp (1/1) Step: building the MP4\n",
-                     "Errors during conversion:\n[" + b + "]\nCould not build the MP4\n"};
+                     "Errors during conversion:\n[" + b + "]\nCould not build the MP4\n1 file converted\n"};
         const auto& expected = language.chinese ? CHINESE : ENGLISH;
         EXPECT_EQ(one.out, expected.one) << shown;
         EXPECT_EQ(two.out, expected.two) << shown;
@@ -304,7 +309,7 @@ TEST_F(CliTest, SignalEndsTheRunningToolsAndLeavesNothingBehind) {
             EXPECT_LT(seconds, 1.5) << shown;
             EXPECT_EQ(Calls().size(), running) << shown;
             // The files it stopped are interrupted, not failed.
-            EXPECT_EQ(result.out, "恭喜你，成功转换了 0 个文件\n") << shown;
+            EXPECT_EQ(result.out, "恭喜你，成功转换了 0 个文件\n已中断：3 个文件未转换\n") << shown;
             EXPECT_EQ(Listing(work_), (std::set<std::string>{"one.pmp", "two.pmp", "three.pmp"})) << shown;
             EXPECT_TRUE(testproc::processes_left_with({.argument = pause}).empty()) << shown;
         }
@@ -323,7 +328,7 @@ TEST_F(CliTest, SignalEndsEveryStreamsToolAndLeavesNoWorkFile) {
         kill(pid, SIGTERM);
     }));
     EXPECT_EQ(result.exit_status, 130);
-    EXPECT_EQ(result.out, "恭喜你，成功转换了 0 个文件\n");
+    EXPECT_EQ(result.out, "恭喜你，成功转换了 0 个文件\n已中断：1 个文件未转换\n");
     EXPECT_EQ(Listing(work_), std::set<std::string>{"clip.pmp"});
     EXPECT_TRUE(testproc::processes_left_with({.argument = pause}).empty());
 }
@@ -339,7 +344,7 @@ TEST_F(CliTest, ConversionOfTheSameFileElsewhereFailsAtOnce) {
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
     }));
     EXPECT_EQ(second.exit_status, 1);
-    EXPECT_EQ(second.out, FAILED + "[" + P + "]\n分离视频和音频数据失败...\n");
+    EXPECT_EQ(second.out, FAILED + "[" + P + "]\n文件正在被另一个程序转换\n");
     EXPECT_NE(second.err.find(P + " is being converted by another run"), std::string::npos) << second.err;
     EXPECT_EQ(first.exit_status, 0) << first.out;
     EXPECT_EQ(Calls().size(), 2u);
@@ -358,6 +363,182 @@ TEST_F(CliTest, NamesThatShareAnOutputGetOneEach) {
                                                    (work_ / "clip.PMP.0.aac").string() + "\n");
 }
 
+// The languages of the texts: a Chinese and an English desktop.
+void SetLanguage(ScopedEnv& env, bool chinese) {
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) env.Unset(name);
+    env.Set("LANG", chinese ? "zh_CN.UTF-8" : "en_US.UTF-8");
+}
+
+// The entry of each cause the engine can tell, one row a cause, in Chinese and
+// in English: tovrane-cli lists the file with it, where before a stage that
+// never ran was named.
+TEST_F(CliTest, EntriesNameTheCauseOfEachFailure) {
+    struct Row {
+        std::string name;
+        std::string file;  // the FILE argument, as the entry names it
+        std::string chinese, english;
+        std::string skipped = {};  // why the row cannot run here; empty: it runs
+        bool asOtherUser = false;  // root reads everything: the row runs as nobody
+        std::map<std::string, std::string> env = {};
+    };
+    const auto pmp = [&](const fs::path& path, std::string bytes = testfile::FakePmp()) {
+        write_file(path, bytes);
+        return path.string();
+    };
+    const auto word = [](std::string bytes, size_t offset, uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(value >> (8 * i));
+        return bytes;
+    };
+    const bool root = geteuid() == 0;
+    const bool setpriv = !testproc::on_path("setpriv").empty();
+    const std::string otherUserSkip = root && !setpriv ? "root reads every file, and there is no setpriv" : "";
+
+    // A folder made read-only by a mount, which root cannot write through either.
+    const fs::path readOnly = work_ / "read-only";
+    fs::create_directories(readOnly);
+    const std::string inReadOnly = pmp(readOnly / "clip.pmp");
+    const ScopedReadOnly readOnlyMount(readOnly);
+    // A disk of 2 MiB that the multiplexer fills.
+    const fs::path small = work_ / "small";
+    const ScopedTmpfs smallDisk(small, 2 << 20);
+    const std::string onSmallDisk = smallDisk.Mounted() ? pmp(small / "clip.pmp") : (small / "clip.pmp").string();
+    // Held as another run holds it while it converts the file.
+    const std::string busy = pmp(work_ / "busy.pmp");
+    const tovrane::TFileLock lock(busy + ".lock");
+    ASSERT_EQ(lock.State(), tovrane::TFileLock::TState::Held);
+    const std::string fifo = (work_ / "fifo.pmp").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string secret = pmp(work_ / "secret.pmp");
+    fs::permissions(secret, fs::perms::none);
+    const fs::path locked = work_ / "locked";
+    fs::create_directories(locked / "inside");
+    pmp(locked / "clip.pmp");
+    fs::permissions(locked, fs::perms::none);
+
+    const std::string unsupported = "不支持的 PMP 文件（只支持第 1 版、H.264 视频）";
+    const std::string unsupportedEnglish = "Unsupported PMP file (only version 1 with H.264 video)";
+    const std::vector<Row> ROWS = {
+        {"Missing", (work_ / "missing.pmp").string(), "文件不存在", "The file does not exist"},
+        {"Fifo", fifo, "不是普通文件", "Not a regular file"},
+        {"Device", "/dev/null", "不是普通文件", "Not a regular file"},
+        {"Unreadable", secret, "无法读取文件", "The file cannot be read", otherUserSkip, root},
+        {"NotLocal", "https://example.com/clip.pmp", "不是本地文件", "Not a local file"},
+        {"FolderUnreadable", locked.string(), "无法读取文件夹", "The folder cannot be read", otherUserSkip, root},
+        {"Text", pmp(work_ / "notes.txt", "some notes\n"), "不是 PMP 文件", "Not a PMP file"},
+        {"Mp4Renamed", pmp(work_ / "movie.pmp", std::string("\0\0\0\x20" "ftypisom", 12) + std::string(200, '\0')),
+         "不是 PMP 文件", "Not a PMP file"},
+        {"ShorterThanTheHeader", pmp(work_ / "short.pmp", testfile::FakePmp().substr(0, 55)), "不是 PMP 文件",
+         "Not a PMP file"},
+        {"Version2", pmp(work_ / "version2.pmp", word(testfile::FakePmp(), 4, 2)), unsupported, unsupportedEnglish},
+        {"NotH264", pmp(work_ / "mpeg4.pmp", word(testfile::FakePmp(), 8, 0)), unsupported, unsupportedEnglish},
+        {"ReadOnlyFolder", inReadOnly, "无法写入文件夹：" + readOnly.string(),
+         "The folder " + readOnly.string() + " cannot be written",
+         readOnlyMount.Mounted() ? "" : "a read-only mount is refused here"},
+        {"AnotherRun", busy, "文件正在被另一个程序转换", "Another run is converting this file"},
+        {"DiskFull", onSmallDisk, "磁盘空间不足：" + small.string(), "Not enough space on the disk of " + small.string(),
+         smallDisk.Mounted() ? "" : "mounting a tmpfs is refused here", false, {{"FAKE_MP4BOX", "full"}}},
+    };
+    // Where the row runs as nobody, nobody must reach the program, its tools and the files.
+    if (root && setpriv) {
+        const fs::perms open = fs::perms::others_read | fs::perms::others_exec;
+        for (const fs::path& folder : {temp_.path(), app_, work_}) fs::permissions(folder, open, fs::perm_options::add);
+        for (const auto& tool : fs::directory_iterator(app_)) fs::permissions(tool.path(), open, fs::perm_options::add);
+    }
+
+    for (const Row& row : ROWS) {
+        if (!row.skipped.empty()) {
+            std::cout << "[ SKIPPED  ] row " << row.name << ": " << row.skipped << "\n";
+            continue;
+        }
+        for (const bool chinese : {true, false}) {
+            const std::string shown = row.name + (chinese ? " in Chinese" : " in English");
+            fs::remove(log_);
+            ScopedEnv env;
+            SetLanguage(env, chinese);
+            for (const auto& [name, value] : row.env) env.Set(name, value);
+            std::vector<std::string> command = Command({row.file});
+            if (row.asOtherUser)
+                command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+            const testproc::Result result = testproc::run(command, ProgramOptions(work_));
+            EXPECT_EQ(result.exit_status, 1) << shown << result.err;
+            const std::string heading = chinese ? FAILED : "Errors during conversion:\n";
+            EXPECT_EQ(result.out, heading + "[" + row.file + "]\n" + (chinese ? row.chinese : row.english) + "\n")
+                << shown;
+            // Only the full disk is told by a tool: every other cause before any runs.
+            if (row.name == "DiskFull") {
+                ASSERT_EQ(Calls().size(), 2u) << shown;
+                EXPECT_EQ(Listing(small), std::set<std::string>{"clip.pmp"}) << shown;
+            } else {
+                EXPECT_TRUE(Calls().empty()) << shown;
+            }
+        }
+    }
+    // Left as TempDir can remove it.
+    fs::permissions(locked, fs::perms::owner_all);
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Nothing to convert: an empty folder, or folders without PMP files, is said
+// as such, in either language, and is no failure.
+TEST_F(CliTest, NoPmpFilesFound) {
+    fs::create_directories(work_ / "empty");
+    fs::create_directories(work_ / "notes");
+    write_file(work_ / "notes" / "readme.txt", "no PMP here\n");
+    for (const bool chinese : {true, false}) {
+        ScopedEnv env;
+        SetLanguage(env, chinese);
+        for (const std::vector<std::string>& arguments : {std::vector<std::string>{"empty"},
+                                                          std::vector<std::string>{"empty", "notes"}}) {
+            const testproc::Result result = Cli(arguments);
+            EXPECT_EQ(result.exit_status, 0) << arguments.size();
+            EXPECT_EQ(result.out, chinese ? "没有找到 PMP 文件\n" : "No PMP files found\n") << arguments.size();
+        }
+    }
+    EXPECT_TRUE(Calls().empty());
+}
+
+// Some converted and some failed: the report ends with the files converted.
+TEST_F(CliTest, FailureReportEndsWithTheFilesConverted) {
+    Input("a.pmp");
+    const std::string b = Input("b.pmp");
+    Input("c.pmp");
+    env_.Set("FAKE_MP4BOX", "fail");
+    env_.Set("FAKE_MP4BOX_ON", "/b.pmp.264");
+    for (const bool chinese : {true, false}) {
+        ScopedEnv env;
+        SetLanguage(env, chinese);
+        const testproc::Result result = Cli({"-j", "1", "a.pmp", "b.pmp", "c.pmp"});
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.out, chinese ? FAILED + "[" + b + "]\n合成MP4失败...\n2 个文件已转换\n"
+                                      : "Errors during conversion:\n[" + b + "]\nCould not build the MP4\n2 files converted\n");
+    }
+}
+
+// SIGINT during the second of three files, one job: the first converted, the
+// other two not, the second without an entry, and exit 130.
+TEST_F(CliTest, InterruptedDuringTheSecondOfThree) {
+    for (const bool chinese : {true, false}) {
+        fs::remove(log_);
+        ScopedEnv env;
+        SetLanguage(env, chinese);
+        env.Set("FAKE_MP4BOX_SLEEP", "0.5");
+        for (const char* name : {"one.pmp", "two.pmp", "three.pmp"}) {
+            Input(name);
+            fs::remove(work_ / fs::path(name).replace_extension(".mp4"));
+        }
+        const testproc::Result result = testproc::run(
+            Command({"--jobs", "1", "one.pmp", "two.pmp", "three.pmp"}), ProgramOptions(work_, [&](pid_t pid) {
+                // The split and the multiplexer of one, then of two.
+                WaitFor([&] { return Calls().size() >= 4; });
+                kill(pid, SIGINT);
+            }));
+        EXPECT_EQ(result.exit_status, 130);
+        EXPECT_EQ(result.out, chinese ? "恭喜你，成功转换了 1 个文件\n已中断：2 个文件未转换\n"
+                                      : "Converted 1 file\nInterrupted: 2 files not converted\n");
+        EXPECT_EQ(Listing(work_), (std::set<std::string>{"one.pmp", "one.mp4", "two.pmp", "three.pmp"}));
+    }
+}
+
 // The lines that begin each file: its progress text and the batch's own step text.
 std::vector<std::string> FileStartLines(const std::string& err) {
     std::vector<std::string> lines;
@@ -368,7 +549,7 @@ std::vector<std::string> FileStartLines(const std::string& err) {
 }
 
 TEST_F(CliTest, FolderStandsForItsPmpFilesInPathOrder) {
-    const testproc::PmpTree tree = testproc::MakePmpTree(work_, "pmp input\n");
+    const testproc::PmpTree tree = testproc::MakePmpTree(work_, testfile::FakePmp());
     const std::string named = Input("named.txt");
     const testproc::Result result = Cli({"-j", "1", "named.txt", "tree"});
 
@@ -394,14 +575,21 @@ TEST_F(CliTest, FolderStandsForItsPmpFilesInPathOrder) {
 }
 
 TEST_F(CliTest, EachFileGetsTheRateOfItsHeader) {
+    // A whole PMP header whose frame lasts duration / scale seconds (a file too
+    // short for one is no PMP file: it never reaches a tool).
+    const auto header = [](uint32_t duration, uint32_t scale) {
+        std::string bytes = testfile::FakePmp("packets");
+        bytes.replace(24, 8, HeaderStart(duration, scale).substr(24, 8));
+        return bytes;
+    };
     const std::vector<std::pair<std::string, std::string>> FILES = {
-        {"pal.pmp", HeaderStart(1, 25)},           {"ntsc.pmp", HeaderStart(1001, 30000)},
-        {"zero.pmp", HeaderStart(0, 25)},          {"film.pmp", HeaderStart(1001, 24000)},
-        {"fraction.pmp", HeaderStart(1001, 25000)}, {"short.pmp", "pmp"},
+        {"pal.pmp", header(1, 25)},           {"ntsc.pmp", header(1001, 30000)},
+        {"zero.pmp", header(0, 25)},          {"film.pmp", header(1001, 24000)},
+        {"fraction.pmp", header(1001, 25000)}, {"norate.pmp", testfile::FakePmp("packets")},
     };
     std::vector<std::string> names;
-    for (const auto& [name, header] : FILES) {
-        write_file(work_ / name, header + "packets");
+    for (const auto& [name, bytes] : FILES) {
+        write_file(work_ / name, bytes);
         names.push_back(name);
     }
     const std::vector<std::string> AUTO = {"25/1", "29.970", "23.976", "23.976", "25000/1001", "23.976"};
@@ -431,7 +619,7 @@ TEST_F(CliTest, EachFileGetsTheRateOfItsHeader) {
 }
 
 TEST_F(CliTest, JobsGiveTheOutcomeOfOneJob) {
-    // a fails late, b (in a folder that is not there) at once: with more jobs, b fails first.
+    // a fails late, b (in a folder that is not there) at once, before any tool: with more jobs, b fails first.
     const std::string a = Input("a.pmp");
     const std::string b = (work_ / "gone" / "b.pmp").string();
     for (const char* name : {"c.pmp", "d.pmp", "e.pmp"}) Input(name);
@@ -440,8 +628,8 @@ TEST_F(CliTest, JobsGiveTheOutcomeOfOneJob) {
     // A time no other process sleeps, to count the multiplexers running at once.
     const std::string pause = "1.517";
     env_.Set("FAKE_MP4BOX_SLEEP", pause);
-    // Quorvil for each file, a's failing mux, one mux for each of c, d and e.
-    const size_t callCount = 5 + 1 + 3;
+    // Quorvil for each file but b, a's failing mux, one mux for each of c, d and e.
+    const size_t callCount = 4 + 1 + 3;
 
     std::vector<std::string> oneJobLines;
     // 0: no --jobs, one job a CPU.
@@ -464,7 +652,7 @@ TEST_F(CliTest, JobsGiveTheOutcomeOfOneJob) {
         }));
 
         EXPECT_EQ(result.exit_status, 1) << shown;
-        EXPECT_EQ(result.out, FAILED + "[" + a + "]\n合成MP4失败...\n[" + b + "]\n导出视频数据失败...\n") << shown;
+        EXPECT_EQ(result.out, FAILED + "[" + a + "]\n合成MP4失败...\n[" + b + "]\n文件不存在\n3 个文件已转换\n") << shown;
         EXPECT_EQ(Listing(work_), (std::set<std::string>{"a.pmp", "c.pmp", "c.mp4", "d.pmp", "d.mp4", "e.pmp", "e.mp4"}))
             << shown;
         for (const char* name : {"c", "d", "e"}) {

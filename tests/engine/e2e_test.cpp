@@ -119,13 +119,13 @@ TEST_F(EndToEnd, AacAndMp3SourcesGiveFrameExactMp4s) {
     EXPECT_EQ(Streams(work_ / "mp3.mp4"), (std::vector<std::string>{"video h264 30000/1001", "audio aac 44100"}));
 }
 
-TEST_F(EndToEnd, NonPmpFileFailsAtTheVideoAndAnEmptyFolderAddsNothing) {
+TEST_F(EndToEnd, NonPmpFileFailsAsSuchAndAnEmptyFolderAddsNothing) {
     write_file(work_ / "text.pmp", "this is not a PMP file\n");
     fs::create_directory(work_ / "folder.pmp");
     const testproc::Result result = Cli({"text.pmp", "folder.pmp"});
     EXPECT_EQ(result.exit_status, 1);
     const std::string text = (work_ / "text.pmp").string();
-    EXPECT_EQ(result.out, "转换中发生错误...........................\n[" + text + "]\n导出视频数据失败...\n");
+    EXPECT_EQ(result.out, "转换中发生错误...........................\n[" + text + "]\n不是 PMP 文件\n");
     EXPECT_EQ(Listing(work_.path()), (std::set<std::string>{"text.pmp", "folder.pmp"}));
 }
 
@@ -467,8 +467,8 @@ TEST_F(EndToEnd, InputsThatAreNoFilesFailAtOnceAndTheBatchGoesOn) {
     Copy("aac2.pmp", "next.pmp");
     const testproc::Result result = Cli({"fifo.pmp", "device.pmp", "next.pmp"}, std::chrono::seconds(30));
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.out, FAILED + "[" + (work_ / "fifo.pmp").string() + "]\n导出视频数据失败...\n[" +
-                              (work_ / "device.pmp").string() + "]\n导出视频数据失败...\n");
+    EXPECT_EQ(result.out, FAILED + "[" + (work_ / "fifo.pmp").string() + "]\n不是普通文件\n[" +
+                              (work_ / "device.pmp").string() + "]\n不是普通文件\n1 个文件已转换\n");
     EXPECT_EQ(Listing(work_.path()), (std::set<std::string>{"fifo.pmp", "device.pmp", "next.pmp", "next.mp4"}));
 }
 
@@ -485,7 +485,7 @@ TEST_F(EndToEnd, SecondRunOfAFileBeingConvertedFailsAtOnce) {
             secondTook = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }, LONG_RUN));
     EXPECT_EQ(second.exit_status, 1);
-    EXPECT_EQ(second.out, FAILED + "[" + P + "]\n分离视频和音频数据失败...\n");
+    EXPECT_EQ(second.out, FAILED + "[" + P + "]\n文件正在被另一个程序转换\n");
     EXPECT_NE(second.err.find("being converted by another run"), std::string::npos) << second.err;
     EXPECT_LT(secondTook, 2.0);
 
@@ -611,7 +611,8 @@ TEST_F(EndToEnd, TwoJobsGiveTheMp4sReportAndStatusOfOne) {
     const testproc::Result two = Cli(arguments);
 
     EXPECT_EQ(one.exit_status, 1);
-    EXPECT_EQ(one.out, "转换中发生错误...........................\n[" + (work_ / "b.pmp").string() + "]\n导出视频数据失败...\n");
+    EXPECT_EQ(one.out, "转换中发生错误...........................\n[" + (work_ / "b.pmp").string() +
+                           "]\n不是 PMP 文件\n3 个文件已转换\n");
     EXPECT_EQ(two.exit_status, one.exit_status);
     EXPECT_EQ(two.out, one.out);
     EXPECT_EQ(Listing(work_.path()),
@@ -702,7 +703,7 @@ TEST_F(EndToEnd, IncompleteSourcesConvertTheirWholePacketsUnderTheirOwnName) {
                               std::to_string(middle) + " of " + std::to_string(frames) + " frames\n");
 }
 
-TEST_F(EndToEnd, WholeAndOverlongSourcesConvertAndNonPmpFilesStillFailAtTheVideo) {
+TEST_F(EndToEnd, WholeAndOverlongSourcesConvertAndNonPmpFilesFailAsSuch) {
     Copy("aac2.pmp", "exact.pmp");
     const std::string longer = Copy("aac2.pmp", "longer.pmp");
     ASSERT_TRUE(write_file(longer, read_file(longer).value() + std::string(1000, '\x5a')));
@@ -710,8 +711,8 @@ TEST_F(EndToEnd, WholeAndOverlongSourcesConvertAndNonPmpFilesStillFailAtTheVideo
     write_file(work_ / "short.pmp", std::string("pmpm") + std::string(26, '\x01'));
     const testproc::Result result = Cli({"exact.pmp", "longer.pmp", "text.pmp", "short.pmp"});
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.out, FAILED + "[" + (work_ / "text.pmp").string() + "]\n导出视频数据失败...\n[" +
-                              (work_ / "short.pmp").string() + "]\n导出视频数据失败...\n");
+    EXPECT_EQ(result.out, FAILED + "[" + (work_ / "text.pmp").string() + "]\n不是 PMP 文件\n[" +
+                              (work_ / "short.pmp").string() + "]\n不是 PMP 文件\n2 个文件已转换\n");
     const std::vector<std::string> source = FrameHashes(MEDIA / "v.264");
     EXPECT_EQ(FrameHashes(work_ / "exact.mp4"), source);
     EXPECT_EQ(FrameHashes(work_ / "longer.mp4"), source);
@@ -857,7 +858,7 @@ TEST_F(EndToEnd, SecondRunOfALongNamedFileFailsAtOnce) {
             second = Cli({P});
         }, LONG_RUN));
     EXPECT_EQ(second.exit_status, 1);
-    EXPECT_EQ(second.out, FAILED + "[" + P + "]\n分离视频和音频数据失败...\n");
+    EXPECT_EQ(second.out, FAILED + "[" + P + "]\n文件正在被另一个程序转换\n");
     EXPECT_EQ(first.exit_status, 0) << first.out;
     EXPECT_EQ(Listing(work_.path()),
               (std::set<std::string>{fs::path(P).filename(), fs::path(P).replace_extension(".mp4").filename()}));
@@ -999,19 +1000,19 @@ namespace {
 // On a small file system of its own: two files that do not fit there at once
 // convert one after the other, the second waiting for room; a file whose work
 // cannot fit even alone is still begun and fails where the disk fills,
-// leaving nothing behind.
+// leaving nothing behind, with the full disk as its cause.
 TEST_F(EndToEnd, FilesWaitForRoomOnASmallDisk) {
     const struct {
         const char* name;
         uint64_t diskBytes;
         std::vector<std::string> files;
-        const char* report;  // {P}: a.pmp's path
+        const char* report;  // {P}: a.pmp's path, {D}: the disk's folder
         bool waited;
         std::set<std::string> left;
     } CASES[] = {
         {"TwoThatFitOneAtATime", 1600 * 1024, {"a.pmp", "b.pmp"}, "恭喜你，成功转换了 2 个文件\n", true,
          {"a.pmp", "a.mp4", "b.pmp", "b.mp4"}},
-        {"OneTooBigEvenAlone", 700 * 1024, {"a.pmp"}, "转换中发生错误...........................\n[{P}]\n合成MP4失败...\n",
+        {"OneTooBigEvenAlone", 700 * 1024, {"a.pmp"}, "转换中发生错误...........................\n[{P}]\n磁盘空间不足：{D}\n",
          false, {"a.pmp"}},
     };
     for (const auto& c : CASES) {
@@ -1023,7 +1024,9 @@ TEST_F(EndToEnd, FilesWaitForRoomOnASmallDisk) {
         arguments.insert(arguments.end(), c.files.begin(), c.files.end());
         const testproc::Result result =
             testproc::run(CliCommand(arguments), ProgramOptions(disk, {}, std::chrono::minutes(1)));
-        EXPECT_EQ(result.out, WithPath(c.report, (disk / "a.pmp").string())) << c.name;
+        std::string report = WithPath(c.report, (disk / "a.pmp").string());
+        if (const size_t at = report.find("{D}"); at != std::string::npos) report.replace(at, 3, disk.string());
+        EXPECT_EQ(result.out, report) << c.name;
         EXPECT_EQ(result.err.find("处理：等待磁盘空间") != std::string::npos, c.waited) << c.name << result.err;
         EXPECT_EQ(Listing(disk), c.left) << c.name;
         if (c.waited) {

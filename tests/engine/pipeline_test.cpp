@@ -16,6 +16,7 @@
 #include "Terminate.h"
 #include "ToolSlots.h"
 #include "WorkName.h"
+#include "fake_input.h"
 #include "fake_tools.h"
 #include "pmp_writer.h"
 #include "test_support.h"
@@ -78,7 +79,7 @@ protected:
     // A dropped file of that name in the work folder; returns its path.
     std::string Input(const std::string& name) {
         const fs::path path = work_ / name;
-        write_file(path, "pmp input\n");
+        write_file(path, testfile::FakePmp());
         files_.push_back(path.string());
         return path.string();
     }
@@ -320,7 +321,7 @@ TEST_P(NameTest, PassesTheNameAsOneArgument) {
     EXPECT_EQ(recorder_->Commands[0], "Quorvil \"" + P + "\"");
     EXPECT_EQ(recorder_->ProgressTexts[0], std::string("进度：") + c.input + " (1/1)");
     EXPECT_EQ(WorkListing(), (std::set<std::string>{c.input, c.output}));
-    EXPECT_EQ(read_file(P), "pmp input\n");
+    EXPECT_EQ(read_file(P), testfile::FakePmp());
 }
 
 INSTANTIATE_TEST_SUITE_P(, NameTest, ::testing::ValuesIn(NAMES),
@@ -516,7 +517,7 @@ TEST_F(PipelineTest, NonExecutableSplitterCannotStart) {
 }
 
 TEST_F(PipelineTest, ErrorLogKeepsTheOrderOfFailedFiles) {
-    // a fails at the split (its folder does not exist), c converts, b fails at the mux.
+    // a fails before any tool (its folder does not exist), c converts, b fails at the mux.
     const std::string a = (work_ / "gone" / "a.pmp").string();
     files_.push_back(a);
     const std::string c = Input("c.pmp");
@@ -527,7 +528,7 @@ TEST_F(PipelineTest, ErrorLogKeepsTheOrderOfFailedFiles) {
 
     EXPECT_EQ(outcome.Counts().Failed, 2);
     EXPECT_EQ(outcome.Counts().Converted, 1);
-    EXPECT_EQ(outcome.ErrorLog(), Entry(a, "导出视频数据失败...") + Entry(b, "合成MP4失败..."));
+    EXPECT_EQ(outcome.ErrorLog(), Entry(a, "文件不存在") + Entry(b, "合成MP4失败..."));
     const std::vector<std::string>& texts = recorder_->ProgressTexts;
     const std::vector<std::string> firstLines = {texts.front(), texts[2], texts.back()};
     EXPECT_EQ(firstLines, (std::vector<std::string>{"进度：a.pmp (1/3)", "进度：c.pmp (2/3)", "进度：b.pmp (3/3)"}));
@@ -905,8 +906,8 @@ TEST_P(RoomTest, FilesBeginWithinTheFreeSpace) {
     // Long enough that files which may run together do.
     env_.Set("FAKE_QUORVIL_SLEEP", "1");
     for (const char* name : {"a.pmp", "b.pmp", "c.pmp", "d.pmp"}) {
-        // No header: the work is twice the file's size.
-        write_file(work_ / name, std::string(100000, 'x'));
+        // A header without frames: the work is twice the file's size.
+        write_file(work_ / name, testfile::FakePmp(std::string(100000 - 56, 'x')));
         files_.push_back((work_ / name).string());
     }
     const tovrane::TBatchOutcome outcome = Batch("23.976", 128000, 4, FixedFreeSpace(c.freeBytes)).Run();
@@ -920,10 +921,26 @@ TEST_P(RoomTest, FilesBeginWithinTheFreeSpace) {
 INSTANTIATE_TEST_SUITE_P(, RoomTest, ::testing::ValuesIn(ROOM_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A stage that fails while its folder's disk has less than 1 MiB free names the
+// full disk; with room to spare a failure keeps its stage.
+TEST_F(PipelineTest, FailureOnAFullDiskNamesIt) {
+    const std::string P = Input("clip.pmp");
+    env_.Set("FAKE_MP4BOX", "fail");
+    env_.Set("FAKE_MP4BOX_SLEEP", "0.3");
+    const std::pair<uint64_t, std::string> CASES[] = {
+        {(1 << 20) - 1, "磁盘空间不足：" + work_.string()},
+        {1 << 20, "合成MP4失败..."},
+    };
+    for (const auto& [freeBytes, message] : CASES) {
+        const TFileOutcome outcome = Batch("23.976", 128000, 1, FixedFreeSpace(freeBytes)).Run().Files.at(0);
+        EXPECT_EQ(outcome.Entry, Entry(P, message)) << freeBytes;
+    }
+}
+
 TEST_F(PipelineTest, CancelEndsTheWaitForRoom) {
     env_.Set("FAKE_MP4BOX_SLEEP", "30");
     for (const char* name : {"a.pmp", "b.pmp"}) {
-        write_file(work_ / name, std::string(100000, 'x'));
+        write_file(work_ / name, testfile::FakePmp(std::string(100000 - 56, 'x')));
         files_.push_back((work_ / name).string());
     }
     tovrane::TBatch& batch = Batch("23.976", 128000, 2, FixedFreeSpace(300000));
@@ -1189,7 +1206,7 @@ TEST_F(OutputFolderTest, LockInTheFolderLetsOtherFoldersConvertAtOnce) {
     TRecorder sameRecorder, otherRecorder;
     tovrane::TBatchSettings settings{.FrameRate = "23.976", .AppDir = app_.string() + "/", .OutputDir = outputDir_};
     tovrane::TBatch same({P}, settings, sameRecorder);
-    EXPECT_EQ(same.Run().Files.at(0).Entry, Entry(P, "分离视频和音频数据失败..."));
+    EXPECT_EQ(same.Run().Files.at(0).Entry, Entry(P, "文件正在被另一个程序转换"));
     const fs::path otherOut = temp_.path() / "other-out";
     fs::create_directories(otherOut);
     settings.OutputDir = otherOut.string();

@@ -48,9 +48,15 @@ void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
 
 const ReportCase REPORTS[] = {
     {"AllConverted", "CCC", false, false, "恭喜你，成功转换了 3 个文件", "恭喜你，成功转换了 3 个文件", ""},
-    {"Empty", "", false, false, "恭喜你，成功转换了 0 个文件", "恭喜你，成功转换了 0 个文件", ""},
+    // No PMP file in the folders given.
+    {"Empty", "", false, false, "没有找到 PMP 文件", "没有找到 PMP 文件", ""},
+    // Some converted, some failed: the count of those converted comes last.
     {"FailuresInFileOrder", "FCP", false, true,
-     "转换中发生错误...........................\r[/v/0.pmp]\r导出视频数据失败...\r[/v/2.pmp]\r文件不完整：只转换了 3/9 帧...\r",
+     "转换中发生错误...........................\r[/v/0.pmp]\r导出视频数据失败...\r[/v/2.pmp]\r文件不完整：只转换了 3/9 帧...\r"
+     "1 个文件已转换",
+     "转换中发生错误", "2 个文件转换失败"},
+    {"OnlyFailures", "FF", false, true,
+     "转换中发生错误...........................\r[/v/0.pmp]\r导出视频数据失败...\r[/v/1.pmp]\r导出视频数据失败...\r",
      "转换中发生错误", "2 个文件转换失败"},
     // The end of the program: the files it stopped are neither failed nor listed.
     {"EndOfProgram", "CINN", false, false, "恭喜你，成功转换了 1 个文件", "恭喜你，成功转换了 1 个文件", ""},
@@ -70,6 +76,11 @@ const ReportCase REPORTS[] = {
      "转换中发生错误", "1 个文件转换失败"},
     {"CancelledAndSkipped", "SCI", true, false, "已取消：成功转换了 1 个文件，1 个文件未转换\r跳过了 1 个已有 MP4 的文件",
      "已取消：成功转换了 1 个文件，1 个文件未转换", ""},
+    // After the cancel line and the skipped line.
+    {"EveryLine", "SCFI", true, true,
+     "转换中发生错误...........................\r[/v/2.pmp]\r导出视频数据失败...\r已取消：1 个文件未转换\r"
+     "跳过了 1 个已有 MP4 的文件\r1 个文件已转换",
+     "转换中发生错误", "1 个文件转换失败，1 个文件未转换"},
 };
 
 class Report : public ::testing::TestWithParam<ReportCase> {};
@@ -98,6 +109,37 @@ TEST(BatchOutcome, CountsEachEndOnce) {
     EXPECT_EQ(counts.NotConverted(), 3);
 }
 
+// tovrane-cli ended by a signal: the files it stopped are neither failed nor
+// listed, and a line says how many were not converted, before the skipped
+// line and the count of those converted.
+TEST(ReportWhenInterrupted, FilesNotConvertedComeAfterTheEntries) {
+    EXPECT_EQ(tovrane::ReportText(Batch("CINN"), true).Text, "恭喜你，成功转换了 1 个文件\r已中断：3 个文件未转换");
+    const tovrane::TReport failed = tovrane::ReportText(Batch("SFCI"), true);
+    EXPECT_TRUE(failed.IsError);
+    EXPECT_EQ(failed.Text,
+              "转换中发生错误...........................\r[/v/1.pmp]\r导出视频数据失败...\r已中断：1 个文件未转换\r"
+              "跳过了 1 个已有 MP4 的文件\r1 个文件已转换");
+    // A Cancel says it already.
+    EXPECT_EQ(tovrane::ReportText(Batch("CI", true), true).Text, "已取消：成功转换了 1 个文件，1 个文件未转换");
+}
+
+// The English texts of the whole outcome, with their plural forms.
+TEST(ReportInEnglish, WholeOutcome) {
+    tovrane::InstallTranslations({"en-US"});
+    const std::string empty = tovrane::ReportText(Batch("")).Text;
+    const std::string oneConverted = tovrane::ReportText(Batch("CF")).Text;
+    const std::string twoConverted = tovrane::ReportText(Batch("FCC")).Text;
+    const std::string interrupted = tovrane::ReportText(Batch("CIN"), true).Text;
+    const std::string oneInterrupted = tovrane::ReportText(Batch("CI"), true).Text;
+    tovrane::InstallTranslations({"C"});
+
+    EXPECT_EQ(empty, "No PMP files found");
+    EXPECT_TRUE(oneConverted.ends_with("\r1 file converted")) << oneConverted;
+    EXPECT_TRUE(twoConverted.ends_with("\r2 files converted")) << twoConverted;
+    EXPECT_EQ(interrupted, "Converted 1 file\rInterrupted: 2 files not converted");
+    EXPECT_EQ(oneInterrupted, "Converted 1 file\rInterrupted: 1 file not converted");
+}
+
 // The English texts of a cancelled batch, with their plural forms.
 TEST(ReportInEnglish, CancelledBatch) {
     tovrane::InstallTranslations({"en-US"});
@@ -111,7 +153,8 @@ TEST(ReportInEnglish, CancelledBatch) {
 
     EXPECT_EQ(oneConverted, "Cancelled: converted 1 file, 3 not converted");
     EXPECT_EQ(threeConverted, "Cancelled: converted 3 files, 1 not converted");
-    EXPECT_EQ(failed.Text, "Errors during conversion:\r[/v/1.pmp]\rCould not build the MP4\rCancelled: 2 files not converted");
+    EXPECT_EQ(failed.Text, "Errors during conversion:\r[/v/1.pmp]\rCould not build the MP4\rCancelled: 2 files not converted\r"
+                           "1 file converted");
     EXPECT_EQ(notice.Summary, "Errors during conversion");
     EXPECT_EQ(notice.Body, "1 file failed, 2 not converted");
 }

@@ -85,4 +85,38 @@ TEST(SourceCheck, OnlyRegularFilesAreRead) {
         EXPECT_FALSE(tovrane::CheckSource((folder / name).string()).Checked) << name;
 }
 
+// Why a file cannot be converted, as told before any tool runs.
+TEST(SourceCheck, TellsWhyAFileCannotBeConverted) {
+    using tovrane::TSourceProblem;
+    TempDir folder;
+    ASSERT_EQ(mkfifo((folder / "fifo.pmp").c_str(), 0600), 0);
+    fs::create_directory(folder / "folder.pmp");
+    write_file(folder / "text.pmp", "this is not a PMP file\n");
+    testpmp::File version2 = ThreePackets(), mpeg4 = ThreePackets(), cut = ThreePackets();
+    version2.version = 2;
+    mpeg4.video_format = 0;
+    cut.truncate_at = 55;
+    write_file(folder / "version2.pmp", testpmp::serialise(version2));
+    write_file(folder / "mpeg4.pmp", testpmp::serialise(mpeg4));
+    write_file(folder / "cut.pmp", testpmp::serialise(cut));
+    write_file(folder / "good.pmp", testpmp::serialise(ThreePackets()));
+    fs::create_symlink(folder / "gone", folder / "dangling.pmp");
+    const std::pair<std::string, TSourceProblem> CASES[] = {
+        {(folder / "good.pmp").string(), TSourceProblem::None},
+        {(folder / "missing.pmp").string(), TSourceProblem::Missing},
+        {(folder / "dangling.pmp").string(), TSourceProblem::Missing},
+        {(folder / "missing" / "a.pmp").string(), TSourceProblem::Missing},
+        {(folder / "fifo.pmp").string(), TSourceProblem::NotRegular},
+        {(folder / "folder.pmp").string(), TSourceProblem::NotRegular},
+        {"/dev/null", TSourceProblem::NotRegular},
+        {"https://example.com/clip.pmp", TSourceProblem::NotLocal},
+        {"clip.pmp", TSourceProblem::NotLocal},
+        {(folder / "text.pmp").string(), TSourceProblem::NotPmp},
+        {(folder / "cut.pmp").string(), TSourceProblem::NotPmp},
+        {(folder / "version2.pmp").string(), TSourceProblem::Unsupported},
+        {(folder / "mpeg4.pmp").string(), TSourceProblem::Unsupported},
+    };
+    for (const auto& [path, problem] : CASES) EXPECT_EQ(tovrane::CheckSource(path).Problem, problem) << path;
+}
+
 }  // namespace

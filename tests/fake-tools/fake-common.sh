@@ -33,10 +33,17 @@ fake_mode() {
 
 # fake_fail MODE FILE TEXT: the failures real tools show. fail exits 1 with
 # FILE untouched; partial appends the first half of TEXT to FILE and exits 1
-# (a full disk); killed appends the same and dies by SIGKILL. ok returns.
+# (a full disk); killed appends the same and dies by SIGKILL; full fills the
+# disk through FILE, and half a second later removes FILE and exits 1, as the
+# stand-ins do on a full disk. ok returns.
 fake_fail() {
   case "$1" in
     fail) exit 1 ;;
+    full)
+      cat /dev/zero >>"$2" 2>/dev/null
+      sleep 0.5
+      rm -f -- "$2"
+      exit 1 ;;
     partial|killed)
       half=$(printf '%s' "$3" | cut -c1-$(( (${#3} + 1) / 2 )))
       printf '%s' "$half" >>"$2"

@@ -8,6 +8,7 @@
 #include "MainForm.h"
 #include "fake_tools.h"
 #include "run_process.h"
+#include "fake_input.h"
 #include "whole_file.h"
 
 #include <QDir>
@@ -39,7 +40,7 @@ struct TProgramFolder {
         QStringList paths;
         for (const QString& name : names) {
             paths << Work.filePath(name);
-            testfile::write_file(paths.last().toStdString(), "PMP input");
+            testfile::write_file(paths.last().toStdString(), testfile::FakePmp());
         }
         return paths;
     }

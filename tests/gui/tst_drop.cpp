@@ -14,6 +14,7 @@
 #include "fake_tools.h"
 #include "pmp_tree.h"
 #include "process_list.h"
+#include "fake_input.h"
 #include "whole_file.h"
 
 #include <QDir>
@@ -132,7 +133,7 @@ QString TestDrop::MakeInput(const QString& name)
     const QString path = Work->filePath("in/" + name);
     QDir().mkpath(name.endsWith('/') ? path : QFileInfo(path).path());
     if (!name.endsWith('/'))
-        testfile::write_file(QFile::encodeName(path).toStdString(), "PMP input");
+        testfile::write_file(QFile::encodeName(path).toStdString(), testfile::FakePmp());
     return path;
 }
 
@@ -190,10 +191,10 @@ void TestDrop::report_data()
     const QStringList three{"a.pmp", "b.pmp", "c.pmp"};
     QTest::newRow("second of three fails")
         << three << QByteArray("b.pmp.264") << true
-        << QStringLiteral("转换中发生错误...........................\r[%1/b.pmp]\r合成MP4失败...\r");
+        << QStringLiteral("转换中发生错误...........................\r[%1/b.pmp]\r合成MP4失败...\r2 个文件已转换");
     QTest::newRow("three good") << three << QByteArray() << false << QStringLiteral("恭喜你，成功转换了 3 个文件");
     QTest::newRow("nothing dropped") << QStringList() << QByteArray() << false
-                                     << QStringLiteral("恭喜你，成功转换了 0 个文件");
+                                     << QStringLiteral("没有找到 PMP 文件");
 }
 
 void TestDrop::report()
@@ -290,7 +291,7 @@ void TestDrop::pathsHandedOnInOrder()
 
 void TestDrop::folderStandsForItsPmpFiles()
 {
-    const testproc::PmpTree tree = testproc::MakePmpTree(QFile::encodeName(Work->filePath("in")).toStdString(), "PMP input");
+    const testproc::PmpTree tree = testproc::MakePmpTree(QFile::encodeName(Work->filePath("in")).toStdString(), testfile::FakePmp());
     const QString single = MakeInput("single.txt");
     TBatchWatcher watcher;
 
@@ -468,7 +469,7 @@ void TestDrop::severalAtOnce_data()
     QTest::newRow("all good") << QByteArray() << QStringLiteral("恭喜你，成功转换了 5 个文件");
     QTest::newRow("the third fails")
         << QByteArray("c.pmp.264")
-        << QStringLiteral("转换中发生错误...........................\r[%1/c.pmp]\r合成MP4失败...\r");
+        << QStringLiteral("转换中发生错误...........................\r[%1/c.pmp]\r合成MP4失败...\r4 个文件已转换");
 }
 
 // Five files with three jobs; each mux takes two seconds, so files overlap there.
@@ -838,7 +839,7 @@ void TestDrop::readOnlySourceFolder()
     const QString ro = Work->filePath("in/ro");
     QCOMPARE(Boxes->Boxes.at(0).text, chosen ? QStringLiteral("恭喜你，成功转换了 2 个文件")
                                              : QStringLiteral("转换中发生错误...........................\r[%1/a.pmp]\r"
-                                                              "无法写入文件夹：%1\r").arg(ro));
+                                                              "无法写入文件夹：%1\r1 个文件已转换").arg(ro));
     QCOMPARE(QFileInfo::exists(out + "/a.mp4"), chosen);
     QVERIFY(QFileInfo::exists(Work->filePath("in/b.mp4")));
     QCOMPARE(QDir(ro).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"a.pmp"});

@@ -13,6 +13,7 @@
 #include "StartUp.h"
 #include "WaitingDialog.h"
 #include "fake_tools.h"
+#include "fake_input.h"
 #include "whole_file.h"
 
 #include <QDir>
@@ -107,7 +108,7 @@ void TestLanguage::englishReports_data()
 
     QTest::newRow("two good") << QByteArray() << "Information" << "Converted 2 files";
     QTest::newRow("second fails") << QByteArray("b.pmp.264") << "Error"
-                                  << "Errors during conversion:\r[%1/b.pmp]\rCould not build the MP4\r";
+                                  << "Errors during conversion:\r[%1/b.pmp]\rCould not build the MP4\r1 file converted";
 }
 
 void TestLanguage::englishReports()
@@ -127,7 +128,7 @@ void TestLanguage::englishReports()
     std::vector<std::string> files;
     for (const char* name : {"a.pmp", "b.pmp"}) {
         files.push_back(QFile::encodeName(work.filePath(name)).toStdString());
-        QVERIFY(testfile::write_file(files.back(), ""));
+        QVERIFY(testfile::write_file(files.back(), testfile::FakePmp()));
     }
 
     Tm_MainForm form(QFile::encodeName(work.filePath("app") + '/').toStdString());

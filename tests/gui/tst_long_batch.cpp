@@ -249,7 +249,7 @@ void TestLongBatch::cancelDuringTheEncoder_data()
                                     << QStringLiteral("已取消：成功转换了 0 个文件，3 个文件未转换");
     QTest::newRow("after a failed file")
         << true << true
-        << QStringLiteral("转换中发生错误...........................\r[%1/bad.pmp]\r导出视频数据失败...\r"
+        << QStringLiteral("转换中发生错误...........................\r[%1/bad.pmp]\r不是 PMP 文件\r"
                           "已取消：3 个文件未转换");
 }
 

@@ -5,6 +5,7 @@
 #include "fake_tools.h"
 #include "process_list.h"
 #include "run_process.h"
+#include "fake_input.h"
 #include "whole_file.h"
 
 #include <QDir>
@@ -70,7 +71,7 @@ void TestSessionEnd::terminateDuringBatch()
     QStringList uris;
     for (const char* name : {"a.pmp", "b.pmp", "c.pmp"}) {
         const QString path = work.filePath(name);
-        testfile::write_file(path.toStdString(), "PMP input");
+        testfile::write_file(path.toStdString(), testfile::FakePmp());
         uris.append(QUrl::fromLocalFile(path).toString());
     }
     const QString log = work.filePath("calls.log");
@@ -133,7 +134,7 @@ void TestSessionEnd::reportBoxTitledExactly()
     fake_tools::Install(app);
     fs::copy_file(TOVRANE_PROGRAM, app / "Tovrane");
     const QString input = work.filePath("clip.pmp");
-    testfile::write_file(input.toStdString(), "PMP input");
+    testfile::write_file(input.toStdString(), testfile::FakePmp());
 
     testproc::Result find;
     testproc::run({(app / "Tovrane").string(), input.toStdString()}, {.on_started = [&](pid_t pid) {

@@ -6,6 +6,7 @@
 #include "StartUp.h"
 #include "Terminate.h"
 #include "fake_tools.h"
+#include "fake_input.h"
 #include "whole_file.h"
 
 #include <QDir>
@@ -107,7 +108,7 @@ void TestStartUp::openWithFiles()
     std::vector<std::string> files;
     for (const char* name : {"a.pmp", "b c.pmp"}) {
         files.push_back((dir / name).string());
-        QVERIFY(testfile::write_file(files.back(), ""));
+        QVERIFY(testfile::write_file(files.back(), testfile::FakePmp()));
     }
 
     TMainWindowShows shows;

@@ -5,6 +5,7 @@
 #include "MainForm.h"
 #include "WaitingDialog.h"
 #include "fake_tools.h"
+#include "fake_input.h"
 #include "whole_file.h"
 
 #include <QDir>
@@ -46,7 +47,7 @@ void TestThreadStart::failedStartIsReportedAndTheWindowStaysUsable()
     const QString log = work.filePath("calls.log");
     qputenv("FAKE_LOG", QFile::encodeName(log));
     const QString input = work.filePath("clip.pmp");
-    QVERIFY(testfile::write_file(QFile::encodeName(input).toStdString(), "PMP input"));
+    QVERIFY(testfile::write_file(QFile::encodeName(input).toStdString(), testfile::FakePmp()));
 
     Tm_MainForm form(QFile::encodeName(work.filePath("app") + '/').toStdString());
     form.show();

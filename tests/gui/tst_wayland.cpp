@@ -10,6 +10,7 @@
 #include "Terminate.h"
 #include "WaitingDialog.h"
 #include "fake_tools.h"
+#include "fake_input.h"
 #include "whole_file.h"
 
 #include <QPushButton>
@@ -75,7 +76,7 @@ std::vector<std::string> TestWayland::MakeInputs(const QStringList& names)
     std::vector<std::string> files;
     for (const QString& name : names) {
         files.push_back(QFile::encodeName(Work->filePath(name)).toStdString());
-        testfile::write_file(files.back(), "");
+        testfile::write_file(files.back(), testfile::FakePmp());
     }
     return files;
 }

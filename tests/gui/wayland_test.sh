@@ -37,8 +37,7 @@ session() { env -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY=$socket XDG_SESSIO
 sh "$fakes/setup.sh" "$work/app"
 cp "$tovrane" "$work/app/Tovrane"
 mkdir "$work/in"
-: >"$work/in/a.pmp"
-: >"$work/in/b c.pmp"
+sh "$fakes/fake-pmp.sh" "$work/in/a.pmp" "$work/in/b c.pmp"
 FAKE_LOG="$work/calls.log" session "$work/app/Tovrane" "$work/in/a.pmp" "$work/in/b c.pmp" \
   >"$work/stdout" 2>"$work/stderr" &
 program=$!

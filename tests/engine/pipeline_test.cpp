@@ -995,8 +995,8 @@ TEST_F(PipelineTest, FilesJoinARunningBatch) {
     env_.Set("FAKE_MP4BOX_SLEEP", "1");
     const std::string a = Input("a.pmp");
     const std::string b = (work_ / "b.pmp").string(), c = (work_ / "c.pmp").string();
-    write_file(b, "pmp input\n");
-    write_file(c, "pmp input\n");
+    write_file(b, testfile::FakePmp());
+    write_file(c, testfile::FakePmp());
     tovrane::TBatch& batch = Batch("23.976", 128000, 2);
     bool joined = false;
     recorder_->OnShow = [&](const tovrane::TFileStep& step) {
@@ -1024,7 +1024,7 @@ TEST_F(PipelineTest, FilesJoinARunningBatch) {
 TEST_F(PipelineTest, StoppedOrEndedBatchTakesNoFiles) {
     const std::string a = Input("a.pmp");
     const std::string b = (work_ / "b.pmp").string();
-    write_file(b, "pmp input\n");
+    write_file(b, testfile::FakePmp());
     for (const bool cancel : {true, false}) {
         tovrane::TBatch& batch = Batch();
         if (cancel) batch.Cancel();

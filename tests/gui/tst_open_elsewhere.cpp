@@ -8,6 +8,7 @@
 #include "JobsSetting.h"
 #include "MainForm.h"
 #include "OpenElsewhere.h"
+#include "fake_input.h"
 #include "fake_tools.h"
 #include "run_process.h"
 #include "whole_file.h"
@@ -97,7 +98,7 @@ void TestOpenElsewhere::cleanup()
 QString TestOpenElsewhere::Input(const QString& name)
 {
     const QString path = Work->filePath(name);
-    testfile::write_file(path.toStdString(), "PMP input");
+    testfile::write_file(path.toStdString(), testfile::FakePmp());
     return path;
 }
 

@@ -21,7 +21,7 @@ test: build
 
 # The windows and the worker thread under ThreadSanitizer.
 TSAN_TESTS = tst_layout tst_drop tst_startup tst_session_end tst_thread_start tst_language tst_wayland \
-  Tovrane tovrane-cli
+  tst_report_box tst_report_focus Tovrane tovrane-cli
 test-tsan: deps
 	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVRANE_TSAN=ON >/dev/null
 	@cmake --build $(BUILD)-tsan -j $(JOBS) --target $(TSAN_TESTS)

@@ -83,6 +83,7 @@ Tm_MainForm::Tm_MainForm(std::string appDir)
     Image1->setAlignment(Qt::AlignCenter);
     Image1->setPixmap(QPixmap(QStringLiteral(":/Image1.jpg")));
     Image1->setToolTip(tr("把 PMP 文件或文件夹拖到这里，或点击选择文件"));
+    Image1->setAccessibleName(tr("选择 PMP 文件"));
     Image1->setAccessibleDescription(Image1->toolTip());
     VideoRateRadio->setGeometry(16, 141, 160, 122);
     AudioBitrateRadio->setGeometry(16, 275, 160, 122);
@@ -333,15 +334,19 @@ void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
     Launcher.Finish();
 
     if (!tovrane::Terminating()) {
-        // Word for a user who works elsewhere, before this window comes to the front.
-        if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
+        // A user who works elsewhere gets word, and keeps the focus: the window stays
+        // where it is, and the report comes up without taking the keyboard.
+        const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
+        if (!active) {
             const tovrane::TNotice notice = tovrane::NoticeText(worker->Outcome());
             NotifyBatchEnd(ShownText(notice.Summary), ShownText(notice.Body), notice.Failed);
+        } else {
+            raise();
+            activateWindow();
         }
-        raise();
-        activateWindow();
         const tovrane::TReport report = tovrane::ReportText(worker->Outcome());
-        ShowReport(report.IsError ? TReportKind::Error : TReportKind::Information, ShownText(report.Text));
+        ShowReport(report.IsError ? TReportKind::Error : TReportKind::Information, ShownText(report.Text),
+                   active ? TReportFocus::Take : TReportFocus::Leave);
     }
     worker.reset();
     FileList.clear();

@@ -7,6 +7,8 @@
 TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
     : QGroupBox(caption, parent), Buttons(new QButtonGroup(this))
 {
+    // Named for screen readers by its caption.
+    setAccessibleName(caption);
     auto* layout = new QVBoxLayout(this);
     for (int i = 0; i < items.size(); ++i) {
         auto* button = new QRadioButton(items[i], this);

@@ -1,8 +1,29 @@
 #pragma once
-// The standard information and error boxes: modal, centred on the screen, one OK button.
+// The standard information and error boxes: centred on the screen, one OK button, never
+// taller than the screen; long reports scroll inside them.
 
 #include <QString>
+#include <QStringList>
 
 enum class TReportKind { Information, Error };
 
-void ShowReport(TReportKind kind, const QString& text);
+// Whether the box takes the focus: Take shows it modally, as ever; Leave, for a batch
+// that ends while another program is active, keeps the keyboard with that program.
+enum class TReportFocus { Take, Leave };
+
+// Lines of a report shown as they are; beyond that they go into a scrolling text area.
+constexpr int REPORT_PLAIN_LINES = 15;
+// No box is narrower, so that the title bar has room for its title.
+constexpr int REPORT_MIN_WIDTH = 320;
+
+// The box's title in languages (as QLocale::uiLanguages() gives them, first the one the
+// user wants most): "信息" and "错误" when the first is Chinese of any region or script,
+// "Information" and "Error" otherwise, C, POSIX and none included. Chosen from the
+// language, not through tr(): under C nothing is translated, and a Chinese source text
+// would stay Chinese under any translation.
+QString ReportTitle(TReportKind kind, const QStringList& languages);
+
+// The first line of text (the heading) is the box's text; when the rest needs more than
+// REPORT_PLAIN_LINES lines, it goes into a scrolling, read-only, selectable text area
+// below the heading. The title follows the user's language (QLocale::system()).
+void ShowReport(TReportKind kind, const QString& text, TReportFocus focus = TReportFocus::Take);

@@ -28,7 +28,7 @@ QIcon ApplicationIcon()
 int RunTovrane(QApplication& app, const std::string& appDir, std::vector<std::string> files)
 {
     // No display name: Qt would append it to every window title, and the boxes are titled
-    // exactly "Error" and "Information".
+    // exactly "Error" and "Information" (or "错误" and "信息", see ReportTitle).
     QCoreApplication::setApplicationName(QStringLiteral("Tovrane"));
     tovrane::InstallTranslations();
     // Lets the desktop match the window to its menu entry (tovrane.desktop) and icon.

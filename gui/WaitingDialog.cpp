@@ -7,11 +7,13 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QMimeData>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -40,8 +42,12 @@ Tm_WaitingDialog::Tm_WaitingDialog(QWidget* owner)
       BatchProgressBar(new QProgressBar(Panel1)),
       CancelButton(new QPushButton(tr("取消"), Panel1))
 {
-    setWindowTitle(QStringLiteral("m_WaitingDialog"));
+    // Not shown on the window (it has no title bar), but by task switchers and screen readers.
+    setWindowTitle(tr("正在转换 - Tovrane"));
     setFont(FormFont());
+    Panel1->setAccessibleName(tr("进度"));
+    BatchProgressBar->setAccessibleName(tr("转换进度"));
+    CancelButton->setAccessibleName(tr("取消转换"));
 
     // A raised outer and a lowered inner bevel, one pixel each.
     Panel1->setFrameStyle(QFrame::Box | QFrame::Raised);
@@ -77,7 +83,7 @@ Tm_WaitingDialog::Tm_WaitingDialog(QWidget* owner)
 
 void Tm_WaitingDialog::ShowFiles(const QString& countText, const QStringList& lines)
 {
-    Count->setText(countText);
+    SetLineText(Count, countText);
     QStringList shown = lines.mid(0, MAX_FILE_LINES);
     if (lines.size() > MAX_FILE_LINES)
         shown.append(tr("…另有 %n 个", nullptr, lines.size() - MAX_FILE_LINES));
@@ -85,10 +91,36 @@ void Tm_WaitingDialog::ShowFiles(const QString& countText, const QStringList& li
     if (shown.isEmpty())
         shown.append(QString());
     for (int i = 0; i < FileLines.size(); ++i) {
-        FileLines[i]->setText(shown.value(i));
+        SetLineText(FileLines[i], shown.value(i));
         FileLines[i]->setVisible(i < shown.size());
     }
     LayOutLines(shown.size());
+}
+
+void Tm_WaitingDialog::SetLineText(QLabel* label, const QString& text)
+{
+    const QString shown = ElidedLine(text, label->fontMetrics(), label->contentsRect().width());
+    label->setText(shown);
+    // The whole text where the line is cut: for the pointer and for screen readers.
+    label->setToolTip(shown == text ? QString() : text);
+    label->setAccessibleName(shown == text ? QString() : text);
+}
+
+QString Tm_WaitingDialog::ElidedLine(const QString& text, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    // " (3/6)" and what follows it stay whole; the name before it loses its middle.
+    static const QRegularExpression count(QStringLiteral(" \\(\\d+/\\d+\\)"));
+    qsizetype tailStart = text.size();
+    for (QRegularExpressionMatchIterator it = count.globalMatch(text); it.hasNext();)
+        tailStart = it.next().capturedStart();
+    const QString tail = text.mid(tailStart);
+    const int headWidth = width - metrics.horizontalAdvance(tail);
+    if (tail.isEmpty() || headWidth <= metrics.horizontalAdvance(QStringLiteral("…")))
+        return metrics.elidedText(text, Qt::ElideMiddle, width);
+    // Qt elides between whole characters (grapheme clusters), with "…".
+    return metrics.elidedText(text.left(tailStart), Qt::ElideMiddle, headWidth) + tail;
 }
 
 void Tm_WaitingDialog::LayOutLines(int lineCount)

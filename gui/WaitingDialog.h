@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class QFontMetrics;
 class QFrame;
 class QLabel;
 class QProgressBar;
@@ -41,6 +42,10 @@ public:
     // grows or shrinks by one label's height per line.
     void ShowFiles(const QString& countText, const QStringList& lines);
 
+    // text as one line of width: when it is too wide, its file name loses its middle to "…"
+    // (between whole characters), so that the count " (i/N)" and the step after it stay.
+    static QString ElidedLine(const QString& text, const QFontMetrics& metrics, int width);
+
     // Escape: ignored until closing is permitted.
     void reject() override;
     // Centred on the owner: Qt's own placement allows for a title bar that this window lacks.
@@ -64,6 +69,8 @@ private:
     void FormCreate();
     bool UserMayClose() const;
     void CancelClicked();
+    // Shows text in label, elided to its width; the whole text in its tool tip then.
+    void SetLineText(QLabel* label, const QString& text);
     // Places the bar and the button below lineCount lines and sizes the window to them.
     void LayOutLines(int lineCount);
     void CentreOnOwner();

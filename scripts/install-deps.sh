@@ -11,7 +11,7 @@ PACKAGES="
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   ffmpeg x264 lame hyperfine time
   gstreamer1.0-tools gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
-  xvfb xauth x11-utils imagemagick fonts-wqy-microhei
+  xvfb xauth x11-utils xdotool openbox imagemagick fonts-wqy-microhei
   dbus-daemon dbus-bin
   desktop-file-utils shared-mime-info dpkg-dev file
   lintian appstream man-db groff-base

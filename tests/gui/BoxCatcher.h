@@ -1,22 +1,46 @@
 #pragma once
-// Records and closes the message boxes a piece of code shows (they are modal: a timer finds them).
+// Records and closes the message boxes a piece of code shows (a timer finds them: the
+// modal one, or one shown without modality while another program is active).
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
 
 struct TCaughtBox {
     QString title;
-    QString text;
+    QString text;  // the whole report: the heading, then a scrolling area's text, if any
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     bool wordWrap = false;
     QRect frame;
     QString okText;  // the OK button's text, as Qt's translation has it
+    bool scrolls = false;  // the entries are in a scrolling text area
+    bool modal = false;
 };
+
+// The box shown now: the modal one, or else a visible one without modality.
+inline QMessageBox* ShownBox()
+{
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        return box;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+// The entries of a long report, which ShowReport puts below the heading; null when there are none.
+inline QPlainTextEdit* EntriesArea(QMessageBox* box)
+{
+    return box->findChild<QPlainTextEdit*>(QStringLiteral("ReportEntries"));
+}
 
 class TBoxCatcher : public QObject {
 public:
@@ -39,10 +63,16 @@ public:
 private:
     void CloseActiveBox()
     {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QMessageBox* box = ShownBox();
         if (!box || !box->isVisible())
             return;
         TCaughtBox caught{box->windowTitle(), box->text(), box->icon(), box->standardButtons(), false, box->frameGeometry(), {}};
+        caught.modal = box->isModal();
+        if (QPlainTextEdit* area = EntriesArea(box)) {
+            // The report's lines end in CR; the area gives them back ending in LF.
+            caught.text += QLatin1Char('\r') + area->toPlainText().replace(QLatin1Char('\n'), QLatin1Char('\r'));
+            caught.scrolls = true;
+        }
         if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
             caught.wordWrap = label->wordWrap();
         if (QAbstractButton* ok = box->button(QMessageBox::Ok))

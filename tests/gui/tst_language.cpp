@@ -173,7 +173,7 @@ void TestLanguage::qtTextsFollowTheFirstLanguage()
     ShowReport(TReportKind::Information, QStringLiteral("text"));
     ShowReport(TReportKind::Error, QStringLiteral("text"));
     QCOMPARE(boxes.Boxes.size(), 2);
-    // The titles are the program's own in every language.
+    // The titles follow the user's language (en_US here), not the translations installed.
     QCOMPARE(boxes.Boxes[0].title, QStringLiteral("Information"));
     QCOMPARE(boxes.Boxes[1].title, QStringLiteral("Error"));
     QCOMPARE(boxes.Boxes[0].okText, ok);

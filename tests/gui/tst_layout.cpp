@@ -36,6 +36,9 @@ private slots:
     void formFontHasChineseGlyphs();
     void progressWindow();
     void progressLabelsCutLongTexts();
+    void longNamesElidedInTheMiddle_data();
+    void longNamesElidedInTheMiddle();
+    void accessibleNames();
     void fileLines_data();
     void fileLines();
     void centredOnOwnerAsItGrows();
@@ -201,7 +204,8 @@ void TestLayout::progressWindow()
     owner.move(100, 100);
     owner.show();
     Tm_WaitingDialog dialog(&owner);
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("m_WaitingDialog"));
+    // A real title for task switchers and screen readers, though no title bar shows it.
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("正在转换 - Tovrane"));
     QCOMPARE(dialog.size(), QSize(312, 150));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     const Qt::WindowFlags flags = dialog.windowFlags();
@@ -238,9 +242,11 @@ void TestLayout::progressLabelsCutLongTexts()
 {
     Tm_WaitingDialog dialog(nullptr);
     dialog.show();
-    const QString longText = QStringLiteral("进度：") + QString(200, QChar(0x957F)) + QStringLiteral(".pmp (1/1)");
+    const QString name = QString(200, QChar(0x957F)) + QStringLiteral(".pmp");
+    const QString longText = QStringLiteral("进度：") + name + QStringLiteral(" (1/1)");
     // Markup is shown as it is.
-    const QStringList longLines(Tm_WaitingDialog::MAX_FILE_LINES, QStringLiteral("<b>") + longText);
+    const QString longLine = QStringLiteral("<b>") + name + QStringLiteral(" (3/6) 压缩音频数据");
+    const QStringList longLines(Tm_WaitingDialog::MAX_FILE_LINES, longLine);
     dialog.ShowFiles(longText, longLines);
     QCoreApplication::processEvents();
     for (QLabel* label : QList<QLabel*>{dialog.Count} + dialog.FileLines.mid(0, longLines.size())) {
@@ -248,9 +254,88 @@ void TestLayout::progressLabelsCutLongTexts()
         QCOMPARE(label->minimumSize(), label->maximumSize());
         QVERIFY(!label->wordWrap());
         QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
     }
-    QCOMPARE(dialog.Count->text(), longText);
-    QCOMPARE(dialog.FileLines.at(longLines.size() - 1)->text(), longLines.last());
+    // The name loses its middle; the count and the step stay, and the whole text is the hint.
+    const QString count = dialog.Count->text();
+    QVERIFY2(count.startsWith(QStringLiteral("进度：长")) && count.endsWith(QStringLiteral("长.pmp (1/1)")) &&
+                 count.contains(QStringLiteral("…")),
+             qPrintable(count));
+    QCOMPARE(dialog.Count->toolTip(), longText);
+    QCOMPARE(dialog.Count->accessibleName(), longText);
+    const QString line = dialog.FileLines.at(longLines.size() - 1)->text();
+    QVERIFY2(line.startsWith(QStringLiteral("<b>长")) && line.endsWith(QStringLiteral(".pmp (3/6) 压缩音频数据")) &&
+                 line.contains(QStringLiteral("…")),
+             qPrintable(line));
+    QCOMPARE(dialog.FileLines.at(longLines.size() - 1)->toolTip(), longLine);
+
+    // A text that fits is shown whole, without a hint.
+    dialog.ShowFiles(QStringLiteral("进度：a.pmp (1/1)"), {QStringLiteral("处理：合成MP4")});
+    QCOMPARE(dialog.Count->text(), QStringLiteral("进度：a.pmp (1/1)"));
+    QCOMPARE(dialog.Count->toolTip(), QString());
+    QCOMPARE(dialog.Process->text(), QStringLiteral("处理：合成MP4"));
+}
+
+void TestLayout::longNamesElidedInTheMiddle_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("kept");  // the end that stays whole
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\xAC");         // a character of two UTF-16 units
+    const QString accented = QString::fromUtf8("e\xCC\x81");              // e and a combining acute accent
+    QTest::newRow("Chinese, one file") << QStringLiteral("进度：") + QString(80, QChar(0x957F)) + QStringLiteral(".pmp (12/345)")
+                                       << QStringLiteral(".pmp (12/345)");
+    QTest::newRow("English, one file") << QStringLiteral("File: ") + QString(120, 'x') + QStringLiteral(".pmp (1/2)")
+                                       << QStringLiteral(".pmp (1/2)");
+    QTest::newRow("running line with its step")
+        << QString(90, QChar(0x957F)) + QStringLiteral(".pmp (3/6) 压缩音频数据") << QStringLiteral(".pmp (3/6) 压缩音频数据");
+    QTest::newRow("surrogate pairs") << QStringLiteral("进度：") + emoji.repeated(80) + QStringLiteral(".pmp (1/1)")
+                                     << QStringLiteral(".pmp (1/1)");
+    QTest::newRow("combining marks") << QStringLiteral("进度：") + accented.repeated(120) + QStringLiteral(".pmp (1/1)")
+                                     << QStringLiteral(".pmp (1/1)");
+    QTest::newRow("no count") << QStringLiteral("处理：") + QString(120, QChar(0x957F)) << QString();
+}
+
+void TestLayout::longNamesElidedInTheMiddle()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, kept);
+    const QFontMetrics metrics(FormFont());
+    const int width = 281;
+    const QString shown = Tm_WaitingDialog::ElidedLine(text, metrics, width);
+    QVERIFY2(metrics.horizontalAdvance(shown) <= width, qPrintable(shown));
+    QVERIFY2(shown.endsWith(kept), qPrintable(shown));
+    QCOMPARE(shown.count(QStringLiteral("…")), 1);
+    QVERIFY(shown.startsWith(text.left(3)));
+    // Whole characters on both sides of the "…": no half of a pair, no mark without its letter.
+    const qsizetype cut = shown.indexOf(QStringLiteral("…"));
+    QVERIFY(cut > 0);
+    QVERIFY(!shown.at(cut - 1).isHighSurrogate());
+    QVERIFY(cut + 1 < shown.size());
+    QVERIFY(!shown.at(cut + 1).isLowSurrogate());
+    QVERIFY(!shown.at(cut + 1).isMark());
+    // The two sides are the start and the end of the text.
+    QVERIFY(text.startsWith(shown.left(cut)));
+    QVERIFY(text.endsWith(shown.mid(cut + 1)));
+    // A text that fits stays as it is.
+    QCOMPARE(Tm_WaitingDialog::ElidedLine(kept, metrics, width), kept);
+}
+
+// Screen readers name every control of both windows.
+void TestLayout::accessibleNames()
+{
+    Tm_MainForm form("/nowhere/");
+    Tm_WaitingDialog dialog(&form);
+    const auto name = [](QObject* control) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    QCOMPARE(name(form.VideoRateRadio), QStringLiteral("视频帧率"));
+    QCOMPARE(name(form.AudioBitrateRadio), QStringLiteral("MP3-->AAC 压缩码率"));
+    QCOMPARE(name(form.Image1), QStringLiteral("选择 PMP 文件"));
+    QCOMPARE(name(dialog.Panel1), QStringLiteral("进度"));
+    QCOMPARE(name(dialog.BatchProgressBar), QStringLiteral("转换进度"));
+    QCOMPARE(name(dialog.CancelButton), QStringLiteral("取消转换"));
+    QCOMPARE(name(&dialog), QStringLiteral("正在转换 - Tovrane"));
 }
 
 namespace {

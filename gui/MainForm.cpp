@@ -178,7 +178,11 @@ void Tm_MainForm::JoinBatch(std::vector<std::string> paths)
     std::vector<bool> skip(files.size(), false);
     Asking = true;
     PlaceUnwritable(files, outputs, outputDirs, taken);
-    const bool join = AskAboutExistingOutputs(outputs, skip);
+    // Over the progress window, which is modal; paths from a second start may come
+    // while the user works elsewhere.
+    QWidget* owner = m_WaitingDialog ? static_cast<QWidget*>(m_WaitingDialog) : this;
+    const bool join = AskAboutExistingOutputs(outputs, skip, owner,
+                                              QGuiApplication::applicationState() == Qt::ApplicationActive);
     Asking = false;
     // The batch may have ended or stopped while the questions were open: the paths start the next one.
     if (join && !(Worker && Worker->Join(std::move(files), std::move(outputs), std::move(outputDirs), std::move(skip)))) {
@@ -248,7 +252,8 @@ void Tm_MainForm::PlaceUnwritable(const std::vector<std::string>& files, std::ve
     }
 }
 
-bool Tm_MainForm::AskAboutExistingOutputs(const std::vector<std::string>& outputs, std::vector<bool>& skip)
+bool Tm_MainForm::AskAboutExistingOutputs(const std::vector<std::string>& outputs, std::vector<bool>& skip,
+                                          QWidget* owner, bool takeFocus)
 {
     // Looked at once: the answer applies to what was asked about.
     std::vector<bool> there(outputs.size(), false);
@@ -260,7 +265,7 @@ bool Tm_MainForm::AskAboutExistingOutputs(const std::vector<std::string>& output
     }
     if (names.isEmpty())
         return true;
-    switch (AskReplace(this, names)) {
+    switch (AskReplace(owner, names, takeFocus)) {
         case TReplaceAnswer::Cancel:
             return false;
         case TReplaceAnswer::Replace:
@@ -291,7 +296,7 @@ void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
     Asking = true;
     PlaceUnwritable(FileList, outputs, outputDirs);
     std::vector<bool> skip(FileList.size(), false);
-    const bool start = AskAboutExistingOutputs(outputs, skip);
+    const bool start = AskAboutExistingOutputs(outputs, skip, this);
     Asking = false;
     if (!start) {
         EndBatch();

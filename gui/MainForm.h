@@ -60,7 +60,9 @@ private:
                          std::vector<std::string>& outputDirs, const std::vector<std::string>& taken = {});
     // Asks once when some of the outputs are there already; false when the
     // batch is not to start. A file to be left out gets its skip set.
-    bool AskAboutExistingOutputs(const std::vector<std::string>& outputs, std::vector<bool>& skip);
+    // The question comes from owner; without takeFocus it leaves the keyboard where it is.
+    bool AskAboutExistingOutputs(const std::vector<std::string>& outputs, std::vector<bool>& skip,
+                                 QWidget* owner, bool takeFocus = true);
     // Files converted at once: TOVRANE_JOBS, or one a CPU.
     static int Jobs();
 

@@ -1,6 +1,7 @@
 #include "ReplaceQuestion.h"
 
 #include "FormFont.h"
+#include "QuietDialog.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -20,7 +21,7 @@ QString Tr(const char* text, int n = -1)
 
 }  // namespace
 
-TReplaceAnswer AskReplace(QWidget* owner, const QStringList& mp4Names)
+TReplaceAnswer AskReplace(QWidget* owner, const QStringList& mp4Names, bool takeFocus)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Tovrane"), QString(), QMessageBox::NoButton, owner);
     box.setFont(FormFont());
@@ -39,7 +40,10 @@ TReplaceAnswer AskReplace(QWidget* owner, const QStringList& mp4Names)
     // A stray Enter replaces nothing.
     box.setDefaultButton(skip);
     box.setEscapeButton(cancel);
-    box.exec();
+    if (takeFocus)
+        box.exec();
+    else
+        ExecWithoutFocus(box);
     if (box.clickedButton() == replace)
         return TReplaceAnswer::Replace;
     if (box.clickedButton() == skip)

@@ -12,5 +12,5 @@ enum class TReplaceAnswer {
 };
 
 // Asks once about the MP4s named (file names); Skip is the default button,
-// Escape cancels.
-TReplaceAnswer AskReplace(QWidget* owner, const QStringList& mp4Names);
+// Escape cancels. Without takeFocus the box leaves the keyboard where it is.
+TReplaceAnswer AskReplace(QWidget* owner, const QStringList& mp4Names, bool takeFocus = true);

@@ -75,6 +75,8 @@ private slots:
     void severalAtOnce_data();
     void severalAtOnce();
     void dropOntoTheProgressWindowJoins();
+    void joinedFilesAskBeforeReplacing_data();
+    void joinedFilesAskBeforeReplacing();
     void cancel_data();
     void cancel();
     void replaceQuestion_data();
@@ -552,6 +554,48 @@ void TestDrop::dropOntoTheProgressWindowJoins()
     QCOMPARE(Calls("MP4Box").size(), size_t(3));
     for (const char* name : {"a.mp4", "b.mp4", "c.mp4"})
         QVERIFY2(QFileInfo::exists(Work->filePath(QStringLiteral("in/") + name)), name);
+}
+
+void TestDrop::joinedFilesAskBeforeReplacing_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("skip") << QStringLiteral("跳过")
+                          << QStringLiteral("恭喜你，成功转换了 3 个文件\r跳过了 1 个已有 MP4 的文件") << false;
+    QTest::newRow("replace") << QStringLiteral("替换") << QStringLiteral("恭喜你，成功转换了 4 个文件") << true;
+    QTest::newRow("cancel: nothing joins") << QStringLiteral("取消") << QStringLiteral("恭喜你，成功转换了 2 个文件")
+                                           << false;
+}
+
+// The question of a drop comes for files that join, too, over the progress window.
+void TestDrop::joinedFilesAskBeforeReplacing()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, report);
+    QFETCH(bool, replaced);
+    qputenv("FAKE_MP4BOX_SLEEP", "1");
+    const QList<QUrl> first = MakeInputs({"a.pmp", "b.pmp"});
+    const QList<QUrl> joined = MakeInputs({"c.pmp", "d.pmp"});
+    const std::string earlier = QFile::encodeName(Work->filePath("in/c.mp4")).toStdString();
+    testfile::write_file(earlier, "earlier MP4\n");
+    Boxes->Answers = {answer};
+    TBatchWatcher watcher;
+    bool dropped = false;
+    watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
+        if (!dropped && dialog.Count->text() == QStringLiteral("进度：a.pmp (1/2)")) {
+            dropped = true;
+            QVERIFY(Drop(dialog, joined));
+        }
+    };
+
+    RunBatch(first);
+
+    QVERIFY(dropped);
+    QCOMPARE(Boxes->Questions.size(), 1);
+    QCOMPARE(Boxes->Questions.at(0).text, QStringLiteral("1 个文件的 MP4 已存在：\nc.mp4"));
+    QCOMPARE(Boxes->Boxes.at(0).text, report);
+    QCOMPARE(testfile::read_file(earlier).value_or("") == "earlier MP4\n", !replaced);
 }
 
 void TestDrop::cancel_data()

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pmp.h"
+#include "work_files.h"
 #include "writers.h"
 
 namespace quorvil {
@@ -106,9 +107,10 @@ void split(Source& in, const std::string& path, Outputs& out, const Printer& pri
     Tracks t;
     t.aac = pmp::rd32(header + pmp::OFF_AUDIO_FORMAT) != 0;
     t.rate = pmp::rd32(header + pmp::OFF_AUDIO_RATE);
-    bool opened = (t.video = out.open(path + ".264")) != nullptr;
+    bool opened = (t.video = out.open(path + work_files::VIDEO)) != nullptr;
+    const char* extension = t.aac ? work_files::AAC : work_files::MP3;
     for (uint32_t n = 0; opened && n < tracks; ++n)
-        opened = (t.audio[n] = out.open(path + "." + std::to_string(n) + (t.aac ? ".aac" : ".mp3"))) != nullptr;
+        opened = (t.audio[n] = out.open(path + work_files::stream_suffix(n, extension))) != nullptr;
     if (!opened) {
         print("can not open output file\n");
         out.close_all();

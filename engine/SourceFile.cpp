@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "read_at.h"
+
 namespace tovrane {
 
 int OpenSourceFile(const std::string& P, uint64_t& size) {
@@ -20,13 +22,7 @@ int OpenSourceFile(const std::string& P, uint64_t& size) {
 }
 
 bool ReadAt(int fd, uint64_t offset, unsigned char* buffer, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t got = pread(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
-        if (got <= 0) return false;
-        done += static_cast<size_t>(got);
-    }
-    return true;
+    return bytes::read_at(fd, buffer, size, offset) == static_cast<ssize_t>(size);
 }
 
 }  // namespace tovrane

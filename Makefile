@@ -19,13 +19,12 @@ build: configure
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The windows and the worker thread under ThreadSanitizer.
-TSAN_TESTS = tst_layout tst_drop tst_startup tst_session_end tst_thread_start tst_language tst_wayland \
-  tst_report_box tst_report_focus Tovrane tovrane-cli
+# The windows and the worker thread under ThreadSanitizer: the tests labelled
+# "window" (tests/gui), and the target window-tests, which builds what they run.
 test-tsan: deps
 	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVRANE_TSAN=ON >/dev/null
-	@cmake --build $(BUILD)-tsan -j $(JOBS) --target $(TSAN_TESTS)
-	@cd $(BUILD)-tsan && ctest --output-on-failure -R '^gui\.'
+	@cmake --build $(BUILD)-tsan -j $(JOBS) --target window-tests
+	@cd $(BUILD)-tsan && ctest --output-on-failure -L window
 
 run: build
 	@sh scripts/run.sh $(BUILD)

@@ -9,6 +9,11 @@ constexpr uint32_t HEADER_SIZE = 56;
 constexpr uint32_t MAGIC = 0x6D706D70;  // "pmpm"
 constexpr uint32_t MAX_TRACKS = 10;     // audio track files written
 
+// Format codes.
+constexpr uint32_t VERSION_1 = 1;       // the only version read
+constexpr uint32_t VIDEO_H264 = 1;      // the only video format read
+constexpr uint32_t AUDIO_MP3 = 0;       // any other audio format is AAC
+
 // Header field offsets.
 constexpr uint32_t OFF_MAGIC = 0;
 constexpr uint32_t OFF_VERSION = 4;
@@ -32,5 +37,8 @@ inline uint32_t rd32(const uint8_t* p) {
 
 // An index entry's packet size (bit 0 is not part of it).
 inline uint32_t packet_size(uint32_t entry) { return entry >> 1; }
+
+// Where the index of frame_count entries ends and the packets begin.
+inline uint64_t index_end(uint32_t frame_count) { return HEADER_SIZE + uint64_t(4) * frame_count; }
 
 }  // namespace quorvil::pmp

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "pmp.h"
+#include "pmp_rules.h"
+#include "work_files.h"
 #include "writers.h"
 
 namespace quorvil {
@@ -52,7 +54,8 @@ bool write_packet(const uint8_t* pkt, uint64_t size, uint64_t streams, Tracks& t
 bool split_packets(Source& in, uint32_t frame_count, uint64_t streams, Tracks& t, const Printer& print) {
     const uint64_t index_bytes = uint64_t(4) * frame_count;
     const uint64_t file_size = in.size();
-    if (frame_count == 0 || pmp::HEADER_SIZE + index_bytes > file_size) {
+    pmp::WholePackets packets(frame_count, file_size);
+    if (frame_count == 0 || packets.incomplete()) {
         print("read index fail");
         return true;
     }
@@ -79,8 +82,11 @@ bool split_packets(Source& in, uint32_t frame_count, uint64_t streams, Tracks& t
     }
 
     for (uint32_t i = 0; i < frame_count; ++i) {
-        const uint32_t size = pmp::packet_size(pmp::rd32(&index[4 * i]));
-        const uint8_t* packet = size == 0 || size > capacity ? nullptr : in.take(size);
+        const uint32_t entry = pmp::rd32(&index[4 * i]);
+        // A packet that lies whole in the file fits in the capacity.
+        if (!packets.take(entry)) break;
+        const uint32_t size = pmp::packet_size(entry);
+        const uint8_t* packet = in.take(size);
         if (!packet) break;
         if (!write_packet(packet, size, streams, t)) return false;
     }
@@ -95,8 +101,7 @@ void split(Source& in, const std::string& path, Outputs& out, const Printer& pri
         print("error pmp header\n");
         return;
     }
-    if (pmp::rd32(header + pmp::OFF_MAGIC) != pmp::MAGIC || pmp::rd32(header + pmp::OFF_VERSION) != 1 ||
-        pmp::rd32(header + pmp::OFF_VIDEO_FORMAT) != 1) {
+    if (!pmp::is_pmp_avc(header)) {
         print("not a pmpavc file\n");
         return;
     }
@@ -104,11 +109,12 @@ void split(Source& in, const std::string& path, Outputs& out, const Printer& pri
     const uint32_t tracks = std::min(streams, pmp::MAX_TRACKS);
 
     Tracks t;
-    t.aac = pmp::rd32(header + pmp::OFF_AUDIO_FORMAT) != 0;
+    t.aac = pmp::rd32(header + pmp::OFF_AUDIO_FORMAT) != pmp::AUDIO_MP3;
     t.rate = pmp::rd32(header + pmp::OFF_AUDIO_RATE);
-    bool opened = (t.video = out.open(path + ".264")) != nullptr;
+    bool opened = (t.video = out.open(path + work_files::VIDEO)) != nullptr;
+    const char* extension = t.aac ? work_files::AAC : work_files::MP3;
     for (uint32_t n = 0; opened && n < tracks; ++n)
-        opened = (t.audio[n] = out.open(path + "." + std::to_string(n) + (t.aac ? ".aac" : ".mp3"))) != nullptr;
+        opened = (t.audio[n] = out.open(path + work_files::stream_suffix(n, extension))) != nullptr;
     if (!opened) {
         print("can not open output file\n");
         out.close_all();

@@ -2,10 +2,12 @@
 
 #include <set>
 
-#include "pmp.h"
+#include "work_files.h"
 
 namespace tovrane {
 namespace {
+
+namespace work_files = quorvil::work_files;
 
 bool IsMp4Extension(const std::string& extension) {
     if (extension.size() != 4) return false;
@@ -44,27 +46,22 @@ std::string OutputPath(const std::string& P) {
 }
 
 std::string StreamPath(const std::string& P, int n, const std::string& extension) {
-    return P + "." + std::to_string(n) + "." + extension;
+    return P + work_files::stream_suffix(static_cast<uint32_t>(n), extension);
 }
 
-std::string VideoPath(const std::string& P) { return P + ".264"; }
+std::string VideoPath(const std::string& P) { return P + work_files::VIDEO; }
 
-std::string MuxPath(const std::string& P) { return P + ".mux.mp4"; }
+std::string MuxPath(const std::string& P) { return P + work_files::MUX; }
 
-std::string PartPath(const std::string& path) { return path + ".part"; }
+std::string PartPath(const std::string& path) { return path + work_files::PART; }
 
 std::vector<std::string> WorkFilePaths(const std::string& P) {
-    std::vector<std::string> paths = {VideoPath(P)};
-    for (int n = 0; n < static_cast<int>(quorvil::pmp::MAX_TRACKS); ++n) {
-        for (const char* extension : {"mp3", "aac", "m4a", "wav"}) paths.push_back(StreamPath(P, n, extension));
-        paths.push_back(PartPath(StreamPath(P, n, "m4a")));
-    }
-    paths.push_back(MuxPath(P));
-    paths.push_back(PartPath(MuxPath(P)));
+    std::vector<std::string> paths;
+    for (const std::string& suffix : work_files::suffixes()) paths.push_back(P + suffix);
     return paths;
 }
 
-std::string LockPath(const std::string& P) { return P + ".lock"; }
+std::string LockPath(const std::string& P) { return P + work_files::LOCK; }
 
 std::string IncompletePath(const std::string& out) {
     const std::string mp4 = ".mp4";

@@ -5,6 +5,7 @@
 
 #include "SourceFile.h"
 #include "pmp.h"
+#include "pmp_rules.h"
 
 namespace tovrane {
 namespace {
@@ -13,38 +14,23 @@ namespace pmp = quorvil::pmp;
 
 constexpr size_t INDEX_BLOCK_ENTRIES = 4096;
 
-bool IsPmpAvc(const unsigned char* header) {
-    return pmp::rd32(header + pmp::OFF_MAGIC) == pmp::MAGIC && pmp::rd32(header + pmp::OFF_VERSION) == 1 &&
-           pmp::rd32(header + pmp::OFF_VIDEO_FORMAT) == 1;
-}
-
-// Counts the packets of the index at fd that lie whole in a file of fileSize bytes.
+// Counts the packets of the index at fd that lie whole in a file of fileSize
+// bytes, by the split's own rule.
 void CountWholePackets(int fd, uint64_t fileSize, TSourceCheck& check) {
-    const uint64_t indexEnd = pmp::HEADER_SIZE + 4 * uint64_t(check.FrameCount);
-    if (indexEnd > fileSize) {
-        check.Incomplete = true;
-        return;
-    }
-    uint64_t packetsEnd = indexEnd;
+    pmp::WholePackets packets(check.FrameCount, fileSize);
+    bool more = !packets.incomplete();
     unsigned char block[4 * INDEX_BLOCK_ENTRIES];
-    for (uint32_t first = 0; first < check.FrameCount; first += INDEX_BLOCK_ENTRIES) {
+    for (uint32_t first = 0; more && first < check.FrameCount; first += INDEX_BLOCK_ENTRIES) {
         const size_t entries = std::min<uint64_t>(INDEX_BLOCK_ENTRIES, check.FrameCount - first);
         if (!ReadAt(fd, pmp::HEADER_SIZE + 4 * uint64_t(first), block, 4 * entries)) {
             // The file shrank while it was read.
             check.Incomplete = true;
-            return;
+            break;
         }
-        for (size_t i = 0; i < entries; ++i) {
-            const uint32_t size = pmp::packet_size(pmp::rd32(block + 4 * i));
-            if (size == 0) return;
-            packetsEnd += size;
-            if (packetsEnd > fileSize) {
-                check.Incomplete = true;
-                return;
-            }
-            ++check.WholePackets;
-        }
+        for (size_t i = 0; more && i < entries; ++i) more = packets.take(pmp::rd32(block + 4 * i));
     }
+    check.WholePackets = packets.count();
+    check.Incomplete = check.Incomplete || packets.incomplete();
 }
 
 TSourceProblem ProblemOf(TOpenFailure failure) {
@@ -77,7 +63,7 @@ TSourceCheck CheckSource(const std::string& P) {
     unsigned char header[pmp::HEADER_SIZE];
     if (!ReadAt(fd, 0, header, sizeof header) || pmp::rd32(header + pmp::OFF_MAGIC) != pmp::MAGIC) {
         check.Problem = TSourceProblem::NotPmp;
-    } else if (!IsPmpAvc(header)) {
+    } else if (!pmp::is_pmp_avc(header)) {
         check.Problem = TSourceProblem::Unsupported;
     } else {
         check.FrameCount = pmp::rd32(header + pmp::OFF_FRAME_COUNT);

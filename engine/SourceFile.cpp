@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "FileTests.h"
+#include "read_at.h"
 
 namespace tovrane {
 
@@ -47,13 +48,7 @@ int OpenSourceFile(const std::string& P, uint64_t& size, TOpenFailure& failure) 
 }
 
 bool ReadAt(int fd, uint64_t offset, unsigned char* buffer, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t got = pread(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
-        if (got <= 0) return false;
-        done += static_cast<size_t>(got);
-    }
-    return true;
+    return bytes::read_at(fd, buffer, size, offset) == static_cast<ssize_t>(size);
 }
 
 }  // namespace tovrane

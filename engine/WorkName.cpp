@@ -3,12 +3,12 @@
 #include <QCryptographicHash>
 #include <QByteArray>
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "FileTests.h"
 #include "Paths.h"
+#include "work_files.h"
 
 namespace tovrane {
 namespace {
@@ -17,12 +17,9 @@ const char* const SHORT_PREFIX = "tovrane-";
 // Hex digits of the hash kept: 128 bits.
 constexpr qsizetype HASH_DIGITS = 32;
 
-// The longest file name among P's work files.
+// The longest file name among P's work files and its lock.
 size_t LongestWorkName(const std::string& P) {
-    size_t longest = 0;
-    for (const std::string& name : {PartPath(MuxPath(P)), PartPath(StreamPath(P, 9, "m4a")), LockPath(P)})
-        longest = std::max(longest, FileNamePart(name).size());
-    return longest;
+    return FileNamePart(P).size() + quorvil::work_files::longest_suffix();
 }
 
 // "tovrane-" and a hash of text.

@@ -1,13 +1,10 @@
 #include "adts_header.h"
 
-#include <iterator>
+#include "adts_rates.h"
 
 namespace outside {
 namespace {
 
-// Sampling frequency index -> Hz.
-constexpr int ADTS_RATES[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
-                              22050, 16000, 12000, 11025, 8000,  7350};
 // Channel configuration -> channels.
 constexpr int ADTS_CHANNELS[] = {0, 1, 2, 3, 4, 5, 6, 8};
 
@@ -24,12 +21,12 @@ bool read_adts_header(const uint8_t* data, size_t size, AdtsHeader& header) {
                         (data[5] >> 5);
     const int raw_blocks = (data[6] & 0x03) + 1;
     header.header_size = has_crc ? ADTS_HEADER_SIZE + 2 : ADTS_HEADER_SIZE;
-    return header.rate_index < static_cast<int>(std::size(ADTS_RATES)) && header.channel_config != 0 &&
+    return header.rate_index < static_cast<int>(bytes::ADTS_RATE_COUNT) && header.channel_config != 0 &&
            raw_blocks == 1 && header.frame_size >= header.header_size;
 }
 
 int adts_sample_rate(const AdtsHeader& header) {
-    return ADTS_RATES[header.rate_index];
+    return static_cast<int>(bytes::ADTS_RATES[header.rate_index]);
 }
 
 int adts_channels(const AdtsHeader& header) {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "h264_bits.h"
+#include "bit_reader.h"
 #include "h264_nal.h"
 #include "tool_error.h"
 
@@ -34,7 +34,7 @@ ChromaFormat read_chroma_format(const std::vector<uint8_t>& sps) {
     ChromaFormat format;
     if (!has_chroma_format(sps[1]))
         return format;
-    PayloadBits bits(sps.data() + 1, sps.size() - 1);
+    bytes::BitReader bits(sps.data() + 1, sps.size() - 1, bytes::BitReader::Escapes::Removed);
     // profile_idc, the constraint flags, level_idc, seq_parameter_set_id
     const bool read = bits.bits(24) && bits.unsigned_golomb();
     std::optional<uint32_t> chroma = read ? bits.unsigned_golomb() : std::nullopt;

@@ -4,21 +4,20 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "start_code.h"
+
 namespace outside {
 
-enum NalType : int {
-    NAL_SLICE = 1,
-    NAL_PARTITION_A = 2,
-    NAL_IDR_SLICE = 5,
-    NAL_SEI = 6,
-    NAL_SPS = 7,
-    NAL_PPS = 8,
-    NAL_AUD = 9,
-};
+using bytes::NalType;
+using enum bytes::NalType;
 
 // The position just after the first 00 00 01 that begins at or after FROM,
-// or END when there is none.
-const uint8_t* after_start_code(const uint8_t* from, const uint8_t* end);
+// or END when there is none. The reader finds a code that spans two reads
+// by keeping its bytes before the next search (h264_access_units.cpp).
+inline const uint8_t* after_start_code(const uint8_t* from, const uint8_t* end) {
+    const uint8_t* const code = bytes::find_start_code(from, end);
+    return code == end ? end : code + 3;
+}
 
 inline bool is_slice(int type) {
     return type >= NAL_SLICE && type <= NAL_IDR_SLICE;

@@ -1,6 +1,6 @@
 #include "h264_slice.h"
 
-#include "h264_bits.h"
+#include "bit_reader.h"
 #include "h264_nal.h"
 
 namespace outside {
@@ -8,7 +8,7 @@ namespace outside {
 std::optional<Slice> read_slice(const uint8_t* nal, size_t size) {
     if (size < 2)
         return std::nullopt;
-    PayloadBits bits(nal + 1, size - 1);
+    bytes::BitReader bits(nal + 1, size - 1, bytes::BitReader::Escapes::Removed);
     const std::optional<uint32_t> first_mb = bits.unsigned_golomb();
     const std::optional<uint32_t> type = first_mb ? bits.unsigned_golomb() : std::nullopt;
     const std::optional<uint32_t> pps_id = type ? bits.unsigned_golomb() : std::nullopt;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "h264_nal.h"
+#include "read_at.h"
 #include "tool_error.h"
 
 namespace outside {
@@ -28,23 +29,15 @@ constexpr uint64_t SPLIT_SIZE = 4 << 20;
 bool starts_picture(const uint8_t* nal) {
     const int type = nal[0] & 0x1F;
     // first_mb_in_slice is ue(v): 0 is the single bit 1.
-    return (type == 1 || type == 5) && (nal[1] & 0x80);
+    return (type == NAL_SLICE || type == NAL_IDR_SLICE) && (nal[1] & 0x80);
 }
 
 // Up to SIZE bytes at OFFSET; fewer only where the file ends.
 size_t read_at(int fd, const std::string& path, uint8_t* data, size_t size, uint64_t offset) {
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t result = pread(fd, data + got, size - got, static_cast<off_t>(offset + got));
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result < 0)
-            throw ToolError("cannot read " + quoted(path) + ": " + std::strerror(errno));
-        if (result == 0)
-            break;
-        got += static_cast<size_t>(result);
-    }
-    return got;
+    const ssize_t got = bytes::read_at(fd, data, size, offset);
+    if (got < 0)
+        throw ToolError("cannot read " + quoted(path) + ": " + std::strerror(errno));
+    return static_cast<size_t>(got);
 }
 
 // The pictures whose start code has its 01 byte in [BEGIN, END) of the file.

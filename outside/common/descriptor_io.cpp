@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "read_at.h"
+
 namespace outside {
 namespace {
 
@@ -19,17 +21,13 @@ struct Descriptor {
 
 int read_packet(void* opaque, uint8_t* buffer, int size) {
     Descriptor& file = *static_cast<Descriptor*>(opaque);
-    for (;;) {
-        const ssize_t got = pread(file.fd, buffer, static_cast<size_t>(size), file.position);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return AVERROR(errno);
-        if (got == 0)
-            return AVERROR_EOF;
-        file.position += got;
-        return static_cast<int>(got);
-    }
+    const ssize_t got = bytes::read_at(file.fd, buffer, static_cast<size_t>(size), static_cast<uint64_t>(file.position));
+    if (got < 0)
+        return AVERROR(errno);
+    if (got == 0)
+        return AVERROR_EOF;
+    file.position += got;
+    return static_cast<int>(got);
 }
 
 int write_packet(void* opaque, uint8_t* buffer, int size) {

@@ -269,6 +269,10 @@
         <source>把 PMP 文件或文件夹拖到这里，或点击选择文件</source>
         <translation>Drop PMP files or folders here, or click to choose files</translation>
     </message>
+    <message>
+        <source>选择 PMP 文件</source>
+        <translation>Choose PMP files</translation>
+    </message>
 </context>
 <context>
     <name>Tm_WaitingDialog</name>
@@ -290,6 +294,22 @@
             <numerusform>… and %n more</numerusform>
             <numerusform>… and %n more</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>正在转换 - Tovrane</source>
+        <translation>Converting - Tovrane</translation>
+    </message>
+    <message>
+        <source>进度</source>
+        <translation>Progress</translation>
+    </message>
+    <message>
+        <source>转换进度</source>
+        <translation>Conversion progress</translation>
+    </message>
+    <message>
+        <source>取消转换</source>
+        <translation>Cancel the conversion</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,11 @@
 // check the titles under LANG=zh_CN, zh_TW, en_US and C (EXPECTED_TITLES: zh or en).
 
 #include "BoxCatcher.h"
+#include "DropEvent.h"
+#include "MainForm.h"
+#include "fake_input.h"
+#include "fake_tools.h"
+#include "whole_file.h"
 #include "ReportBox.h"
 #include "StartUp.h"
 
@@ -68,6 +73,47 @@ void InspectBox(const std::function<void()>& show, const std::function<void(QMes
     QVERIFY2(inspected, "no box was shown");
 }
 
+// The box of a long report fits the screen with its OK button, and its entries
+// (text without the heading) scroll in the area below the heading.
+void CheckLongReport(QMessageBox& box, const QString& text)
+{
+    const QRect screen = box.screen()->availableGeometry();
+    QVERIFY2(screen.contains(box.frameGeometry()),
+             qPrintable(QStringLiteral("box %1 x %2 at %3, %4").arg(box.frameGeometry().width())
+                            .arg(box.frameGeometry().height()).arg(box.frameGeometry().x()).arg(box.frameGeometry().y())));
+    QPushButton* ok = qobject_cast<QPushButton*>(box.button(QMessageBox::Ok));
+    QVERIFY(ok && ok->isVisible());
+    const QRect okOnScreen(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+    QVERIFY(screen.contains(okOnScreen));
+    QVERIFY(box.geometry().contains(okOnScreen));
+
+    // The heading above, the entries (and the last line) in the area below it.
+    QCOMPARE(box.text(), HEADING);
+    QPlainTextEdit* area = EntriesArea(&box);
+    QVERIFY(area);
+    QVERIFY(area->isVisible());
+    QVERIFY(area->isReadOnly());
+    QVERIFY(area->textInteractionFlags() & Qt::TextSelectableByMouse);
+    QVERIFY(area->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    QVERIFY(area->mapTo(&box, QPoint(0, 0)).y() >
+            box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->geometry().bottom());
+    QVERIFY(area->mapTo(&box, QPoint(0, area->height())).y() <= ok->mapTo(&box, QPoint(0, 0)).y());
+    QCOMPARE(HEADING + QLatin1Char('\r') + area->toPlainText().replace(QLatin1Char('\n'), QLatin1Char('\r')), text);
+    QVERIFY(area->width() >= 320);
+
+    // The area scrolls to its last line.
+    QScrollBar* bar = area->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), 0);
+    QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(bar->value() > bar->maximum() / 2);
+    QVERIFY(area->viewport()->rect().contains(area->cursorRect()));
+    QCOMPARE(area->textCursor().block().text(), QStringLiteral("2 个文件已转换"));
+    area->verticalScrollBar()->setValue(0);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 4));
+    QVERIFY(bar->value() > 0);
+}
+
 }  // namespace
 
 class TestReportBox : public QObject {
@@ -75,6 +121,7 @@ class TestReportBox : public QObject {
 private slots:
     void init();
     void longReportFitsTheScreen();
+    void batchOfSixtyFailuresAndTwoGood();
     void entriesCanBeCopied();
     void fifteenLinesStayPlain_data();
     void fifteenLinesStayPlain();
@@ -95,43 +142,37 @@ void TestReportBox::init()
 void TestReportBox::longReportFitsTheScreen()
 {
     const QString text = SixtyFailuresReport();
-    InspectBox([&] { ShowReport(TReportKind::Error, text); }, [&](QMessageBox& box) {
-        const QRect screen = box.screen()->availableGeometry();
-        QVERIFY2(screen.contains(box.frameGeometry()),
-                 qPrintable(QStringLiteral("box %1 x %2 at %3, %4").arg(box.frameGeometry().width())
-                                .arg(box.frameGeometry().height()).arg(box.frameGeometry().x()).arg(box.frameGeometry().y())));
-        QPushButton* ok = qobject_cast<QPushButton*>(box.button(QMessageBox::Ok));
-        QVERIFY(ok && ok->isVisible());
-        const QRect okOnScreen(ok->mapToGlobal(QPoint(0, 0)), ok->size());
-        QVERIFY(screen.contains(okOnScreen));
-        QVERIFY(box.geometry().contains(okOnScreen));
+    InspectBox([&] { ShowReport(TReportKind::Error, text); }, [&](QMessageBox& box) { CheckLongReport(box, text); });
+}
 
-        // The heading above, the entries (and the last line) in the area below it.
-        QCOMPARE(box.text(), HEADING);
-        QPlainTextEdit* area = EntriesArea(&box);
-        QVERIFY(area);
-        QVERIFY(area->isVisible());
-        QVERIFY(area->isReadOnly());
-        QVERIFY(area->textInteractionFlags() & Qt::TextSelectableByMouse);
-        QVERIFY(area->textInteractionFlags() & Qt::TextSelectableByKeyboard);
-        QVERIFY(area->mapTo(&box, QPoint(0, 0)).y() >
-                box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->geometry().bottom());
-        QVERIFY(area->mapTo(&box, QPoint(0, area->height())).y() <= ok->mapTo(&box, QPoint(0, 0)).y());
-        QCOMPARE(HEADING + QLatin1Char('\r') + area->toPlainText().replace(QLatin1Char('\n'), QLatin1Char('\r')), text);
-        QVERIFY(area->width() >= 320);
-
-        // The area scrolls to its last line.
-        QScrollBar* bar = area->verticalScrollBar();
-        QVERIFY(bar->maximum() > 0);
-        QCOMPARE(bar->value(), 0);
-        QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
-        QVERIFY(bar->value() > bar->maximum() / 2);
-        QVERIFY(area->viewport()->rect().contains(area->cursorRect()));
-        QCOMPARE(area->textCursor().block().text(), QStringLiteral("2 个文件已转换"));
-        area->verticalScrollBar()->setValue(0);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 4));
-        QVERIFY(bar->value() > 0);
-    });
+// The same through a batch of the window: 60 files that are no PMP files, then 2 good ones.
+void TestReportBox::batchOfSixtyFailuresAndTwoGood()
+{
+    QTemporaryDir work;
+    const std::string app = work.filePath("app").toStdString();
+    fake_tools::Install(app);
+    Tm_MainForm form(app + "/");
+    form.show();
+    QList<QUrl> urls;
+    QString text = HEADING + QLatin1Char('\r');
+    for (int i = 1; i <= 62; ++i) {
+        const QString path = work.filePath(QStringLiteral("%1.pmp").arg(i, 2, 10, QLatin1Char('0')));
+        testfile::write_file(path.toStdString(), i <= 60 ? std::string("no PMP file\n") : testfile::FakePmp());
+        urls << QUrl::fromLocalFile(path);
+        if (i <= 60)
+            text += QLatin1Char('[') + path + QStringLiteral("]\r不是 PMP 文件\r");
+    }
+    text += QStringLiteral("2 个文件已转换");
+    bool shown = false;
+    InspectBox(
+        [&] {
+            QVERIFY(Drop(form, urls));
+            QTRY_VERIFY_WITH_TIMEOUT(shown, 60000);
+        },
+        [&](QMessageBox& box) {
+            shown = true;
+            CheckLongReport(box, text);
+        });
 }
 
 void TestReportBox::entriesCanBeCopied()

@@ -89,6 +89,7 @@ class TestReportFocus : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void reportLeavesTheFocusElsewhere_data();
     void reportLeavesTheFocusElsewhere();
     void reportTakesTheFocusWhileActive();
     void quietDialogReturnsItsResult();
@@ -116,14 +117,29 @@ void TestReportFocus::cleanupTestCase()
     WindowManager.waitForFinished(3000);
 }
 
+void TestReportFocus::reportLeavesTheFocusElsewhere_data()
+{
+    QTest::addColumn<bool>("joined");  // the box: the question for files that join, or else the report
+    QTest::newRow("the report") << false;
+    QTest::newRow("the question for files that join") << true;
+}
+
+// The box that comes up while another program is active: the report of the batch, or
+// the question about an MP4 of files that join it (as from a second start).
 void TestReportFocus::reportLeavesTheFocusElsewhere()
 {
+    QFETCH(bool, joined);
     QTemporaryDir work;
     const fs::path appDir = QFile::encodeName(work.filePath("app")).toStdString();
     const fs::path release = QFile::encodeName(work.filePath("release")).toStdString();
     InstallHeldTools(appDir, release);
     const std::string file = QFile::encodeName(work.filePath("clip.pmp")).toStdString();
     QVERIFY(testfile::write_file(file, PmpHeader()));
+    // A file to join, whose MP4 is there already.
+    const std::string joinedFile = QFile::encodeName(work.filePath("joined.pmp")).toStdString();
+    const std::string joinedMp4 = QFile::encodeName(work.filePath("joined.mp4")).toStdString();
+    QVERIFY(testfile::write_file(joinedFile, PmpHeader()));
+    QVERIFY(testfile::write_file(joinedMp4, "earlier MP4\n"));
 
     Tm_MainForm form(appDir.string() + "/");
     form.show();
@@ -132,7 +148,8 @@ void TestReportFocus::reportLeavesTheFocusElsewhere()
     // The other program: Return presses its default button, which ends it with status 7.
     QProcess other;
     QString otherWindow;
-    enum class TStage { Converting, OtherActive, Released, Reported, KeySent, Done } stage = TStage::Converting;
+    enum class TStage { Converting, OtherActive, Released, Reported, KeySent, Ending, Done } stage = TStage::Converting;
+    QString boxText;
     // What the box and the X server said when the report was up, and after the key.
     bool boxActive = true, boxModal = true, otherStillActive = false, boxStillShown = false;
     QString activeAtReport;
@@ -164,7 +181,10 @@ void TestReportFocus::reportLeavesTheFocusElsewhere()
                 // The batch goes on once the other program has the focus and Tovrane knows it.
                 if (ActiveWindow() != otherWindow || QGuiApplication::applicationState() == Qt::ApplicationActive)
                     return;
-                testfile::write_file(release, "");
+                if (joined)
+                    form.OpenFiles({joinedFile});
+                else
+                    testfile::write_file(release, "");
                 stage = TStage::Released;
                 return;
             case TStage::Released: {
@@ -182,6 +202,7 @@ void TestReportFocus::reportLeavesTheFocusElsewhere()
                 QMessageBox* box = ShownBox();
                 boxActive = box && box->isActiveWindow();
                 boxModal = box && box->isModal();
+                boxText = box ? box->text() : QString();
                 activeAtReport = ActiveWindow();
                 Output(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return")});
                 settle.start();
@@ -199,11 +220,26 @@ void TestReportFocus::reportLeavesTheFocusElsewhere()
                 QMessageBox* box = ShownBox();
                 boxStillShown = box && box->isVisible();
                 otherStillActive = activeAtReport == otherWindow;
+                if (!joined) {
+                    if (box)
+                        box->button(QMessageBox::Ok)->click();
+                    stage = TStage::Done;
+                    return;
+                }
+                // The question cancelled: nothing joins; the batch then ends with its report.
                 if (box)
-                    box->button(QMessageBox::Ok)->click();
-                stage = TStage::Done;
+                    box->escapeButton()->click();
+                testfile::write_file(release, "");
+                stage = TStage::Ending;
                 return;
             }
+            case TStage::Ending:
+                if (QMessageBox* box = ShownBox(); box && box->button(QMessageBox::Ok)) {
+                    boxText += QLatin1Char('|') + box->text();
+                    box->button(QMessageBox::Ok)->click();
+                    stage = TStage::Done;
+                }
+                return;
             case TStage::Done:
                 return;
         }
@@ -217,11 +253,15 @@ void TestReportFocus::reportLeavesTheFocusElsewhere()
         other.waitForFinished();
     }
 
-    QVERIFY2(!boxActive, "the report box took the focus");
+    QVERIFY2(!boxActive, "the box took the focus");
     QVERIFY(!boxModal);
     QVERIFY2(otherStillActive, qPrintable(QStringLiteral("active: %1, xmessage: %2").arg(activeAtReport, otherWindow)));
     QCOMPARE(otherExit, 7);
-    QVERIFY2(boxStillShown, "the key closed the report");
+    QVERIFY2(boxStillShown, "the key closed the box");
+    if (joined) {
+        QCOMPARE(boxText, QStringLiteral("1 个文件的 MP4 已存在：\njoined.mp4|恭喜你，成功转换了 1 个文件"));
+        QCOMPARE(testfile::read_file(joinedMp4).value_or(""), std::string("earlier MP4\n"));
+    }
     // The batch is over once the report is closed.
     QTRY_VERIFY(!ShownBox());
 }

@@ -329,6 +329,8 @@ void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
     connect(m_WaitingDialog, &Tm_WaitingDialog::PathsDropped, this, &Tm_MainForm::OpenFiles);
     // Ends when the worker closes the window, or at once when the application terminates.
     Worker = worker.get();
+    // Paths that came while the questions were open join it.
+    QMetaObject::invokeMethod(this, &Tm_MainForm::OpenPending, Qt::QueuedConnection);
     m_WaitingDialog->exec();
     Worker = nullptr;
 

@@ -10,6 +10,7 @@
 #include "MainForm.h"
 #include "RadioGroup.h"
 #include "ReportBox.h"
+#include "SelectedItem.h"
 #include "StartUp.h"
 #include "WaitingDialog.h"
 #include "fake_tools.h"
@@ -60,7 +61,7 @@ void TestLanguage::englishWindow()
     QCOMPARE(form.windowTitle(), QStringLiteral("Tovrane"));
     QCOMPARE(form.VideoRateRadio->title(), QStringLiteral("Video frame rate"));
     QCOMPARE(form.AudioBitrateRadio->title(), QStringLiteral("MP3-->AAC bitrate"));
-    QCOMPARE(form.VideoRateRadio->SelectedText(), QStringLiteral("Auto"));
+    QCOMPARE(SelectedText(*form.VideoRateRadio), QStringLiteral("Auto"));
     QCOMPARE(form.VideoRateRadio->Item(1)->text(), QStringLiteral("23.976"));
     QCOMPARE(form.Image1->toolTip(), QStringLiteral("Drop PMP files or folders here, or click to choose files"));
     Tm_WaitingDialog dialog(&form);

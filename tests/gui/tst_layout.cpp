@@ -7,6 +7,7 @@
 #include "MainForm.h"
 #include "RadioGroup.h"
 #include "ReportBox.h"
+#include "SelectedItem.h"
 #include "WaitingDialog.h"
 
 #include <QAccessible>
@@ -101,7 +102,7 @@ void TestLayout::radioGroups()
     QCOMPARE(group->geometry(), geometry);
     QCOMPARE(group->title(), caption);
     QCOMPARE(group->ItemIndex(), 0);
-    QCOMPARE(group->SelectedText(), items[0]);
+    QCOMPARE(SelectedText(*group), items[0]);
     int previousTop = -1;
     for (int i = 0; i < items.size(); ++i) {
         QRadioButton* item = group->Item(i);
@@ -115,7 +116,7 @@ void TestLayout::radioGroups()
 
     QTest::mouseClick(group->Item(2), Qt::LeftButton, {}, QPoint(6, group->Item(2)->height() / 2));
     QCOMPARE(group->ItemIndex(), 2);
-    QCOMPARE(group->SelectedText(), items[2]);
+    QCOMPARE(SelectedText(*group), items[2]);
     QVERIFY(!group->Item(0)->isChecked());
 }
 

@@ -13,6 +13,7 @@
 #include "SelectedItem.h"
 #include "StartUp.h"
 #include "WaitingDialog.h"
+#include "error_entry.h"
 #include "fake_tools.h"
 #include "fake_input.h"
 #include "whole_file.h"
@@ -109,7 +110,9 @@ void TestLanguage::englishReports_data()
 
     QTest::newRow("two good") << QByteArray() << "Information" << "Converted 2 files";
     QTest::newRow("second fails") << QByteArray("b.pmp.264") << "Error"
-                                  << "Errors during conversion:\r[%1/b.pmp]\rCould not build the MP4\r1 file converted";
+                                  << QStringLiteral("Errors during conversion:\r") +
+                                         ErrorEntry(QStringLiteral("%1/b.pmp"), QStringLiteral("Could not build the MP4")) +
+                                         QStringLiteral("1 file converted");
 }
 
 void TestLanguage::englishReports()

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <filesystem>
 
 #include "Choices.h"
+#include "CommandLine.h"
 
 const char* const USAGE =
     "usage: tovrane-cli [--fps RATE] [--bitrate RATE|copy] [--keep-mp3] [--jobs N]\n"
@@ -42,28 +42,29 @@ bool AllDigits(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-constexpr long long HIGHEST_FRAME_RATE = 1000;
+using tovrane::HIGHEST_FRAME_RATE;
+using tovrane::HIGHEST_RATE_TERM;
 // The bit rates the AAC encoder takes.
 constexpr long long LOWEST_BITRATE = 8000;
 constexpr long long HIGHEST_BITRATE = 1000000;
 
 // A frame rate the multiplexer takes: a decimal of at most 4 + 9 digits
-// (23.976, 25) or a fraction N/D (30000/1001), above 0 and at most 1000.
+// (23.976, 25) or a fraction N/D (30000/1001), above 0 and at most HIGHEST_FRAME_RATE.
 bool IsFrameRate(const std::string& text) {
     const size_t slash = text.find('/');
     if (slash != std::string::npos) {
         const std::string num = text.substr(0, slash), den = text.substr(slash + 1);
         if (!AllDigits(num) || !AllDigits(den) || num.size() > 10 || den.size() > 10) return false;
-        const long long n = std::stoll(num), d = std::stoll(den);
-        return n > 0 && d > 0 && n <= INT32_MAX && d <= INT32_MAX && n <= HIGHEST_FRAME_RATE * d;
+        const uint64_t n = std::stoull(num), d = std::stoull(den);
+        return n > 0 && d > 0 && n <= HIGHEST_RATE_TERM && d <= HIGHEST_RATE_TERM && n <= HIGHEST_FRAME_RATE * d;
     }
     const size_t dot = text.find('.');
     const std::string whole = text.substr(0, dot);
     const std::string fraction = dot == std::string::npos ? "0" : text.substr(dot + 1);
     if (!AllDigits(whole) || !AllDigits(fraction) || whole.size() > 4 || fraction.size() > 9) return false;
-    long long scale = 1;
+    uint64_t scale = 1;
     for (size_t i = 0; i < fraction.size(); ++i) scale *= 10;
-    const long long scaled = std::stoll(whole) * scale + std::stoll(fraction);
+    const uint64_t scaled = std::stoull(whole) * scale + std::stoull(fraction);
     return scaled > 0 && scaled <= HIGHEST_FRAME_RATE * scale;
 }
 
@@ -114,73 +115,38 @@ bool IsAddress(const std::string& argument) {
 }  // namespace
 
 TParseResult ParseOptions(const std::vector<std::string>& arguments, TCliOptions& options, std::string& error) {
-    bool optionsEnded = false;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
-            if (argument.empty()) {
-                error = "empty file name";
-                return TParseResult::Bad;
-            }
-            // A full path, so no tool takes a name with a leading "-" for an option; an
-            // address ("https://...") stays as it is and fails as no local file.
-            options.Files.push_back(IsAddress(argument) ? argument : std::filesystem::absolute(argument).string());
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (argument == "--help") return TParseResult::Help;
-        if (argument == "--version") return TParseResult::Version;
-
-        if (argument == "--skip-existing") {
-            options.SkipExisting = true;
-            continue;
-        }
-        if (argument == "--keep-date") {
-            options.KeepDate = true;
-            continue;
-        }
-        if (argument == "--keep-mp3") {
-            options.KeepMp3 = true;
-            continue;
-        }
-
-        std::string name = argument, value;
-        const size_t equals = argument.find('=');
-        const bool takesValue =
-            name == "--fps" || name == "--bitrate" || name == "--jobs" || name == "-j" || name == "--output-dir";
-        if (equals != std::string::npos) {
-            name = argument.substr(0, equals);
-            value = argument.substr(equals + 1);
-        } else if (takesValue) {
-            if (i + 1 == arguments.size()) {
-                error = name + " needs a value";
-                return TParseResult::Bad;
-            }
-            value = arguments[++i];
-        }
-        bool valid = false;
-        if (name == "--fps") {
-            valid = value == tovrane::AUTO_FRAME_RATE || IsFrameRate(value);
-            if (valid) options.FrameRate = value;
-        } else if (name == "--bitrate") {
-            valid = ParseBitrate(value, options.AudioBitrate, options.KeepMp3);
-        } else if (name == "--jobs" || name == "-j") {
-            valid = ParseJobs(value, options.Jobs);
-        } else if (name == "--output-dir") {
-            valid = !value.empty();
-            if (valid) options.OutputDir = FullFolderPath(value);
-        } else {
-            error = "unknown option " + argument;
-            return TParseResult::Bad;
-        }
-        if (!valid) {
-            error = "bad value for " + name + ": " + value;
-            return TParseResult::Bad;
-        }
-    }
+    const auto flag = [](bool& option) {
+        return [&option](const std::string&) { return option = true; };
+    };
+    const auto jobs = [&options](const std::string& value) { return ParseJobs(value, options.Jobs); };
+    const std::vector<tovrane::TOptionRule> rules = {
+        {"--skip-existing", false, flag(options.SkipExisting)},
+        {"--keep-date", false, flag(options.KeepDate)},
+        {"--keep-mp3", false, flag(options.KeepMp3)},
+        {"--fps", true,
+         [&options](const std::string& value) {
+             const bool valid = value == tovrane::AUTO_FRAME_RATE || IsFrameRate(value);
+             if (valid) options.FrameRate = value;
+             return valid;
+         }},
+        {"--bitrate", true,
+         [&options](const std::string& value) { return ParseBitrate(value, options.AudioBitrate, options.KeepMp3); }},
+        {"--jobs", true, jobs},
+        {"-j", true, jobs},
+        {"--output-dir", true,
+         [&options](const std::string& value) {
+             if (value.empty()) return false;
+             options.OutputDir = FullFolderPath(value);
+             return true;
+         }},
+    };
+    std::vector<std::string> files;
+    const TParseResult result = tovrane::ReadCommandLine(arguments, rules, tovrane::TUnknownOption::Bad, files, error);
+    if (result != TParseResult::Run) return result;
+    // A full path, so no tool takes a name with a leading "-" for an option; an
+    // address ("https://...") stays as it is and fails as no local file.
+    for (const std::string& file : files)
+        options.Files.push_back(IsAddress(file) ? file : std::filesystem::absolute(file).string());
     if (options.Files.empty()) {
         error = "no file given";
         return TParseResult::Bad;

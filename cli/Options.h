@@ -7,6 +7,7 @@
 
 #include "Batch.h"
 #include "Choices.h"
+#include "CommandLine.h"
 #include "HeaderRate.h"
 
 struct TCliOptions {
@@ -20,7 +21,7 @@ struct TCliOptions {
     std::vector<std::string> Files;  // full paths, folders not yet expanded
 };
 
-enum class TParseResult { Run, Help, Version, Bad };
+using tovrane::TParseResult;
 
 extern const char* const USAGE;
 

@@ -10,6 +10,8 @@
 namespace quorvil {
 
 extern const uint8_t AAC_ADTS[7];
+// The start codes of the byte stream: Quorvil's documented constant tables;
+// the writers keep the start codes of their input and use neither.
 extern const uint8_t NAL_PRE3[3];
 extern const uint8_t NAL_PRE4[4];
 

@@ -68,7 +68,8 @@ public:
     // The batch has come further: fraction 0 to 1, and the time left as a text
     // (empty while nothing can be said).
     virtual void ProgressChanged(double /*fraction*/, const std::string& /*timeLeft*/) {}
-    // The text form of a command, just before it runs.
+    // The text form of a command, just before it runs: the documented way to
+    // a log or a test; no front end shows it.
     virtual void CommandStarted(const std::string& /*text*/) {}
     // P failed because another process is converting it.
     virtual void ConvertedElsewhere(const std::string& /*P*/) {}
@@ -104,7 +105,6 @@ public:
     // interrupted (its work files removed, an earlier output untouched), and
     // no further file begins.
     void Cancel();
-    bool WasCancelled() const { return cancelled_; }
 
     // The engine's side, for the jobs.
     const TBatchSettings& Settings() const { return settings_; }
@@ -144,7 +144,6 @@ private:
     // job runs one (a running file's job may still see files join).
     void RunJob();
     std::optional<size_t> TakeFile();
-    void FileTaken();
     TFileOutcome RunFile(size_t index);
     // Room for file index's work files, waited for; false when the batch stopped first.
     bool EnterRoom(size_t index);

@@ -19,7 +19,9 @@ inline constexpr const char* TOOL_NAMES[] = {SPLITTER, DECODER, MULTIPLEXER, ENC
 struct TCommand {
     std::string Program;                 // file name in AppDir, e.g. "MP4Box"
     std::vector<std::string> Arguments;  // one element per argument, never re-split
-    std::string Text;                    // e.g. MP4Box -fps 25.000 -add "a.264" "a.mp4"
+    // The documented text form, for a log or a test (no front end shows it):
+    // MP4Box -fps 25.000 -add "a.264" "a.mp4"
+    std::string Text;
 };
 
 // Quorvil "P"

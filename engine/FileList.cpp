@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <utility>
 
+#include "FileTests.h"
+
 namespace tovrane {
 namespace {
 
@@ -14,12 +16,6 @@ namespace fs = std::filesystem;
 bool IsFolder(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool HasPmpName(const std::string& name) {
-    if (name.size() < 4) return false;
-    const std::string tail = name.substr(name.size() - 4);
-    return tail[0] == '.' && (tail[1] | 0x20) == 'p' && (tail[2] | 0x20) == 'm' && (tail[3] | 0x20) == 'p';
 }
 
 // path without "." parts, repeated "/" and a trailing "/". ".." stays: what
@@ -62,7 +58,7 @@ void CollectPmpFiles(const fs::path& folder, std::vector<std::string>& found) {
         const fs::path& path = entries->path();
         if (type == fs::file_type::directory)
             CollectPmpFiles(path, found);
-        else if (type == fs::file_type::regular && HasPmpName(path.filename()))
+        else if (type == fs::file_type::regular && IsPmpName(path.filename()))
             found.push_back(path.string());
     }
     if (error) found.push_back(folder.string());

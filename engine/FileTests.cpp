@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "SourceFile.h"
+#include "name_suffix.h"
 
 namespace tovrane {
 namespace {
@@ -31,19 +32,22 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 }  // namespace
 
+bool IsPmpName(const std::string& name) { return bytes::ends_with_no_case(name, ".pmp"); }
+
+bool IsMp4Name(const std::string& name) { return bytes::ends_with_no_case(name, ".mp4"); }
+
 bool FileExists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool FileNonEmpty(const std::string& path) {
-    // Non-blocking, so a name swapped for a FIFO since the existence test cannot hang.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Opened as a source, so a name swapped for a FIFO since the existence test cannot hang.
+    uint64_t size = 0;
+    const int fd = OpenSourceFile(path, size);
     if (fd < 0) return false;
-    struct stat info;
-    const bool nonEmpty = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
     close(fd);
-    return nonEmpty;
+    return size > 0;
 }
 
 bool FileReady(const std::string& path) { return FileExists(path) && FileNonEmpty(path); }

@@ -1,5 +1,6 @@
 #pragma once
-// The file operations the pipeline judges and cleans up with.
+// What kind of file a name is, and the file operations the pipeline judges
+// and cleans up with.
 
 #include <cstdint>
 #include <functional>
@@ -7,6 +8,11 @@
 #include <vector>
 
 namespace tovrane {
+
+// The name ends in ".pmp" or ".mp4", letters in either case: the kind of file
+// a folder's file is taken for, and an input that is named like its output.
+bool IsPmpName(const std::string& name);
+bool IsMp4Name(const std::string& name);
 
 // A regular file (or a link to one) of that name exists; a folder does not count.
 bool FileExists(const std::string& path);

@@ -3,7 +3,6 @@
 #include "Choices.h"
 #include "pmp.h"
 
-#include <climits>
 #include <cstdint>
 #include <numeric>
 #include <unistd.h>
@@ -11,18 +10,13 @@
 #include "SourceFile.h"
 
 namespace tovrane {
-namespace {
 
-using namespace quorvil;
-
-constexpr uint64_t HIGHEST_RATE = 1000;
-
-}  // namespace
+namespace pmp = quorvil::pmp;
 
 std::optional<TRateFraction> HeaderRateFraction(const unsigned char* header) {
     const uint64_t num = pmp::rd32(header + pmp::OFF_FRAME_SCALE);
     const uint64_t den = pmp::rd32(header + pmp::OFF_FRAME_DURATION);
-    if (num == 0 || den == 0 || num > HIGHEST_RATE * den) return std::nullopt;
+    if (num == 0 || den == 0 || num > HIGHEST_FRAME_RATE * den) return std::nullopt;
     return TRateFraction{num, den};
 }
 
@@ -36,8 +30,7 @@ std::string HeaderFrameRate(unsigned char const (&header)[32]) {
     den /= common;
     for (const auto& ntsc : NTSC_RATES)
         if (ntsc.Num == num && ntsc.Den == den) return ntsc.Text;
-    // The multiplexer takes fractions of 32-bit signed terms.
-    if (num > INT32_MAX || den > INT32_MAX) return DEFAULT_FRAME_RATE;
+    if (num > HIGHEST_RATE_TERM || den > HIGHEST_RATE_TERM) return DEFAULT_FRAME_RATE;
     return std::to_string(num) + "/" + std::to_string(den);
 }
 

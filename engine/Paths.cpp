@@ -2,23 +2,13 @@
 
 #include <set>
 
+#include "FileTests.h"
 #include "work_files.h"
 
 namespace tovrane {
 namespace {
 
 namespace work_files = quorvil::work_files;
-
-bool IsMp4Extension(const std::string& extension) {
-    if (extension.size() != 4) return false;
-    const char* expected = ".mp4";
-    for (size_t i = 0; i < 4; ++i) {
-        char c = extension[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != expected[i]) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -41,7 +31,7 @@ std::string OutputPath(const std::string& P) {
     const size_t nameStart = P.size() - FileNamePart(P).size();
     const size_t dot = P.rfind('.');
     if (dot == std::string::npos || dot < nameStart) return P + ".mp4";
-    if (IsMp4Extension(P.substr(dot))) return P + ".mp4";
+    if (IsMp4Name(P)) return P + ".mp4";
     return P.substr(0, dot) + ".mp4";
 }
 

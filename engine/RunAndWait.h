@@ -40,7 +40,9 @@ bool RunAndWait(const std::string& program, const std::vector<std::string>& argu
                 TOnTerminate onTerminate = TOnTerminate::LeaveRunning, TEvents events = TEvents::Handle,
                 const std::atomic<bool>* cancel = nullptr, const std::function<void()>& eachSlice = {});
 
-// The same, for a caller that needs only to know whether it started.
+// The same, for a caller that needs only to know whether it started: the
+// documented form of the runner (program and parameters); the pipeline uses
+// the one above.
 bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments);
 
 }  // namespace tovrane

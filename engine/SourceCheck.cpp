@@ -67,8 +67,7 @@ TSourceCheck CheckSource(const std::string& P) {
         check.Problem = TSourceProblem::Unsupported;
     } else {
         check.FrameCount = pmp::rd32(header + pmp::OFF_FRAME_COUNT);
-        check.Checked = check.FrameCount > 0;
-        if (check.Checked) CountWholePackets(fd, fileSize, check);
+        if (check.FrameCount > 0) CountWholePackets(fd, fileSize, check);
     }
     close(fd);
     return check;

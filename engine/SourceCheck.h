@@ -23,7 +23,6 @@ struct TSourceCheck {
     TSourceProblem Problem = TSourceProblem::None;
     // Only a file without a problem and with at least one frame is checked
     // for its packets; one without frames is left to the split.
-    bool Checked = false;
     uint32_t FrameCount = 0;    // the header's frame_count
     uint32_t WholePackets = 0;  // packets the split gets in full, up to the first short one
     bool Incomplete = false;    // the file ends before a packet (or the index) does

@@ -24,12 +24,6 @@ int TRadioGroup::ItemIndex() const
     return Buttons->checkedId();
 }
 
-QString TRadioGroup::SelectedText() const
-{
-    const auto* checked = Buttons->checkedButton();
-    return checked ? checked->text() : QString();
-}
-
 QRadioButton* TRadioGroup::Item(int index) const
 {
     return qobject_cast<QRadioButton*>(Buttons->button(index));

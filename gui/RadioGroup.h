@@ -12,7 +12,6 @@ public:
     TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent);
 
     int ItemIndex() const;
-    QString SelectedText() const;
     QRadioButton* Item(int index) const;
 
 private:

@@ -2,6 +2,7 @@
 // Files and folders named on the command line (Open With) are converted as one drop,
 // by the Tovrane already running in this session where there is one.
 
+#include "CommandLine.h"
 #include "OpenElsewhere.h"
 #include "StartUp.h"
 #include "ToolCheck.h"
@@ -25,6 +26,8 @@ const char USAGE[] =
     "  --version  show the version\n"
     "Tovrane needs a graphical display; tovrane-cli does the same without one.\n";
 
+constexpr int EXIT_USAGE = 2;
+
 bool HasDisplay()
 {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -35,20 +38,32 @@ bool HasDisplay()
     return false;
 }
 
+// The arguments after the program name; Tovrane's only options are --help and
+// --version, so anything else (a Qt option before QApplication takes it) is a file.
+tovrane::TParseResult ReadArguments(int argc, char** argv, std::vector<std::string>& files, std::string& error)
+{
+    return tovrane::ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc), {}, tovrane::TUnknownOption::File,
+                                    files, error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--help") {
-            std::fputs(USAGE, stdout);
-            return EXIT_SUCCESS;
-        }
-        if (argument == "--version") {
-            std::puts("Tovrane " TOVRANE_VERSION);
-            return EXIT_SUCCESS;
-        }
+    std::vector<std::string> files;
+    std::string error;
+    switch (ReadArguments(argc, argv, files, error)) {
+    case tovrane::TParseResult::Help:
+        std::fputs(USAGE, stdout);
+        return EXIT_SUCCESS;
+    case tovrane::TParseResult::Version:
+        std::puts("Tovrane " TOVRANE_VERSION);
+        return EXIT_SUCCESS;
+    case tovrane::TParseResult::Bad:
+        std::fprintf(stderr, "Tovrane: %s\n%s", error.c_str(), USAGE);
+        return EXIT_USAGE;
+    case tovrane::TParseResult::Run:
+        break;
     }
     // Qt would abort with advice to reinstall; what is missing is a desktop.
     if (!HasDisplay()) {
@@ -60,15 +75,10 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     // QApplication has taken its own options out of argv; the rest are paths, as bytes.
-    std::vector<std::string> files;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        if (!optionsEnded && std::string(argv[i]) == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        files.push_back(std::filesystem::absolute(argv[i]).string());
-    }
+    files.clear();
+    ReadArguments(argc, argv, files, error);
+    for (std::string& file : files)
+        file = std::filesystem::absolute(file).string();
     // A program already running in this session takes them and converts them there.
     if (HandToRunningProgram(files))
         return EXIT_SUCCESS;

@@ -5,8 +5,6 @@
 // creating OUT if it is missing. OUT's earlier tracks are copied unchanged;
 // the file is rebuilt as OUT.part and replaces OUT only when complete.
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <future>
 #include <malloc.h>
@@ -23,6 +21,7 @@
 #include "mp4_output.h"
 #include "mp3_source.h"
 #include "mp4_source.h"
+#include "name_suffix.h"
 #include "part_file.h"
 #include "tool_error.h"
 
@@ -31,29 +30,22 @@ namespace {
 
 const char USAGE[] = "MP4Box -fps RATE -add INPUT [-add INPUT ...] OUT";
 
-std::string lower_extension(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return "";
-    std::string extension = path.substr(dot);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
-
 enum class InputKind { H264, Adts, Mp3, Mp4 };
 
 InputKind input_kind(const std::string& path) {
-    const std::string extension = lower_extension(path);
-    if (extension == ".264")
-        return InputKind::H264;
-    if (extension == ".aac")
-        return InputKind::Adts;
-    if (extension == ".mp3")
-        return InputKind::Mp3;
-    if (extension == ".m4a" || extension == ".mp4")
-        return InputKind::Mp4;
+    struct Extension {
+        const char* suffix;
+        InputKind kind;
+    };
+    static constexpr Extension EXTENSIONS[] = {{".264", InputKind::H264},
+                                               {".aac", InputKind::Adts},
+                                               {".mp3", InputKind::Mp3},
+                                               {".m4a", InputKind::Mp4},
+                                               {".mp4", InputKind::Mp4}};
+    for (const Extension& extension : EXTENSIONS) {
+        if (bytes::ends_with_no_case(path, extension.suffix))
+            return extension.kind;
+    }
     throw ToolError("cannot import " + quoted(path) + ": unknown file type (expected .264, .aac, .mp3, .m4a or .mp4)");
 }
 

@@ -195,7 +195,7 @@ TEST_F(CliTest, FailureReportListsTheLogLineByLine) {
     env_.Set("FAKE_MP4BOX_ON", "/b.pmp.264");
     const testproc::Result result = Cli({"a.pmp", "b.pmp"});
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.out, FAILED + "[" + b + "]\n合成MP4失败...\n1 个文件已转换\n");
+    EXPECT_EQ(result.out, FAILED + PrintedEntry(b, "合成MP4失败...") + "1 个文件已转换\n");
 }
 
 // The user's first language decides the texts: Chinese, C, POSIX or none give
@@ -242,7 +242,7 @@ TEST_F(CliTest, LanguageOfTheTexts) {
                      "进度：a.pmp (1/1) 处理：\n"
                      "进度：a.pmp (1/1) 处理：分离视频和音频数据\n"
                      "进度：a.pmp (1/1) 处理：合成MP4\n",
-                     FAILED + "[" + b + "]\n合成MP4失败...\n1 个文件已转换\n"},
+                     FAILED + PrintedEntry(b, "合成MP4失败...") + "1 个文件已转换\n"},
           ENGLISH = {"Converted 1 file\n", "Converted 2 files\n",
                      "File: a.pmp (1/1) Step:\n"
                      "File: a.pmp (1/1) Step: splitting video and audio\n"
@@ -344,7 +344,7 @@ TEST_F(CliTest, ConversionOfTheSameFileElsewhereFailsAtOnce) {
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
     }));
     EXPECT_EQ(second.exit_status, 1);
-    EXPECT_EQ(second.out, FAILED + "[" + P + "]\n文件正在被另一个程序转换\n");
+    EXPECT_EQ(second.out, FAILED + PrintedEntry(P, "文件正在被另一个程序转换"));
     EXPECT_NE(second.err.find(P + " is being converted by another run"), std::string::npos) << second.err;
     EXPECT_EQ(first.exit_status, 0) << first.out;
     EXPECT_EQ(Calls().size(), 2u);
@@ -462,7 +462,7 @@ TEST_F(CliTest, EntriesNameTheCauseOfEachFailure) {
             const testproc::Result result = testproc::run(command, ProgramOptions(work_));
             EXPECT_EQ(result.exit_status, 1) << shown << result.err;
             const std::string heading = chinese ? FAILED : "Errors during conversion:\n";
-            EXPECT_EQ(result.out, heading + "[" + row.file + "]\n" + (chinese ? row.chinese : row.english) + "\n")
+            EXPECT_EQ(result.out, heading + PrintedEntry(row.file, chinese ? row.chinese : row.english))
                 << shown;
             // Only the full disk is told by a tool: every other cause before any runs.
             if (row.name == "DiskFull") {
@@ -509,8 +509,9 @@ TEST_F(CliTest, FailureReportEndsWithTheFilesConverted) {
         SetLanguage(env, chinese);
         const testproc::Result result = Cli({"-j", "1", "a.pmp", "b.pmp", "c.pmp"});
         EXPECT_EQ(result.exit_status, 1);
-        EXPECT_EQ(result.out, chinese ? FAILED + "[" + b + "]\n合成MP4失败...\n2 个文件已转换\n"
-                                      : "Errors during conversion:\n[" + b + "]\nCould not build the MP4\n2 files converted\n");
+        EXPECT_EQ(result.out, chinese ? FAILED + PrintedEntry(b, "合成MP4失败...") + "2 个文件已转换\n"
+                                      : "Errors during conversion:\n" + PrintedEntry(b, "Could not build the MP4") +
+                                            "2 files converted\n");
     }
 }
 
@@ -652,7 +653,7 @@ TEST_F(CliTest, JobsGiveTheOutcomeOfOneJob) {
         }));
 
         EXPECT_EQ(result.exit_status, 1) << shown;
-        EXPECT_EQ(result.out, FAILED + "[" + a + "]\n合成MP4失败...\n[" + b + "]\n文件不存在\n3 个文件已转换\n") << shown;
+        EXPECT_EQ(result.out, FAILED + PrintedEntry(a, "合成MP4失败...") + PrintedEntry(b, "文件不存在") + "3 个文件已转换\n") << shown;
         EXPECT_EQ(Listing(work_), (std::set<std::string>{"a.pmp", "c.pmp", "c.mp4", "d.pmp", "d.mp4", "e.pmp", "e.mp4"}))
             << shown;
         for (const char* name : {"c", "d", "e"}) {

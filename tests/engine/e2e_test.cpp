@@ -467,8 +467,8 @@ TEST_F(EndToEnd, InputsThatAreNoFilesFailAtOnceAndTheBatchGoesOn) {
     Copy("aac2.pmp", "next.pmp");
     const testproc::Result result = Cli({"fifo.pmp", "device.pmp", "next.pmp"}, std::chrono::seconds(30));
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.out, FAILED + "[" + (work_ / "fifo.pmp").string() + "]\n不是普通文件\n[" +
-                              (work_ / "device.pmp").string() + "]\n不是普通文件\n1 个文件已转换\n");
+    EXPECT_EQ(result.out, FAILED + PrintedEntry((work_ / "fifo.pmp").string(), "不是普通文件") +
+                              PrintedEntry((work_ / "device.pmp").string(), "不是普通文件") + "1 个文件已转换\n");
     EXPECT_EQ(Listing(work_.path()), (std::set<std::string>{"fifo.pmp", "device.pmp", "next.pmp", "next.mp4"}));
 }
 
@@ -485,7 +485,7 @@ TEST_F(EndToEnd, SecondRunOfAFileBeingConvertedFailsAtOnce) {
             secondTook = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }, LONG_RUN));
     EXPECT_EQ(second.exit_status, 1);
-    EXPECT_EQ(second.out, FAILED + "[" + P + "]\n文件正在被另一个程序转换\n");
+    EXPECT_EQ(second.out, FAILED + PrintedEntry(P, "文件正在被另一个程序转换"));
     EXPECT_NE(second.err.find("being converted by another run"), std::string::npos) << second.err;
     EXPECT_LT(secondTook, 2.0);
 
@@ -508,7 +508,7 @@ TEST_F(EndToEnd, DiskFullDuringAnAudioAddFailsTheFileAndLeavesNoMp4) {
     for (const std::string& argument : CliCommand({"clip.pmp"})) argv.push_back(argument);
     const testproc::Result result = testproc::run(argv, ProgramOptions(work_.path()));
     EXPECT_EQ(result.exit_status, 1) << result.err;
-    EXPECT_EQ(result.out, FAILED + "[" + P + "]\n合成MP4失败...\n");
+    EXPECT_EQ(result.out, FAILED + PrintedEntry(P, "合成MP4失败..."));
     EXPECT_EQ(Listing(work_.path()), std::set<std::string>{"clip.pmp"});
 }
 
@@ -521,7 +521,7 @@ TEST_F(EndToEnd, KilledMultiplexerLeavesNothingAndARerunConverts) {
             for (pid_t tool : testproc::processes_with({.argument = P + ".264"})) kill(tool, SIGKILL);
         }));
     EXPECT_EQ(killed.exit_status, 1);
-    EXPECT_EQ(killed.out, FAILED + "[" + P + "]\n合成MP4失败...\n");
+    EXPECT_EQ(killed.out, FAILED + PrintedEntry(P, "合成MP4失败..."));
     EXPECT_EQ(Listing(work_.path()), std::set<std::string>{"long.pmp"});
 
     const testproc::Result rerun = Cli({"--fps", "29.970", "long.pmp"}, LONG_RUN);
@@ -676,8 +676,8 @@ TEST_F(EndToEnd, IncompleteSourcesConvertTheirWholePacketsUnderTheirOwnName) {
         write_file(work_ / "clip.incomplete.mp4", "older partial\n");
         const testproc::Result result = Cli({"clip.pmp"});
         EXPECT_EQ(result.exit_status, 1) << c.name;
-        EXPECT_EQ(result.out, FAILED + "[" + P + "]\n文件不完整：只转换了 " + std::to_string(c.whole) + "/" +
-                                  std::to_string(frames) + " 帧...\n")
+        EXPECT_EQ(result.out, FAILED + PrintedEntry(P, "文件不完整：只转换了 " + std::to_string(c.whole) + "/" +
+                                                            std::to_string(frames) + " 帧..."))
             << c.name;
         EXPECT_EQ(read_file(work_ / "clip.mp4"), "earlier\n") << c.name;
         if (c.whole == 0) {
@@ -711,8 +711,8 @@ TEST_F(EndToEnd, WholeAndOverlongSourcesConvertAndNonPmpFilesFailAsSuch) {
     write_file(work_ / "short.pmp", std::string("pmpm") + std::string(26, '\x01'));
     const testproc::Result result = Cli({"exact.pmp", "longer.pmp", "text.pmp", "short.pmp"});
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.out, FAILED + "[" + (work_ / "text.pmp").string() + "]\n不是 PMP 文件\n[" +
-                              (work_ / "short.pmp").string() + "]\n不是 PMP 文件\n2 个文件已转换\n");
+    EXPECT_EQ(result.out, FAILED + PrintedEntry((work_ / "text.pmp").string(), "不是 PMP 文件") +
+                              PrintedEntry((work_ / "short.pmp").string(), "不是 PMP 文件") + "2 个文件已转换\n");
     const std::vector<std::string> source = FrameHashes(MEDIA / "v.264");
     EXPECT_EQ(FrameHashes(work_ / "exact.mp4"), source);
     EXPECT_EQ(FrameHashes(work_ / "longer.mp4"), source);
@@ -858,7 +858,7 @@ TEST_F(EndToEnd, SecondRunOfALongNamedFileFailsAtOnce) {
             second = Cli({P});
         }, LONG_RUN));
     EXPECT_EQ(second.exit_status, 1);
-    EXPECT_EQ(second.out, FAILED + "[" + P + "]\n文件正在被另一个程序转换\n");
+    EXPECT_EQ(second.out, FAILED + PrintedEntry(P, "文件正在被另一个程序转换"));
     EXPECT_EQ(first.exit_status, 0) << first.out;
     EXPECT_EQ(Listing(work_.path()),
               (std::set<std::string>{fs::path(P).filename(), fs::path(P).replace_extension(".mp4").filename()}));
@@ -869,7 +869,7 @@ TEST_F(EndToEnd, AnOutputNameTooLongFailsAtTheMp4) {
     const std::string P = Copy("aac2.pmp", NameOf(252, "a", "x"));
     const testproc::Result result = Cli({P});
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.out, FAILED + "[" + P + "]\n合成MP4失败...\n");
+    EXPECT_EQ(result.out, FAILED + PrintedEntry(P, "合成MP4失败..."));
     EXPECT_EQ(Listing(work_.path()), std::set<std::string>{fs::path(P).filename()});
 }
 
@@ -955,7 +955,7 @@ TEST_F(OutputDirTest, ReadOnlyFolderConvertsIntoTheOutputFolder) {
 
     const testproc::Result beside = Cli({"in/aac2.pmp"});
     EXPECT_EQ(beside.exit_status, 1);
-    EXPECT_EQ(beside.out, FAILED + "[" + (in_ / "aac2.pmp").string() + "]\n无法写入文件夹：" + in_.string() + "\n");
+    EXPECT_EQ(beside.out, FAILED + PrintedEntry((in_ / "aac2.pmp").string(), "无法写入文件夹：" + in_.string()));
     EXPECT_EQ(beside.err.find("分离视频和音频数据"), std::string::npos) << beside.err;
 }
 

@@ -132,9 +132,6 @@ void WriteCutPmp(const fs::path& path) {
     write_file(path, std::string(bytes.begin(), bytes.end() - 10));
 }
 
-// The entry a failed file gets.
-std::string Entry(const std::string& P, const std::string& message) { return "[" + P + "]\r" + message + "\r"; }
-
 std::vector<fake_tools::Call> WithPath(const std::vector<fake_tools::Call>& calls, const std::string& P) {
     std::vector<fake_tools::Call> filled = calls;
     for (auto& call : filled)
@@ -403,7 +400,7 @@ TEST_P(FailureTest, LogsTheStageAndRemovesEveryWorkFile) {
     const TFileOutcome outcome = Convert(P);
 
     EXPECT_EQ(outcome.End, TFileOutcome::TEnd::Failed);
-    EXPECT_EQ(outcome.Entry, Entry(P, c.message));
+    EXPECT_EQ(outcome.Entry, ErrorEntry(P, c.message));
     EXPECT_EQ(WorkListing(), std::set<std::string>{"clip.pmp"});
 }
 
@@ -425,7 +422,7 @@ TEST_F(PipelineTest, LongNamesReachTheToolsAsAShortLinkThatGoesWithTheWorkFiles)
         ASSERT_FALSE(calls.empty()) << mux;
         EXPECT_EQ(calls[0], (fake_tools::Call{"Quorvil", W})) << mux;
         const bool converted = std::string(mux) == "ok";
-        EXPECT_EQ(outcome.Entry, converted ? "" : Entry(P, "合成MP4失败...")) << mux;
+        EXPECT_EQ(outcome.Entry, converted ? "" : ErrorEntry(P, "合成MP4失败...")) << mux;
         std::set<std::string> expected = {name};
         if (converted) expected.insert(std::string(243 - 4, 'a') + ".mp4");
         EXPECT_EQ(WorkListing(), expected) << mux;
@@ -472,7 +469,7 @@ TEST_F(PipelineTest, StreamFailingWhileAnotherIsEncodedFailsTheCompressionAndLea
     const TFileOutcome outcome = Convert(P);
 
     EXPECT_EQ(outcome.End, TFileOutcome::TEnd::Failed);
-    EXPECT_EQ(outcome.Entry, Entry(P, "压缩音频数据失败..."));
+    EXPECT_EQ(outcome.Entry, ErrorEntry(P, "压缩音频数据失败..."));
     EXPECT_EQ(WorkListing(), std::set<std::string>{"clip.pmp"});
     EXPECT_TRUE(testproc::processes_left_with({.argument = P + ".0.wav"}).empty());
     for (const auto& call : Calls()) {
@@ -496,7 +493,7 @@ TEST_F(PipelineTest, StaleWorkFilesOfAnEarlierRunNeverPass) {
     const std::string P = Input("clip.pmp");
     for (const char* stale : {".0.m4a", ".0.wav", ".mux.mp4", ".mux.mp4.part", ".0.m4a.part"})
         write_file(P + stale, "stale\n");
-    EXPECT_EQ(Convert(P).Entry, Entry(P, "压缩音频数据失败..."));
+    EXPECT_EQ(Convert(P).Entry, ErrorEntry(P, "压缩音频数据失败..."));
     EXPECT_EQ(WorkListing(), std::set<std::string>{"clip.pmp"});
 }
 
@@ -504,7 +501,7 @@ TEST_F(PipelineTest, DecoderOutputNameHeldByAFifoFailsWithoutRunningIt) {
     env_.Set("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3");
     const std::string P = Input("clip.pmp");
     ASSERT_EQ(mkfifo((P + ".0.wav").c_str(), 0600), 0);
-    EXPECT_EQ(Convert(P).Entry, Entry(P, "压缩音频数据失败..."));
+    EXPECT_EQ(Convert(P).Entry, ErrorEntry(P, "压缩音频数据失败..."));
     EXPECT_EQ(Calls().size(), 1u);
     // The cleanup removes only files and links: the FIFO is not ours.
     EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.pmp.0.wav"}));
@@ -513,7 +510,7 @@ TEST_F(PipelineTest, DecoderOutputNameHeldByAFifoFailsWithoutRunningIt) {
 TEST_F(PipelineTest, NonExecutableSplitterCannotStart) {
     fs::permissions(app_ / "Quorvil", fs::perms::owner_read | fs::perms::owner_write);
     const std::string P = Input("clip.pmp");
-    EXPECT_EQ(Convert(P).Entry, Entry(P, "分离视频和音频数据失败..."));
+    EXPECT_EQ(Convert(P).Entry, ErrorEntry(P, "分离视频和音频数据失败..."));
 }
 
 TEST_F(PipelineTest, ErrorLogKeepsTheOrderOfFailedFiles) {
@@ -528,7 +525,7 @@ TEST_F(PipelineTest, ErrorLogKeepsTheOrderOfFailedFiles) {
 
     EXPECT_EQ(outcome.Counts().Failed, 2);
     EXPECT_EQ(outcome.Counts().Converted, 1);
-    EXPECT_EQ(outcome.ErrorLog(), Entry(a, "文件不存在") + Entry(b, "合成MP4失败..."));
+    EXPECT_EQ(outcome.ErrorLog(), ErrorEntry(a, "文件不存在") + ErrorEntry(b, "合成MP4失败..."));
     const std::vector<std::string>& texts = recorder_->ProgressTexts;
     const std::vector<std::string> firstLines = {texts.front(), texts[2], texts.back()};
     EXPECT_EQ(firstLines, (std::vector<std::string>{"进度：a.pmp (1/3)", "进度：c.pmp (2/3)", "进度：b.pmp (3/3)"}));
@@ -552,7 +549,7 @@ TEST_F(PipelineTest, EarlierOutputNeitherPassesNorGrows) {
 TEST_F(PipelineTest, OutputThatIsAFolderFailsAtTheMux) {
     const std::string P = Input("clip.pmp");
     fs::create_directory(work_ / "clip.mp4");
-    EXPECT_EQ(Convert(P).Entry, Entry(P, "合成MP4失败..."));
+    EXPECT_EQ(Convert(P).Entry, ErrorEntry(P, "合成MP4失败..."));
     EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.mp4"}));
     EXPECT_TRUE(fs::is_directory(work_ / "clip.mp4"));
 }
@@ -612,7 +609,7 @@ TEST_P(ThrowTest, FailsThatFileAtItsStageAndTheBatchGoesOn) {
     const tovrane::TBatchOutcome outcome = batch.Run();
 
     EXPECT_EQ(outcome.Counts().Failed, 1);
-    EXPECT_EQ(outcome.ErrorLog(), Entry(first, c.message));
+    EXPECT_EQ(outcome.ErrorLog(), ErrorEntry(first, c.message));
     EXPECT_EQ(WorkListing(), (std::set<std::string>{"one.pmp", "two.pmp", "two.mp4"}));
 }
 
@@ -820,7 +817,7 @@ TEST_P(JobsTest, SeveralJobsGiveTheOutcomesOfOne) {
 
         ASSERT_EQ(outcome.Files.size(), c.ends.size()) << shown;
         for (size_t i = 0; i < c.ends.size(); ++i) EXPECT_EQ(outcome.Files[i].End, c.ends[i]) << i << " " << shown;
-        EXPECT_EQ(outcome.Files.back().Entry, Entry(files_.back(), "文件不完整：只转换了 2/3 帧..."));
+        EXPECT_EQ(outcome.Files.back().Entry, ErrorEntry(files_.back(), "文件不完整：只转换了 2/3 帧..."));
         EXPECT_EQ(outcome.Files.back().IncompleteOutput, (work_ / "part.incomplete.mp4").string());
         ExpectEachSplitOnce(Calls(), shown);
         // Every file ended, and told so once.
@@ -933,7 +930,7 @@ TEST_F(PipelineTest, FailureOnAFullDiskNamesIt) {
     };
     for (const auto& [freeBytes, message] : CASES) {
         const TFileOutcome outcome = Batch("23.976", 128000, 1, FixedFreeSpace(freeBytes)).Run().Files.at(0);
-        EXPECT_EQ(outcome.Entry, Entry(P, message)) << freeBytes;
+        EXPECT_EQ(outcome.Entry, ErrorEntry(P, message)) << freeBytes;
     }
 }
 
@@ -1116,7 +1113,7 @@ TEST_F(OutputFolderTest, FailureLeavesTheFolderAsItWas) {
     env_.Set("FAKE_MP4BOX_ON", ".1.m4a");
     const std::string P = Input("clip.pmp");
     const TFileOutcome outcome = Convert(P);
-    EXPECT_EQ(outcome.Entry, Entry(P, "合成MP4失败..."));
+    EXPECT_EQ(outcome.Entry, ErrorEntry(P, "合成MP4失败..."));
     EXPECT_EQ(OutListing(), before_);
     EXPECT_EQ(WorkListing(), std::set<std::string>{"clip.pmp"});
 }
@@ -1136,7 +1133,7 @@ TEST_F(OutputFolderTest, NameThatIsTakenFailsTheInputAndStays) {
             plant(taken);
             const auto kind = fs::symlink_status(taken).type();
             const TFileOutcome outcome = Convert(P);
-            EXPECT_EQ(outcome.Entry, Entry(P, "分离视频和音频数据失败...")) << taken;
+            EXPECT_EQ(outcome.Entry, ErrorEntry(P, "分离视频和音频数据失败...")) << taken;
             EXPECT_TRUE(Calls().empty()) << taken;
             EXPECT_EQ(fs::symlink_status(taken).type(), kind) << taken;
             if (kind == fs::file_type::regular) {
@@ -1151,7 +1148,7 @@ TEST_F(OutputFolderTest, NameThatIsTakenFailsTheInputAndStays) {
     files_ = {P, other};
     const tovrane::TBatchOutcome outcome = Batch().Run();
     EXPECT_EQ(outcome.Counts().Converted, 1);
-    EXPECT_EQ(outcome.ErrorLog(), Entry(P, "分离视频和音频数据失败..."));
+    EXPECT_EQ(outcome.ErrorLog(), ErrorEntry(P, "分离视频和音频数据失败..."));
 }
 
 // Two inputs of one name from two folders: apart work files and two MP4s.
@@ -1183,7 +1180,7 @@ TEST_F(OutputFolderTest, LongNamesAndIncompleteSources) {
     EXPECT_EQ(outcome.Files.at(0).End, TFileOutcome::TEnd::Converted) << outcome.ErrorLog();
     EXPECT_EQ(Calls().front(), (fake_tools::Call{"Quorvil", WorkOf(longP)}));
     EXPECT_EQ(outcome.Files.at(1).End, TFileOutcome::TEnd::Incomplete);
-    EXPECT_EQ(outcome.Files.at(1).Entry, Entry(files_.back(), "文件不完整：只转换了 2/3 帧..."));
+    EXPECT_EQ(outcome.Files.at(1).Entry, ErrorEntry(files_.back(), "文件不完整：只转换了 2/3 帧..."));
     EXPECT_EQ(outcome.Files.at(1).IncompleteOutput, (out_ / "part.incomplete.mp4").string());
     EXPECT_EQ(OutListing(), OutListingWith({stem + ".mp4", "part.incomplete.mp4"}));
     EXPECT_EQ(WorkListing(), (std::set<std::string>{stem + ".pmp", "part.pmp"}));
@@ -1206,7 +1203,7 @@ TEST_F(OutputFolderTest, LockInTheFolderLetsOtherFoldersConvertAtOnce) {
     TRecorder sameRecorder, otherRecorder;
     tovrane::TBatchSettings settings{.FrameRate = "23.976", .AppDir = app_.string() + "/", .OutputDir = outputDir_};
     tovrane::TBatch same({P}, settings, sameRecorder);
-    EXPECT_EQ(same.Run().Files.at(0).Entry, Entry(P, "文件正在被另一个程序转换"));
+    EXPECT_EQ(same.Run().Files.at(0).Entry, ErrorEntry(P, "文件正在被另一个程序转换"));
     const fs::path otherOut = temp_.path() / "other-out";
     fs::create_directories(otherOut);
     settings.OutputDir = otherOut.string();
@@ -1232,8 +1229,8 @@ TEST_F(OutputFolderTest, FolderThatCannotBeWrittenFailsBeforeAnyTool) {
         std::string outputDir;
         std::string entry;
     } CASES[] = {
-        {"", Entry(P, "无法写入文件夹：" + work_.string())},
-        {work_.string(), Entry(P, "无法写入文件夹：" + work_.string())},
+        {"", ErrorEntry(P, "无法写入文件夹：" + work_.string())},
+        {work_.string(), ErrorEntry(P, "无法写入文件夹：" + work_.string())},
         {out_.string(), ""},
     };
     for (const auto& c : CASES) {

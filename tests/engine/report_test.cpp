@@ -4,6 +4,7 @@
 
 #include "Language.h"
 #include "Report.h"
+#include "error_entry.h"
 
 namespace {
 
@@ -12,18 +13,23 @@ using tovrane::TFileOutcome;
 // A batch from one letter a file: C converted, F failed, P incomplete (part of
 // its frames), I interrupted, N not begun, S skipped. Failed files are named /v/0.pmp, ...
 // by their place.
+const std::string HEADING = "转换中发生错误...........................\r";
+std::string FailedPath(size_t i) { return "/v/" + std::to_string(i) + ".pmp"; }
+// The entries Batch gives a failed and an incomplete file.
+std::string FailedEntry(size_t i) { return ErrorEntry(FailedPath(i), "导出视频数据失败..."); }
+std::string IncompleteEntry(size_t i) { return ErrorEntry(FailedPath(i), "文件不完整：只转换了 3/9 帧..."); }
+
 tovrane::TBatchOutcome Batch(const std::string& ends, bool cancelled = false) {
     tovrane::TBatchOutcome outcome;
     outcome.Cancelled = cancelled;
     for (size_t i = 0; i < ends.size(); ++i) {
         TFileOutcome file;
-        const std::string entry = "[/v/" + std::to_string(i) + ".pmp]\r";
         switch (ends[i]) {
             case 'C': file.End = TFileOutcome::TEnd::Converted; break;
-            case 'F': file = {TFileOutcome::TEnd::Failed, tovrane::TStage::Video, entry + "导出视频数据失败...\r", ""}; break;
+            case 'F': file = {TFileOutcome::TEnd::Failed, tovrane::TStage::Video, FailedEntry(i), ""}; break;
             case 'P':
                 file = {TFileOutcome::TEnd::Incomplete, tovrane::TStage::Incomplete,
-                        entry + "文件不完整：只转换了 3/9 帧...\r", "/v/" + std::to_string(i) + ".incomplete.mp4"};
+                        IncompleteEntry(i), "/v/" + std::to_string(i) + ".incomplete.mp4"};
                 break;
             case 'I': file.End = TFileOutcome::TEnd::Interrupted; break;
             case 'S': file.End = TFileOutcome::TEnd::Skipped; break;
@@ -39,7 +45,7 @@ struct ReportCase {
     const char* ends;
     bool cancelled;
     bool isError;
-    const char* text;
+    std::string text;
     const char* summary;
     const char* body;
 };
@@ -52,11 +58,10 @@ const ReportCase REPORTS[] = {
     {"Empty", "", false, false, "没有找到 PMP 文件", "没有找到 PMP 文件", ""},
     // Some converted, some failed: the count of those converted comes last.
     {"FailuresInFileOrder", "FCP", false, true,
-     "转换中发生错误...........................\r[/v/0.pmp]\r导出视频数据失败...\r[/v/2.pmp]\r文件不完整：只转换了 3/9 帧...\r"
-     "1 个文件已转换",
+     HEADING + FailedEntry(0) + IncompleteEntry(2) + "1 个文件已转换",
      "转换中发生错误", "2 个文件转换失败"},
     {"OnlyFailures", "FF", false, true,
-     "转换中发生错误...........................\r[/v/0.pmp]\r导出视频数据失败...\r[/v/1.pmp]\r导出视频数据失败...\r",
+     HEADING + FailedEntry(0) + FailedEntry(1),
      "转换中发生错误", "2 个文件转换失败"},
     // The end of the program: the files it stopped are neither failed nor listed.
     {"EndOfProgram", "CINN", false, false, "恭喜你，成功转换了 1 个文件", "恭喜你，成功转换了 1 个文件", ""},
@@ -65,21 +70,20 @@ const ReportCase REPORTS[] = {
     {"CancelAfterTwoConverted", "CCI", true, false, "已取消：成功转换了 2 个文件，1 个文件未转换",
      "已取消：成功转换了 2 个文件，1 个文件未转换", ""},
     {"CancelAfterAFailure", "FIN", true, true,
-     "转换中发生错误...........................\r[/v/0.pmp]\r导出视频数据失败...\r已取消：2 个文件未转换",
+     HEADING + FailedEntry(0) + "已取消：2 个文件未转换",
      "转换中发生错误", "1 个文件转换失败，2 个文件未转换"},
     // Files left out because their MP4 was there: a line of their own, last.
     {"ConvertedAndSkipped", "SC", false, false, "恭喜你，成功转换了 1 个文件\r跳过了 1 个已有 MP4 的文件",
      "恭喜你，成功转换了 1 个文件", ""},
     {"EverySkipped", "SS", false, false, "跳过了 2 个已有 MP4 的文件", "跳过了 2 个已有 MP4 的文件", ""},
     {"FailedAndSkipped", "FS", false, true,
-     "转换中发生错误...........................\r[/v/0.pmp]\r导出视频数据失败...\r跳过了 1 个已有 MP4 的文件",
+     HEADING + FailedEntry(0) + "跳过了 1 个已有 MP4 的文件",
      "转换中发生错误", "1 个文件转换失败"},
     {"CancelledAndSkipped", "SCI", true, false, "已取消：成功转换了 1 个文件，1 个文件未转换\r跳过了 1 个已有 MP4 的文件",
      "已取消：成功转换了 1 个文件，1 个文件未转换", ""},
     // After the cancel line and the skipped line.
     {"EveryLine", "SCFI", true, true,
-     "转换中发生错误...........................\r[/v/2.pmp]\r导出视频数据失败...\r已取消：1 个文件未转换\r"
-     "跳过了 1 个已有 MP4 的文件\r1 个文件已转换",
+     HEADING + FailedEntry(2) + "已取消：1 个文件未转换\r跳过了 1 个已有 MP4 的文件\r1 个文件已转换",
      "转换中发生错误", "1 个文件转换失败，1 个文件未转换"},
 };
 
@@ -117,8 +121,7 @@ TEST(ReportWhenInterrupted, FilesNotConvertedComeAfterTheEntries) {
     const tovrane::TReport failed = tovrane::ReportText(Batch("SFCI"), true);
     EXPECT_TRUE(failed.IsError);
     EXPECT_EQ(failed.Text,
-              "转换中发生错误...........................\r[/v/1.pmp]\r导出视频数据失败...\r已中断：1 个文件未转换\r"
-              "跳过了 1 个已有 MP4 的文件\r1 个文件已转换");
+              HEADING + FailedEntry(1) + "已中断：1 个文件未转换\r跳过了 1 个已有 MP4 的文件\r1 个文件已转换");
     // A Cancel says it already.
     EXPECT_EQ(tovrane::ReportText(Batch("CI", true), true).Text, "已取消：成功转换了 1 个文件，1 个文件未转换");
 }
@@ -146,15 +149,15 @@ TEST(ReportInEnglish, CancelledBatch) {
     const std::string oneConverted = tovrane::ReportText(Batch("CINN", true)).Text;
     const std::string threeConverted = tovrane::ReportText(Batch("CCCI", true)).Text;
     tovrane::TBatchOutcome withFailure = Batch("CFIN", true);
-    withFailure.Files[1].Entry = "[/v/1.pmp]\rCould not build the MP4\r";
+    const std::string entry = ErrorEntry(FailedPath(1), "Could not build the MP4");
+    withFailure.Files[1].Entry = entry;
     const tovrane::TReport failed = tovrane::ReportText(withFailure);
     const tovrane::TNotice notice = tovrane::NoticeText(withFailure);
     tovrane::InstallTranslations({"C"});
 
     EXPECT_EQ(oneConverted, "Cancelled: converted 1 file, 3 not converted");
     EXPECT_EQ(threeConverted, "Cancelled: converted 3 files, 1 not converted");
-    EXPECT_EQ(failed.Text, "Errors during conversion:\r[/v/1.pmp]\rCould not build the MP4\rCancelled: 2 files not converted\r"
-                           "1 file converted");
+    EXPECT_EQ(failed.Text, "Errors during conversion:\r" + entry + "Cancelled: 2 files not converted\r1 file converted");
     EXPECT_EQ(notice.Summary, "Errors during conversion");
     EXPECT_EQ(notice.Body, "1 file failed, 2 not converted");
 }

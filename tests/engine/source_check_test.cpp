@@ -26,7 +26,7 @@ testpmp::File ThreePackets() {
 struct CheckCase {
     const char* name;
     testpmp::File file;
-    bool checked;
+    bool checked;  // read for its packets: no problem, and frames in the header
     bool incomplete;
     uint32_t whole;
 };
@@ -67,7 +67,7 @@ TEST(SourceCheck, CountsTheWholePacketsAgainstTheIndex) {
         const fs::path path = folder / c.name;
         ASSERT_TRUE(write_file(path, testpmp::serialise(c.file)));
         const tovrane::TSourceCheck check = tovrane::CheckSource(path.string());
-        EXPECT_EQ(check.Checked, c.checked) << c.name;
+        EXPECT_EQ(check.Problem == tovrane::TSourceProblem::None && check.FrameCount > 0, c.checked) << c.name;
         EXPECT_EQ(check.Incomplete, c.incomplete) << c.name;
         EXPECT_EQ(check.WholePackets, c.whole) << c.name;
         if (c.checked) {
@@ -81,8 +81,12 @@ TEST(SourceCheck, OnlyRegularFilesAreRead) {
     ASSERT_EQ(mkfifo((folder / "fifo.pmp").c_str(), 0600), 0);
     fs::create_directory(folder / "folder.pmp");
     write_file(folder / "text.pmp", "this is not a PMP file\n");
-    for (const char* name : {"fifo.pmp", "folder.pmp", "text.pmp", "missing.pmp"})
-        EXPECT_FALSE(tovrane::CheckSource((folder / name).string()).Checked) << name;
+    for (const char* name : {"fifo.pmp", "folder.pmp", "text.pmp", "missing.pmp"}) {
+        const tovrane::TSourceCheck check = tovrane::CheckSource((folder / name).string());
+        EXPECT_NE(check.Problem, tovrane::TSourceProblem::None) << name;
+        EXPECT_EQ(check.WholePackets, 0u) << name;
+        EXPECT_FALSE(check.Incomplete) << name;
+    }
 }
 
 // Why a file cannot be converted, as told before any tool runs.

@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the engine tests: scoped environment variables, a
-// folder's names, PMP header bytes, waiting, how a program is run, and a
-// small file system of its own.
+// folder's names, PMP header bytes, waiting, how a program is run, a failed
+// file's report entry (error_entry.h), and a small file system of its own.
 
 #include <chrono>
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "error_entry.h"
 #include "process_list.h"
 #include "run_process.h"
 #include "scoped_mount.h"

@@ -1,6 +1,7 @@
 #!/bin/sh
 # command_line_test.sh TOVRANE TOVRANE_CLI VERSION: --version and --help of both
-# programs, and Tovrane without a display, all with no display at hand.
+# programs, an empty file name, and Tovrane without a display, all with no
+# display at hand.
 set -u
 tovrane=$1 cli=$2 version=$3
 failed=0
@@ -16,6 +17,11 @@ for program in "$tovrane" "$cli"; do
   [ $status -eq 0 ] || fail "$name --help exits $status"
   case "$out" in "usage: $name "*) ;; *) fail "$name --help prints '$out'" ;; esac
 done
+
+# An empty name is a usage error, not a crash.
+out=$(bare "$tovrane" "" 2>&1); status=$?
+[ $status -eq 2 ] || fail "Tovrane '' exits $status"
+case "$out" in "Tovrane: empty file name"*"usage: Tovrane "*) ;; *) fail "Tovrane '' prints '$out'" ;; esac
 
 expected="Tovrane needs a graphical display (DISPLAY or WAYLAND_DISPLAY is not set); tovrane-cli converts without one"
 dir=$(mktemp -d); trap 'rm -rf "$dir"' EXIT

@@ -16,6 +16,7 @@
 #include "process_list.h"
 #include "fake_input.h"
 #include "whole_file.h"
+#include "error_entry.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -48,6 +49,9 @@ void FailMuxOn(const QByteArray& failOn)
     qputenv("FAKE_MP4BOX_ON", failOn);
 }
 
+// The report's heading when a file failed, and the message of a failed mux.
+const QString FAILED = QStringLiteral("转换中发生错误...........................\r");
+const QString MUX_FAILED = QStringLiteral("合成MP4失败...");
 const QStringList PMP_FILTERS{QStringLiteral("PMP 视频 (*.pmp *.PMP)"), QStringLiteral("所有文件 (*)")};
 
 void Select(TRadioGroup& group, int index)
@@ -193,7 +197,7 @@ void TestDrop::report_data()
     const QStringList three{"a.pmp", "b.pmp", "c.pmp"};
     QTest::newRow("second of three fails")
         << three << QByteArray("b.pmp.264") << true
-        << QStringLiteral("转换中发生错误...........................\r[%1/b.pmp]\r合成MP4失败...\r2 个文件已转换");
+        << FAILED + ErrorEntry(QStringLiteral("%1/b.pmp"), MUX_FAILED) + QStringLiteral("2 个文件已转换");
     QTest::newRow("three good") << three << QByteArray() << false << QStringLiteral("恭喜你，成功转换了 3 个文件");
     QTest::newRow("nothing dropped") << QStringList() << QByteArray() << false
                                      << QStringLiteral("没有找到 PMP 文件");
@@ -471,7 +475,7 @@ void TestDrop::severalAtOnce_data()
     QTest::newRow("all good") << QByteArray() << QStringLiteral("恭喜你，成功转换了 5 个文件");
     QTest::newRow("the third fails")
         << QByteArray("c.pmp.264")
-        << QStringLiteral("转换中发生错误...........................\r[%1/c.pmp]\r合成MP4失败...\r4 个文件已转换");
+        << FAILED + ErrorEntry(QStringLiteral("%1/c.pmp"), MUX_FAILED) + QStringLiteral("4 个文件已转换");
 }
 
 // Five files with three jobs; each mux takes two seconds, so files overlap there.
@@ -607,8 +611,7 @@ void TestDrop::cancel_data()
         << QByteArray() << false << QStringLiteral("已取消：成功转换了 1 个文件，3 个文件未转换");
     QTest::newRow("after a failed file")
         << QByteArray("a.pmp.264") << true
-        << QStringLiteral("转换中发生错误...........................\r[%1/a.pmp]\r合成MP4失败...\r"
-                          "已取消：3 个文件未转换");
+        << FAILED + ErrorEntry(QStringLiteral("%1/a.pmp"), MUX_FAILED) + QStringLiteral("已取消：3 个文件未转换");
 }
 
 // Cancel while the second of four files is split: the splitter is ended, no further
@@ -882,8 +885,9 @@ void TestDrop::readOnlySourceFolder()
     QCOMPARE(choosers.Choosers.at(0).fileMode, QFileDialog::Directory);
     const QString ro = Work->filePath("in/ro");
     QCOMPARE(Boxes->Boxes.at(0).text, chosen ? QStringLiteral("恭喜你，成功转换了 2 个文件")
-                                             : QStringLiteral("转换中发生错误...........................\r[%1/a.pmp]\r"
-                                                              "无法写入文件夹：%1\r1 个文件已转换").arg(ro));
+                                             : (FAILED + ErrorEntry(QStringLiteral("%1/a.pmp"), QStringLiteral("无法写入文件夹：%1")) +
+                                                                QStringLiteral("1 个文件已转换"))
+                                                                   .arg(ro));
     QCOMPARE(QFileInfo::exists(out + "/a.mp4"), chosen);
     QVERIFY(QFileInfo::exists(Work->filePath("in/b.mp4")));
     QCOMPARE(QDir(ro).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"a.pmp"});

@@ -10,8 +10,10 @@
 #include "MainForm.h"
 #include "RadioGroup.h"
 #include "ReportBox.h"
+#include "SelectedItem.h"
 #include "StartUp.h"
 #include "WaitingDialog.h"
+#include "error_entry.h"
 #include "fake_tools.h"
 #include "fake_input.h"
 #include "whole_file.h"
@@ -60,7 +62,7 @@ void TestLanguage::englishWindow()
     QCOMPARE(form.windowTitle(), QStringLiteral("Tovrane"));
     QCOMPARE(form.VideoRateRadio->title(), QStringLiteral("Video frame rate"));
     QCOMPARE(form.AudioBitrateRadio->title(), QStringLiteral("MP3-->AAC bitrate"));
-    QCOMPARE(form.VideoRateRadio->SelectedText(), QStringLiteral("Auto"));
+    QCOMPARE(SelectedText(*form.VideoRateRadio), QStringLiteral("Auto"));
     QCOMPARE(form.VideoRateRadio->Item(1)->text(), QStringLiteral("23.976"));
     QCOMPARE(form.Image1->toolTip(), QStringLiteral("Drop PMP files or folders here, or click to choose files"));
     Tm_WaitingDialog dialog(&form);
@@ -108,7 +110,9 @@ void TestLanguage::englishReports_data()
 
     QTest::newRow("two good") << QByteArray() << "Information" << "Converted 2 files";
     QTest::newRow("second fails") << QByteArray("b.pmp.264") << "Error"
-                                  << "Errors during conversion:\r[%1/b.pmp]\rCould not build the MP4\r1 file converted";
+                                  << QStringLiteral("Errors during conversion:\r") +
+                                         ErrorEntry(QStringLiteral("%1/b.pmp"), QStringLiteral("Could not build the MP4")) +
+                                         QStringLiteral("1 file converted");
 }
 
 void TestLanguage::englishReports()

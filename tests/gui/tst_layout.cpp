@@ -7,7 +7,9 @@
 #include "MainForm.h"
 #include "RadioGroup.h"
 #include "ReportBox.h"
+#include "SelectedItem.h"
 #include "WaitingDialog.h"
+#include "error_entry.h"
 
 #include <QAccessible>
 #include <QFrame>
@@ -22,6 +24,42 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(TReportKind)
+
+namespace {
+
+// Where the two forms place their controls, in their parent's coordinates.
+struct TPlace {
+    const char* Name;
+    QRect Geometry;
+};
+constexpr TPlace PLACES[] = {
+    {"Image1", {16, 8, 160, 120}},
+    {"VideoRateRadio", {16, 141, 160, 122}},
+    {"AudioBitrateRadio", {16, 275, 160, 122}},
+    {"Count", {16, 18, 281, 17}},
+    {"Process", {16, 50, 281, 17}},  // the first file line; the others follow 17 px apart
+    {"BatchProgressBar", {16, 82, 281, 17}},
+    {"CancelButton", {116, 112, 80, 25}},
+};
+
+QRect Place(const QString& name)
+{
+    for (const TPlace& place : PLACES) {
+        if (name == QLatin1String(place.Name))
+            return place.Geometry;
+    }
+    qFatal("no place for %s", qPrintable(name));
+}
+
+// The place of name, moved down to top.
+QRect PlaceAt(const char* name, int top)
+{
+    QRect place = Place(QLatin1String(name));
+    place.moveTop(top);
+    return place;
+}
+
+}  // namespace
 
 class TestLayout : public QObject {
     Q_OBJECT
@@ -64,7 +102,7 @@ void TestLayout::mainWindow()
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(form.acceptDrops());
 
-    QCOMPARE(form.Image1->geometry(), QRect(16, 8, 160, 120));
+    QCOMPARE(form.Image1->geometry(), Place("Image1"));
     QCOMPARE(form.Image1->pixmap().size(), QSize(160, 120));
     QCOMPARE(form.Image1->alignment(), Qt::AlignCenter);
 
@@ -77,20 +115,17 @@ void TestLayout::mainWindow()
 void TestLayout::radioGroups_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QStringList>("items");
-    QTest::newRow("VideoRateRadio") << "VideoRateRadio" << QRect(16, 141, 160, 122) << QStringLiteral("视频帧率")
+    QTest::newRow("VideoRateRadio") << "VideoRateRadio" << QStringLiteral("视频帧率")
                                     << QStringList{QStringLiteral("自动"), "23.976", "25.000", "29.970"};
-    QTest::newRow("AudioBitrateRadio") << "AudioBitrateRadio" << QRect(16, 275, 160, 122)
-                                       << QStringLiteral("MP3-->AAC 压缩码率")
+    QTest::newRow("AudioBitrateRadio") << "AudioBitrateRadio" << QStringLiteral("MP3-->AAC 压缩码率")
                                        << QStringList{"128K", "192K", "256K", QStringLiteral("不转换（保留MP3）")};
 }
 
 void TestLayout::radioGroups()
 {
     QFETCH(QString, name);
-    QFETCH(QRect, geometry);
     QFETCH(QString, caption);
     QFETCH(QStringList, items);
 
@@ -98,10 +133,10 @@ void TestLayout::radioGroups()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     TRadioGroup* group = name == "VideoRateRadio" ? form.VideoRateRadio : form.AudioBitrateRadio;
-    QCOMPARE(group->geometry(), geometry);
+    QCOMPARE(group->geometry(), Place(name));
     QCOMPARE(group->title(), caption);
     QCOMPARE(group->ItemIndex(), 0);
-    QCOMPARE(group->SelectedText(), items[0]);
+    QCOMPARE(SelectedText(*group), items[0]);
     int previousTop = -1;
     for (int i = 0; i < items.size(); ++i) {
         QRadioButton* item = group->Item(i);
@@ -115,7 +150,7 @@ void TestLayout::radioGroups()
 
     QTest::mouseClick(group->Item(2), Qt::LeftButton, {}, QPoint(6, group->Item(2)->height() / 2));
     QCOMPARE(group->ItemIndex(), 2);
-    QCOMPARE(group->SelectedText(), items[2]);
+    QCOMPARE(SelectedText(*group), items[2]);
     QVERIFY(!group->Item(0)->isChecked());
 }
 
@@ -221,15 +256,15 @@ void TestLayout::progressWindow()
 
     QCOMPARE(dialog.Count->parentWidget(), dialog.Panel1);
     QCOMPARE(dialog.Process->parentWidget(), dialog.Panel1);
-    QCOMPARE(dialog.Count->geometry(), QRect(16, 18, 281, 17));
-    QCOMPARE(dialog.Process->geometry(), QRect(16, 50, 281, 17));
+    QCOMPARE(dialog.Count->geometry(), Place("Count"));
+    QCOMPARE(dialog.Process->geometry(), Place("Process"));
     QCOMPARE(dialog.Count->text(), QStringLiteral("进度："));
     QCOMPARE(dialog.Process->text(), QStringLiteral("处理："));
     QCOMPARE(dialog.BatchProgressBar->parentWidget(), dialog.Panel1);
-    QCOMPARE(dialog.BatchProgressBar->geometry(), QRect(16, 82, 281, 17));
+    QCOMPARE(dialog.BatchProgressBar->geometry(), Place("BatchProgressBar"));
     QCOMPARE(dialog.BatchProgressBar->value(), 0);
     QCOMPARE(dialog.CancelButton->parentWidget(), dialog.Panel1);
-    QCOMPARE(dialog.CancelButton->geometry(), QRect(116, 112, 80, 25));
+    QCOMPARE(dialog.CancelButton->geometry(), Place("CancelButton"));
     QCOMPARE(dialog.CancelButton->text(), QStringLiteral("取消"));
     QVERIFY(dialog.CancelButton->isEnabled());
 
@@ -385,11 +420,11 @@ void TestLayout::fileLines()
             QCOMPARE(line->isVisibleTo(&dialog), i < expected.size());
             if (i < expected.size()) {
                 QCOMPARE(line->text(), expected[i]);
-                QCOMPARE(line->geometry(), QRect(16, 50 + 17 * i, 281, 17));
+                QCOMPARE(line->geometry(), Place("Process").translated(0, 17 * i));
             }
         }
-        QCOMPARE(dialog.BatchProgressBar->geometry(), QRect(16, barTop, 281, 17));
-        QCOMPARE(dialog.CancelButton->geometry(), QRect(116, buttonTop, 80, 25));
+        QCOMPARE(dialog.BatchProgressBar->geometry(), PlaceAt("BatchProgressBar", barTop));
+        QCOMPARE(dialog.CancelButton->geometry(), PlaceAt("CancelButton", buttonTop));
         QCOMPARE(dialog.size(), QSize(312, height));
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
         QCOMPARE(dialog.Panel1->geometry(), dialog.rect());
@@ -533,8 +568,9 @@ void TestLayout::reportBoxes()
 
     TBoxCatcher catcher;
     // Wider than any screen unless wrapped.
-    const QString text = QStringLiteral("转换中发生错误...........................\r[/v/") + QString(300, 'a') +
-                         QStringLiteral(" b.pmp]\r合成MP4失败...\r");
+    const QString text = QStringLiteral("转换中发生错误...........................\r") +
+                         ErrorEntry(QStringLiteral("/v/") + QString(300, 'a') + QStringLiteral(" b.pmp"),
+                                    QStringLiteral("合成MP4失败..."));
     ShowReport(kind, text);
     QCOMPARE(catcher.Boxes.size(), 1);
     const TCaughtBox& box = catcher.Boxes[0];

@@ -14,6 +14,7 @@
 #include "process_list.h"
 #include "run_process.h"
 #include "whole_file.h"
+#include "error_entry.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,6 +35,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path APP_DIR = TOVRANE_APPDIR;
+// The report's heading when a file failed.
+const QString FAILED = QStringLiteral("转换中发生错误...........................\r");
 const fs::path MEDIA = TOVRANE_E2E_MEDIA;
 
 // The rate the video track's time stamps give, e.g. "24000/1001".
@@ -249,8 +252,8 @@ void TestLongBatch::cancelDuringTheEncoder_data()
                                     << QStringLiteral("已取消：成功转换了 0 个文件，3 个文件未转换");
     QTest::newRow("after a failed file")
         << true << true
-        << QStringLiteral("转换中发生错误...........................\r[%1/bad.pmp]\r不是 PMP 文件\r"
-                          "已取消：3 个文件未转换");
+        << FAILED + ErrorEntry(QStringLiteral("%1/bad.pmp"), QStringLiteral("不是 PMP 文件")) +
+               QStringLiteral("已取消：3 个文件未转换");
 }
 
 // Three 10-minute MP3 files, the first with an MP4 of an earlier run; Cancel while its

@@ -11,6 +11,7 @@
 #include "whole_file.h"
 #include "ReportBox.h"
 #include "StartUp.h"
+#include "error_entry.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -37,7 +38,8 @@ QString SixtyFailuresReport()
 {
     QString text = HEADING + QLatin1Char('\r');
     for (int i = 1; i <= 60; ++i)
-        text += QStringLiteral("[/home/user/视频/第%1集 - a rather long name.pmp]\r导出视频数据失败...\r").arg(i, 2, 10, QLatin1Char('0'));
+        text += ErrorEntry(QStringLiteral("/home/user/视频/第%1集 - a rather long name.pmp").arg(i, 2, 10, QLatin1Char('0')),
+                           QStringLiteral("导出视频数据失败..."));
     return text + QStringLiteral("2 个文件已转换");
 }
 

@@ -4,9 +4,8 @@
 set -eu
 build=$1
 mime_type=$2
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/scratch.sh"
+prefix=$scratch
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 

@@ -3,9 +3,8 @@
 #   package_test.sh BUILD_DIR
 set -eu
 build=$1
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/scratch.sh"
+out=$scratch
 
 (cd "$build" && cpack -G DEB -B "$out" >/dev/null)
 deb=$(ls "$out"/tovrane_*.deb) || fail "no .deb"

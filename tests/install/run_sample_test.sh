@@ -6,9 +6,8 @@
 set -eu
 source=$1
 build=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/scratch.sh"
+work=$scratch
 
 # A build folder of its own for the sample, with the programs of the real one.
 ln -s "$build/bin" "$work/bin"

@@ -1,15 +1,12 @@
 #include "media_frames.h"
 
+#include "start_code.h"
+
 namespace testmedia {
 
 namespace {
 
-constexpr uint8_t NAL_SLICE = 1;
-constexpr uint8_t NAL_IDR_SLICE = 5;
-constexpr uint8_t NAL_SEI = 6;
-constexpr uint8_t NAL_SPS = 7;
-constexpr uint8_t NAL_PPS = 8;
-constexpr uint8_t NAL_AUD = 9;
+using enum bytes::NalType;
 
 bool is_slice(uint8_t type) { return type >= NAL_SLICE && type <= NAL_IDR_SLICE; }
 bool opens_unit(uint8_t type) {

@@ -130,8 +130,7 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
     // Nothing an earlier run left can pass a check of this one.
     DeleteWorkFiles(P);
     Show(TStep::Split);
-    source_ = CheckSource(P);
-    // Cut inside its index or its first packet: nothing to convert.
+    // Cut inside its index or its first packet (as the check before the lock found): nothing to convert.
     if (source_.Incomplete && source_.WholePackets == 0) {
         stage = TStage::Incomplete;
         return false;

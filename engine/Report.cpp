@@ -19,7 +19,6 @@ void AddLine(std::string& text, const std::string& line) {
     text += line;
 }
 
-
 std::string CancelText(const TBatchCounts& counts) {
     return Filled(Translated(CONTEXT, QT_TRANSLATE_N_NOOP("Report", "已取消：成功转换了 %n 个文件，%1 个文件未转换"),
                              counts.Converted),

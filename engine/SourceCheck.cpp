@@ -1,8 +1,11 @@
 #include "SourceCheck.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileTests.h"
 #include "SourceFile.h"
 #include "pmp.h"
 #include "pmp_rules.h"
@@ -33,15 +36,29 @@ void CountWholePackets(int fd, uint64_t fileSize, TSourceCheck& check) {
     check.Incomplete = check.Incomplete || packets.incomplete();
 }
 
-TSourceProblem ProblemOf(TOpenFailure failure) {
-    switch (failure) {
-        case TOpenFailure::None: break;
-        case TOpenFailure::Missing: return TSourceProblem::Missing;
-        case TOpenFailure::NotRegular: return TSourceProblem::NotRegular;
-        case TOpenFailure::FolderUnreadable: return TSourceProblem::FolderUnreadable;
-        case TOpenFailure::Unreadable: return TSourceProblem::Unreadable;
+// P opened as a source file; -1 with problem set when it cannot be. A name
+// that is no regular file is never opened.
+int OpenChecked(const std::string& P, uint64_t& size, TSourceProblem& problem) {
+    struct stat info;
+    if (stat(P.c_str(), &info) != 0) {
+        // A folder on the way that may not be searched hides the file from this user.
+        problem = errno == EACCES ? TSourceProblem::Unreadable : TSourceProblem::Missing;
+        return -1;
     }
-    return TSourceProblem::None;
+    if (S_ISDIR(info.st_mode)) {
+        problem = FolderListable(P) ? TSourceProblem::NotRegular : TSourceProblem::FolderUnreadable;
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        problem = TSourceProblem::NotRegular;
+        return -1;
+    }
+    const int fd = OpenSourceFile(P, size);
+    if (fd >= 0) return fd;
+    // Not readable by this user, or gone or swapped for something else since the look at it.
+    if (stat(P.c_str(), &info) != 0) problem = TSourceProblem::Missing;
+    else problem = S_ISREG(info.st_mode) ? TSourceProblem::Unreadable : TSourceProblem::NotRegular;
+    return -1;
 }
 
 }  // namespace
@@ -54,12 +71,8 @@ TSourceCheck CheckSource(const std::string& P) {
         return check;
     }
     uint64_t fileSize = 0;
-    TOpenFailure failure = TOpenFailure::None;
-    const int fd = OpenSourceFile(P, fileSize, failure);
-    if (fd < 0) {
-        check.Problem = ProblemOf(failure);
-        return check;
-    }
+    const int fd = OpenChecked(P, fileSize, check.Problem);
+    if (fd < 0) return check;
     unsigned char header[pmp::HEADER_SIZE];
     if (!ReadAt(fd, 0, header, sizeof header) || pmp::rd32(header + pmp::OFF_MAGIC) != pmp::MAGIC) {
         check.Problem = TSourceProblem::NotPmp;

@@ -1,11 +1,9 @@
 #include "SourceFile.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "FileTests.h"
 #include "read_at.h"
 
 namespace tovrane {
@@ -21,30 +19,6 @@ int OpenSourceFile(const std::string& P, uint64_t& size) {
     }
     size = static_cast<uint64_t>(info.st_size);
     return fd;
-}
-
-int OpenSourceFile(const std::string& P, uint64_t& size, TOpenFailure& failure) {
-    failure = TOpenFailure::None;
-    struct stat info;
-    if (stat(P.c_str(), &info) != 0) {
-        // A folder on the way that may not be searched hides the file from this user.
-        failure = errno == EACCES ? TOpenFailure::Unreadable : TOpenFailure::Missing;
-        return -1;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        failure = FolderListable(P) ? TOpenFailure::NotRegular : TOpenFailure::FolderUnreadable;
-        return -1;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        failure = TOpenFailure::NotRegular;
-        return -1;
-    }
-    const int fd = OpenSourceFile(P, size);
-    if (fd >= 0) return fd;
-    // Not readable by this user, or gone or swapped for something else since the look at it.
-    if (stat(P.c_str(), &info) != 0) failure = TOpenFailure::Missing;
-    else failure = S_ISREG(info.st_mode) ? TOpenFailure::Unreadable : TOpenFailure::NotRegular;
-    return -1;
 }
 
 bool ReadAt(int fd, uint64_t offset, unsigned char* buffer, size_t size) {

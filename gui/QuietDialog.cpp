@@ -43,3 +43,8 @@ int ExecWithoutFocus(QDialog& dialog)
     dialog.removeEventFilter(&watcher);
     return dialog.result();
 }
+
+int ExecDialog(QDialog& dialog, bool takeFocus)
+{
+    return takeFocus ? dialog.exec() : ExecWithoutFocus(dialog);
+}

@@ -11,3 +11,6 @@ class QDialog;
 // input meanwhile: its owner must refuse what may not start then. Returns at once,
 // as exec() does, once the application has been told to quit.
 int ExecWithoutFocus(QDialog& dialog);
+
+// exec() when takeFocus, ExecWithoutFocus otherwise.
+int ExecDialog(QDialog& dialog, bool takeFocus);

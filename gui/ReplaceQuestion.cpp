@@ -40,10 +40,7 @@ TReplaceAnswer AskReplace(QWidget* owner, const QStringList& mp4Names, bool take
     // A stray Enter replaces nothing.
     box.setDefaultButton(skip);
     box.setEscapeButton(cancel);
-    if (takeFocus)
-        box.exec();
-    else
-        ExecWithoutFocus(box);
+    ExecDialog(box, takeFocus);
     if (box.clickedButton() == replace)
         return TReplaceAnswer::Replace;
     if (box.clickedButton() == skip)

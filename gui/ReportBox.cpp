@@ -64,7 +64,7 @@ QRect AvailableScreen()
 
 // Puts the rest of the report into a scrolling area below the heading, as high as
 // REPORT_PLAIN_LINES lines where the screen has room for them.
-void AddEntriesArea(QMessageBox& box, const QString& entries, const QRect& screen)
+void AddEntriesArea(QMessageBox& box, const QString& entries, const QRect& screen, int areaWidth)
 {
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     QLabel* heading = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
@@ -81,7 +81,7 @@ void AddEntriesArea(QMessageBox& box, const QString& entries, const QRect& scree
     area->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     area->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     area->setPlainText(entries);
-    area->setMinimumWidth(std::min(AREA_WIDTH, screen.width() - 2 * FRAME_ALLOWANCE));
+    area->setMinimumWidth(areaWidth);
     // The area sits below the heading, beside the icon: the place of an informative text.
     grid->addWidget(area, row + rowSpan, column, 1, columnSpan);
 
@@ -119,7 +119,7 @@ void ShowReport(TReportKind kind, const QString& text, TReportFocus focus)
     const int areaWidth = std::min(AREA_WIDTH, screen.width() - 2 * FRAME_ALLOWANCE);
     if (!entries.isEmpty() && WrappedLines(entries, QFontMetrics(box.font()), areaWidth) > REPORT_PLAIN_LINES) {
         box.setText(heading);
-        AddEntriesArea(box, entries, screen);
+        AddEntriesArea(box, entries, screen, areaWidth);
     } else {
         box.setText(text);
     }
@@ -128,8 +128,5 @@ void ShowReport(TReportKind kind, const QString& text, TReportFocus focus)
         const QMargins margins = box.layout()->contentsMargins();
         buttons->setMinimumWidth(REPORT_MIN_WIDTH - margins.left() - margins.right());
     }
-    if (focus == TReportFocus::Leave)
-        ExecWithoutFocus(box);
-    else
-        box.exec();
+    ExecDialog(box, focus == TReportFocus::Take);
 }

@@ -337,13 +337,13 @@ void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
     // The worker may still have calls to make (its close after a user close, or the rest of
     // a batch that stops because the application terminates): the window goes only after it.
     WaitServingCalls(*worker);
+    const bool active = m_WaitingDialog && m_WaitingDialog->ActiveWhenClosed();
     delete m_WaitingDialog;
     Launcher.Finish();
 
     if (!tovrane::Terminating()) {
         // A user who works elsewhere gets word, and keeps the focus: the window stays
         // where it is, and the report comes up without taking the keyboard.
-        const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
         if (!active) {
             const tovrane::TNotice notice = tovrane::NoticeText(worker->Outcome());
             NotifyBatchEnd(ShownText(notice.Summary), ShownText(notice.Body), notice.Failed);

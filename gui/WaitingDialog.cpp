@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QMimeData>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -155,6 +156,12 @@ void Tm_WaitingDialog::CancelClicked()
 {
     CancelButton->setEnabled(false);
     emit CancelRequested();
+}
+
+void Tm_WaitingDialog::done(int result)
+{
+    WasActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    QDialog::done(result);
 }
 
 void Tm_WaitingDialog::FormCreate()

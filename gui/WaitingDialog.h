@@ -48,6 +48,11 @@ public:
 
     // Escape: ignored until closing is permitted.
     void reject() override;
+    // Notes whether Tovrane was the active program before the window goes.
+    void done(int result) override;
+    // Tovrane was the active program when the window closed: read before the
+    // close, since the program is briefly inactive while the focus moves back.
+    bool ActiveWhenClosed() const { return WasActive; }
     // Centred on the owner: Qt's own placement allows for a title bar that this window lacks.
     void setVisible(bool visible) override;
 
@@ -66,6 +71,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    bool WasActive = false;
+
     void FormCreate();
     bool UserMayClose() const;
     void CancelClicked();

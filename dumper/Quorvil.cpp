@@ -1,8 +1,10 @@
 // Quorvil: splits one PMP file into a raw H.264 file and one MP3 or ADTS AAC
-// file per audio stream, next to the input.
+// file per audio stream, next to the input, or named after the prefix given
+// with --output-prefix=NAME.
 
 #include <csignal>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "file_io.h"
@@ -15,11 +17,23 @@ void usage() {
     std::fputs("Quorvil input.pmp\n", stdout);
 }
 
-void dump(const char* path) {
+// The outputs' prefix: the last --output-prefix=NAME among the further
+// arguments, else the input path; the others are ignored.
+std::string output_prefix(int argc, char** argv) {
+    constexpr std::string_view OPTION = "--output-prefix=";
+    std::string prefix = argv[1];
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument.starts_with(OPTION) && argument.size() > OPTION.size()) prefix = argument.substr(OPTION.size());
+    }
+    return prefix;
+}
+
+void dump(const char* path, const std::string& prefix) {
     quorvil::FileSource in(path);
     if (!in.ok()) return;
     quorvil::FileOutputs out;
-    quorvil::split(in, path, out, [](std::string_view text) {
+    quorvil::split(in, prefix, out, [](std::string_view text) {
         std::fwrite(text.data(), 1, text.size(), stdout);
     });
 }
@@ -34,6 +48,6 @@ int main(int argc, char** argv) {
     if (argc < 2)
         usage();
     else
-        dump(argv[1]);
+        dump(argv[1], output_prefix(argc, argv));
     return 0;
 }

@@ -11,7 +11,6 @@
 #include "Terminate.h"
 #include "TimeLeft.h"
 #include "ToolSlots.h"
-#include "WorkName.h"
 
 namespace tovrane {
 namespace {
@@ -198,11 +197,10 @@ TFileOutcome TBatch::RunFile(size_t index) {
 
 bool TBatch::EnterRoom(size_t index) {
     const TBatchFile& file = FileAt(index);
-    const std::string workBase = WorkBase(file.Path, file.OutputDir);
-    const std::vector<std::string> workFiles = WorkFilePaths(workBase);
+    // The work folder lies beside the MP4.
     return room_.Enter(
-        index, FolderPart(workBase), EstimateWorkBytes(file.Plan, settings_.AudioBitrate),
-        [workFiles] { return TotalFileSize(workFiles); }, [this] { return StopRequested(); },
+        index, FolderPart(file.Output), EstimateWorkBytes(file.Plan, settings_.AudioBitrate),
+        [this, index] { return WrittenBy(index); }, [this] { return StopRequested(); },
         [this, index] {
             try {
                 ShowStep(index, TStep::WaitingForRoom);
@@ -241,6 +239,12 @@ void TBatch::SetFileProgress(size_t index, double fraction) {
 void TBatch::Track(size_t index, TFileProgress& progress) {
     const std::lock_guard lock(trackedLock_);
     tracked_[index] = &progress;
+}
+
+uint64_t TBatch::WrittenBy(size_t index) {
+    const std::lock_guard lock(trackedLock_);
+    const auto tracked = tracked_.find(index);
+    return tracked == tracked_.end() ? 0 : tracked->second->WrittenBytes();
 }
 
 void TBatch::Untrack(size_t index) {

@@ -147,6 +147,8 @@ private:
     TFileOutcome RunFile(size_t index);
     // Room for file index's work files, waited for; false when the batch stopped first.
     bool EnterRoom(size_t index);
+    // What file index's work files take on disk now (0 before its work folder is made).
+    uint64_t WrittenBy(size_t index);
     void TellProgress();
     // Every quarter second until the jobs end: the running files' progress, and the time left.
     void Tick(const std::atomic<bool>& jobsEnded);

@@ -31,7 +31,9 @@ private:
 
 }  // namespace
 
-TCommand SplitCommand(const std::string& P) { return CommandBuilder(SPLITTER).Quoted(P).Done(); }
+TCommand SplitCommand(const std::string& P, const std::string& W) {
+    return CommandBuilder(SPLITTER).Quoted(P).Plain("--output-prefix=" + W).Done();
+}
 
 TCommand DecodeCommand(const std::string& P, int n) {
     return CommandBuilder(DECODER).Plain("--decode").Quoted(StreamPath(P, n, "mp3")).Quoted(StreamPath(P, n, "wav")).Done();

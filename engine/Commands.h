@@ -24,8 +24,9 @@ struct TCommand {
     std::string Text;
 };
 
-// Quorvil "P"
-TCommand SplitCommand(const std::string& P);
+// Quorvil "P" --output-prefix=W: the streams of the input P named after W.
+TCommand SplitCommand(const std::string& P, const std::string& W);
+// With W for P below, the names of the work files in the working folder.
 // lame --decode "P.n.mp3" "P.n.wav"
 TCommand DecodeCommand(const std::string& P, int n);
 // neroAacEnc_SSE2 -br BITRATE -if "P.n.wav" -of "P.n.m4a"

@@ -2,18 +2,23 @@
 
 #include <algorithm>
 
+#include <filesystem>
+#include <system_error>
+
 #include "Batch.h"
 #include "Commands.h"
 #include "FileLock.h"
 #include "FileTests.h"
 #include "HeaderRate.h"
+#include "LockName.h"
 #include "Paths.h"
 #include "pmp.h"
 #include "RunAndWait.h"
 #include "SideBySide.h"
 #include "ToolSlots.h"
 #include "Translate.h"
-#include "WorkName.h"
+#include "WorkFolder.h"
+#include "work_files.h"
 
 #include <QtGlobal>
 
@@ -25,15 +30,21 @@ constexpr int MAX_STREAMS = quorvil::pmp::MAX_TRACKS;
 // Free space below this while a stage runs makes a full disk the cause of its failure.
 constexpr uint64_t LOW_SPACE = 1 << 20;
 
-// Streams 0, 1, ... of the kind that exist and are non-empty, up to the first gap.
-int CountStreams(const std::string& P, const std::string& kind) {
+// What the work files in the private folder are named after.
+const std::string W = quorvil::work_files::WORK;
+
+// Streams 0, 1, ... of the kind that exist in folderFd and are non-empty, up to the first gap.
+int CountStreams(int folderFd, const std::string& kind) {
     int count = 0;
-    while (count < MAX_STREAMS && FileReady(StreamPath(P, count, kind))) ++count;
+    while (count < MAX_STREAMS && FileReadyAt(folderFd, StreamPath(W, count, kind))) ++count;
     return count;
 }
 
-bool NamesFree(const std::vector<std::string>& paths) {
-    return std::all_of(paths.begin(), paths.end(), [](const std::string& path) { return NameFree(path); });
+// The tools start in the work folder: a relative name would name something there.
+std::string Absolute(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
 }
 
 // The entry's message for a file that cannot be converted, untranslated.
@@ -78,46 +89,43 @@ TFileOutcome TConvJob::ConvertHeld(const std::string& P, const std::string& out)
     // No file system here takes that name.
     if (!NameFits(out)) return Failure(P, TStage::Mux);
     const std::string& outputDir = batch_.OutputDirOf(index_);
-    const TWorkPlace place = outputDir.empty() ? TWorkPlace::BesideInput : TWorkPlace::OutputFolder;
-    const std::string workBase = WorkBase(P, outputDir);
-    workFolder_ = FolderPart(workBase);
-    // The work files and the MP4 share this folder; no tool could write there.
-    if (FolderAccess(FolderPart(workBase)) == TFolderAccess::ReadOnly) {
-        unwritableFolder_ = FolderPart(workBase);
+    // The MP4 and the work folder go here; no tool could write there.
+    outputFolder_ = FolderPart(out);
+    if (FolderAccess(outputFolder_) == TFolderAccess::ReadOnly) {
+        unwritableFolder_ = outputFolder_;
         return Failure(P, TStage::Folder);
     }
-    // Held until the work files are gone. In an output folder nothing there
-    // before is ours: the lock and every work name are made only where free.
-    const TFileLock lock(LockPath(workBase), place == TWorkPlace::OutputFolder ? TFileLock::TCreate::OnlyNew
-                                                                               : TFileLock::TCreate::Reuse);
+    // Held until the work folder is gone. In an output folder nothing there
+    // before is ours: the lock is made only where its name is free.
+    const TFileLock lock(InputLockPath(P, outputDir),
+                         outputDir.empty() ? TFileLock::TCreate::Reuse : TFileLock::TCreate::OnlyNew);
     if (lock.State() == TFileLock::TState::Busy) {
         // Another run's files: nothing of them is touched.
         batch_.TellConvertedElsewhere(P);
         return Failure(P, TStage::Busy);
     }
-    if (place == TWorkPlace::OutputFolder &&
-        (lock.State() != TFileLock::TState::Held || !NamesFree(WorkFilePaths(workBase))))
-        return Failure(P, TStage::Split);
-    // The tools name their outputs after the name they are given.
-    const TWorkLink work(P, workBase, place, [this] { return batch_.StopRequested(); });
-    if (work.Name().empty())
+    if (!outputDir.empty() && lock.State() != TFileLock::TState::Held) return Failure(P, TStage::Split);
+    RemoveLeftWorkFolders(outputFolder_);
+    const TWorkFolder work(outputFolder_, FileNamePart(P));
+    if (!work.Made())
         return batch_.StopRequested() ? EndedAs(TFileOutcome::TEnd::Interrupted) : Failure(P, TStage::Split);
-    progress_.emplace(FileStagePlan(work.Name(), batch_.PlanOf(index_), batch_.Settings().AudioBitrate));
+    work_ = &work;
+    progress_.emplace(FileStagePlan(W, batch_.PlanOf(index_), batch_.Settings().AudioBitrate), work.Descriptor());
     batch_.Track(index_, *progress_);
     TStage stage = TStage::Split;
     bool converted = false;
     try {
-        converted = ConvertStages(work.Name(), out, stage);
+        converted = ConvertStages(Absolute(P), out, stage);
     } catch (...) {
         // Fails this file at the stage it was in; the batch goes on.
     }
     batch_.Untrack(index_);
-    DeleteWorkFiles(work.Name());
+    work_ = nullptr;
     if (converted) return EndedAs(TFileOutcome::TEnd::Converted);
     // Stopped, not failed: an earlier output stays as it was.
     if (batch_.StopRequested()) return EndedAs(TFileOutcome::TEnd::Interrupted);
-    // A tool that fails on a full disk removes what it wrote: only the look while it ran tells.
-    TFileOutcome outcome = Failure(P, lowSpace_ && stage != TStage::Incomplete ? TStage::DiskFull : stage);
+    const bool full = (diskFull_ || lowSpace_) && stage != TStage::Incomplete;
+    TFileOutcome outcome = Failure(P, full ? TStage::DiskFull : stage);
     if (!incompleteOutput_.empty()) {
         outcome.End = TFileOutcome::TEnd::Incomplete;
         outcome.IncompleteOutput = incompleteOutput_;
@@ -126,9 +134,8 @@ TFileOutcome TConvJob::ConvertHeld(const std::string& P, const std::string& out)
 }
 
 bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStage& stage) {
+    const int folder = work_->Descriptor();
     stage = TStage::Split;
-    // Nothing an earlier run left can pass a check of this one.
-    DeleteWorkFiles(P);
     Show(TStep::Split);
     // Cut inside its index or its first packet (as the check before the lock found): nothing to convert.
     if (source_.Incomplete && source_.WholePackets == 0) {
@@ -137,30 +144,31 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
     }
     // The splitter always exits with 0: only a failed start or a signal tells.
     lowSpace_ = false;
-    StageBegun({TWorkStage::Split});
-    if (!Run(SplitCommand(P), false)) return false;
+    const TStageId split = {TWorkStage::Split};
+    StageBegun(split);
+    if (!Run(SplitCommand(P, W), split, false)) return false;
 
     stage = TStage::Video;
-    if (!FileReady(VideoPath(P))) return false;
+    if (!FileReadyAt(folder, VideoPath(W))) return Failed(split);
 
     stage = TStage::Audio;
-    const bool hasAac = FileExists(StreamPath(P, 0, "aac"));
-    if (!hasAac && !FileExists(StreamPath(P, 0, "mp3"))) return false;
+    const bool hasAac = FileExistsAt(folder, StreamPath(W, 0, "aac"));
+    if (!hasAac && !FileExistsAt(folder, StreamPath(W, 0, "mp3"))) return Failed(split);
     const std::string kind = hasAac ? "aac" : "mp3";
-    const int streams = CountStreams(P, kind);
+    const int streams = CountStreams(folder, kind);
     // The stages of the streams the split found.
     TWorkPlan found = batch_.PlanOf(index_);
     found.Mp3 = !hasAac;
     found.Streams = streams;
-    progress_->Replan(FileStagePlan(P, found, batch_.Settings().AudioBitrate));
-    StageEnded({TWorkStage::Split});
+    progress_->Replan(FileStagePlan(W, found, batch_.Settings().AudioBitrate));
+    StageEnded(split);
 
     const bool recode = !hasAac && !batch_.Settings().KeepMp3;
     if (recode) {
         stage = TStage::Compress;
         lowSpace_ = false;
         Show(TStep::Compress);
-        if (!CompressStreams(P, streams)) return false;
+        if (!CompressStreams(streams)) return false;
     }
 
     stage = TStage::Mux;
@@ -169,33 +177,36 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
     const std::string frameRate = FrameRateOf(P);
     // The MP4 grows in a work file, so an earlier output neither passes the
     // checks nor receives these tracks, and a failure leaves no half-built MP4.
-    const std::string mux = MuxPath(P);
+    const std::string mux = MuxPath(W);
     // One run: the video, then every audio stream in order.
-    std::vector<std::string> tracks = {VideoPath(P)};
-    for (int n = 0; n < streams; ++n) tracks.push_back(StreamPath(P, n, recode ? "m4a" : kind));
-    progress_->Expect({TWorkStage::Mux}, TotalFileSize(tracks));
-    StageBegun({TWorkStage::Mux});
-    if (!Run(MuxCommand(frameRate, tracks, mux)) || !FileReady(mux)) return false;
-    StageEnded({TWorkStage::Mux});
-    return !batch_.StopRequested() && PlaceResult(mux, out, stage);
+    std::vector<std::string> tracks = {VideoPath(W)};
+    for (int n = 0; n < streams; ++n) tracks.push_back(StreamPath(W, n, recode ? "m4a" : kind));
+    const TStageId muxStage = {TWorkStage::Mux};
+    progress_->Expect(muxStage, TotalFileSizeAt(folder, tracks));
+    StageBegun(muxStage);
+    if (!Run(MuxCommand(frameRate, tracks, mux), muxStage) || !FileReadyAt(folder, mux)) return Failed(muxStage);
+    StageEnded(muxStage);
+    return !batch_.StopRequested() && PlaceResult(out, stage);
 }
 
-bool TConvJob::PlaceResult(const std::string& mux, const std::string& out, TStage& stage) {
-    if (!source_.Incomplete) return MoveFile(mux, out);
+bool TConvJob::PlaceResult(const std::string& out, TStage& stage) {
+    const std::string mux = MuxPath(W);
+    // One rename out of the work folder: it replaces what the name holds, a link too, never a link's target.
+    if (!source_.Incomplete) return work_->MoveOut(mux, out);
     // Under a name of its own: an earlier output stays, and no later run takes it for a finished one.
     const std::string incomplete = IncompletePath(out);
-    if (!MoveFile(mux, incomplete)) return false;
+    if (!work_->MoveOut(mux, incomplete)) return false;
     incompleteOutput_ = incomplete;
     stage = TStage::Incomplete;
     return false;
 }
 
-bool TConvJob::CompressStreams(const std::string& P, int streams) {
+bool TConvJob::CompressStreams(int streams) {
     std::atomic<bool> failed{false};
     RunSideBySide(streams, CpuCount(), [&](int n) {
         bool done = false;
         try {
-            done = CompressStream(P, n, failed);
+            done = CompressStream(n, failed);
         } catch (...) {
             // Fails the stage like a failed tool.
         }
@@ -204,27 +215,33 @@ bool TConvJob::CompressStreams(const std::string& P, int streams) {
     return !failed;
 }
 
-bool TConvJob::CompressStream(const std::string& P, int n, const std::atomic<bool>& otherFailed) {
-    // Whatever the clearing left there (a FIFO, a folder) the decoder would write into or hang on.
-    if (otherFailed || !NameFree(StreamPath(P, n, "wav"))) return false;
-    StageBegun({TWorkStage::Decode, n});
-    if (!Run(DecodeCommand(P, n))) return false;
-    StageEnded({TWorkStage::Decode, n});
+bool TConvJob::CompressStream(int n, const std::atomic<bool>& otherFailed) {
     if (otherFailed) return false;
-    StageBegun({TWorkStage::Encode, n});
+    const TStageId decode = {TWorkStage::Decode, n};
+    StageBegun(decode);
+    if (!Run(DecodeCommand(W, n), decode)) return Failed(decode);
+    StageEnded(decode);
+    if (otherFailed) return false;
+    const TStageId encode = {TWorkStage::Encode, n};
+    StageBegun(encode);
     const int32_t bitrate = batch_.Settings().AudioBitrate;
-    if (!Run(EncodeCommand(bitrate, P, n)) || !FileReady(StreamPath(P, n, "m4a"))) return false;
-    StageEnded({TWorkStage::Encode, n});
+    if (!Run(EncodeCommand(bitrate, W, n), encode) || !FileReadyAt(work_->Descriptor(), StreamPath(W, n, "m4a")))
+        return Failed(encode);
+    StageEnded(encode);
     return true;
+}
+
+bool TConvJob::Failed(TStageId stage) {
+    // A tool that fails on a full disk may remove what it wrote at once: the
+    // room left now against what the stage still lacked tells.
+    const TFreeSpace space = batch_.Settings().FreeSpace(outputFolder_);
+    if (!batch_.StopRequested() && space.Known && space.Bytes < progress_->StillNeeded(stage)) diskFull_ = true;
+    return false;
 }
 
 std::string TConvJob::FrameRateOf(const std::string& P) const {
     const std::string& rate = batch_.Settings().FrameRate;
     return rate == AUTO_FRAME_RATE ? FileFrameRate(P) : rate;
-}
-
-void TConvJob::DeleteWorkFiles(const std::string& P) {
-    for (const std::string& path : WorkFilePaths(P)) RemoveFile(path);
 }
 
 std::string TConvJob::FailureMessage(TStage stage) const {
@@ -233,7 +250,7 @@ std::string TConvJob::FailureMessage(TStage stage) const {
         case TStage::Source: text = SourceProblemText(source_.Problem); break;
         case TStage::Busy: text = QT_TRANSLATE_NOOP("TConvJob", "文件正在被另一个程序转换"); break;
         case TStage::DiskFull:
-            return Filled(Translated(CONTEXT, QT_TRANSLATE_NOOP("TConvJob", "磁盘空间不足：%1")), {workFolder_});
+            return Filled(Translated(CONTEXT, QT_TRANSLATE_NOOP("TConvJob", "磁盘空间不足：%1")), {outputFolder_});
         case TStage::Folder:
             return Filled(Translated(CONTEXT, QT_TRANSLATE_NOOP("TConvJob", "无法写入文件夹：%1")), {unwritableFolder_});
         case TStage::Split: text = QT_TRANSLATE_NOOP("TConvJob", "分离视频和音频数据失败..."); break;
@@ -265,7 +282,7 @@ void TConvJob::StageEnded(TStageId stage) {
     batch_.SetFileProgress(index_, progress_->Poll());
 }
 
-bool TConvJob::Run(const TCommand& command, bool exitStatusCounts) {
+bool TConvJob::Run(const TCommand& command, TStageId stage, bool exitStatusCounts) {
     if (batch_.StopRequested()) return false;
     const TToolSlot slot([this] { return batch_.StopRequested(); });
     if (!slot.Held()) return false;
@@ -273,12 +290,13 @@ bool TConvJob::Run(const TCommand& command, bool exitStatusCounts) {
     const TEvents events = batch_.OnRunThread() ? TEvents::Handle : TEvents::Leave;
     TToolEnd end;
     // Looked at in every wait slice: a tool that fails on a full disk removes its output at once.
-    const auto watchSpace = [this] {
-        const TFreeSpace space = batch_.Settings().FreeSpace(workFolder_);
+    const auto watch = [this, stage] {
+        progress_->Watch(stage);
+        const TFreeSpace space = batch_.Settings().FreeSpace(outputFolder_);
         if (space.Known && space.Bytes < LOW_SPACE) lowSpace_ = true;
     };
-    if (!RunAndWait(batch_.Settings().AppDir + command.Program, command.Arguments, end, TOnTerminate::EndChild,
-                    events, &batch_.CancelFlag(), watchSpace) ||
+    if (!RunAndWait(Absolute(batch_.Settings().AppDir + command.Program), command.Arguments, end,
+                    TOnTerminate::EndChild, events, &batch_.CancelFlag(), watch, work_->Descriptor()) ||
         batch_.StopRequested())
         return false;
     return end.Kind == TToolEnd::TKind::Exited && (end.Code == 0 || !exitStatusCounts);

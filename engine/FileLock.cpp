@@ -15,6 +15,13 @@ constexpr int ATTEMPTS = 5;
 
 constexpr int OPEN_FLAGS = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
+// A link planted at the name, or a file of another user there: never
+// followed, locked or removed, and the input counts as busy.
+bool Foreign(const std::string& path) {
+    struct stat named;
+    return lstat(path.c_str(), &named) == 0 && (S_ISLNK(named.st_mode) || named.st_uid != geteuid());
+}
+
 bool SameFile(int fd, const std::string& path) {
     struct stat open, named;
     return fstat(fd, &open) == 0 && lstat(path.c_str(), &named) == 0 && S_ISREG(open.st_mode) &&
@@ -40,6 +47,10 @@ TFileLock::TFileLock(const std::string& path, TCreate create) : path_(path) {
     const int exclusive = create == TCreate::OnlyNew ? O_EXCL : 0;
     for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
         const int fd = open(path.c_str(), O_RDWR | O_CREAT | exclusive | OPEN_FLAGS, 0666);
+        if (fd < 0 && (errno == EEXIST || errno == ELOOP) && Foreign(path)) {
+            state_ = TState::Busy;
+            return;
+        }
         if (fd < 0 && exclusive && errno == EEXIST) {
             // Not ours to lock or remove: only whether a conversion holds it counts.
             const TNamed named = WhoHolds(path);
@@ -48,6 +59,12 @@ TFileLock::TFileLock(const std::string& path, TCreate create) : path_(path) {
             return;
         }
         if (fd < 0) return;
+        struct stat opened;
+        if (fstat(fd, &opened) != 0 || opened.st_uid != geteuid()) {
+            close(fd);
+            state_ = TState::Busy;
+            return;
+        }
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             close(fd);

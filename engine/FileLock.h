@@ -19,7 +19,8 @@ public:
     };
 
     // Takes an exclusive lock on path without waiting: creates the file (never
-    // through a link), locks it and checks that it is still the file of that name.
+    // through a link), locks it and checks that it is still the file of that
+    // name. A link or another user's file at path makes it Busy, untouched.
     explicit TFileLock(const std::string& path, TCreate create = TCreate::Reuse);
     // Removes the file and lets go of the lock, when held.
     ~TFileLock();

@@ -60,8 +60,8 @@ std::vector<TStagePlan> FileStagePlan(const std::string& P, const TWorkPlan& pla
     return stages;
 }
 
-TFileProgress::TFileProgress(std::vector<TStagePlan> stages, std::function<TClock::time_point()> now)
-    : now_(std::move(now)) {
+TFileProgress::TFileProgress(std::vector<TStagePlan> stages, int folderFd, std::function<TClock::time_point()> now)
+    : folderFd_(folderFd), now_(std::move(now)) {
     Replan(std::move(stages));
 }
 
@@ -98,6 +98,25 @@ void TFileProgress::Expect(TStageId id, uint64_t bytes) {
     if (TStage* stage = Find(id)) stage->Plan.ExpectedBytes = bytes;
 }
 
+void TFileProgress::Watch(TStageId id) {
+    const std::lock_guard lock(mutex_);
+    if (TStage* stage = Find(id)) Measure(*stage);
+}
+
+uint64_t TFileProgress::StillNeeded(TStageId id) {
+    const std::lock_guard lock(mutex_);
+    const TStage* stage = Find(id);
+    if (!stage || stage->Plan.ExpectedBytes <= stage->MostBytes) return 0;
+    return stage->Plan.ExpectedBytes - stage->MostBytes;
+}
+
+uint64_t TFileProgress::WrittenBytes() {
+    const std::lock_guard lock(mutex_);
+    uint64_t total = 0;
+    for (const TStage& stage : stages_) total += TotalFileSizeAt(folderFd_, stage.Plan.Outputs);
+    return total;
+}
+
 double TFileProgress::Poll() {
     const std::lock_guard lock(mutex_);
     const TClock::time_point now = now_();
@@ -122,8 +141,14 @@ TFileProgress::TStage* TFileProgress::Find(TStageId id) {
     return stage == stages_.end() ? nullptr : &*stage;
 }
 
+uint64_t TFileProgress::Measure(TStage& stage) {
+    const uint64_t bytes = TotalFileSizeAt(folderFd_, stage.Plan.Outputs);
+    stage.MostBytes = std::max(stage.MostBytes, bytes);
+    return bytes;
+}
+
 double TFileProgress::RunningShare(TStage& stage, TClock::time_point now) {
-    const uint64_t bytes = TotalFileSize(stage.Plan.Outputs);
+    const uint64_t bytes = Measure(stage);
     if (bytes != stage.LastBytes) {
         stage.LastBytes = bytes;
         stage.LastGrowth = now;

@@ -5,6 +5,7 @@
 // moves at an even pace.
 
 #include <chrono>
+#include <fcntl.h>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -27,7 +28,8 @@ struct TStageId {
 struct TStagePlan {
     TStageId Id;
     // What the stage writes, X.part beside X for a tool that renames its
-    // work file; their sizes are summed, a missing one counts 0.
+    // work file; their sizes are summed, a missing one counts 0. Relative
+    // names are in the progress's folder.
     std::vector<std::string> Outputs;
     uint64_t ExpectedBytes = 0;  // of Outputs together; 0 when unknown
     double ExpectedSeconds = 0;  // 0 when unknown
@@ -41,7 +43,9 @@ class TFileProgress {
 public:
     using TClock = std::chrono::steady_clock;
 
-    explicit TFileProgress(std::vector<TStagePlan> stages,
+    // folderFd: the folder the stages' outputs are in (AT_FDCWD: names as
+    // they are); it stays open while this lives.
+    explicit TFileProgress(std::vector<TStagePlan> stages, int folderFd = AT_FDCWD,
                            std::function<TClock::time_point()> now = &TClock::now);
 
     // A new plan (the streams the split found): a stage of an earlier plan
@@ -53,6 +57,13 @@ public:
     void End(TStageId stage);
     // A better expected size of the stage's outputs.
     void Expect(TStageId stage, uint64_t bytes);
+    // Looks at the size of the stage's outputs now (in each wait slice).
+    void Watch(TStageId stage);
+    // What the stage's outputs lack of their expected size, beyond the most
+    // they were seen to hold: the room it still needed when it failed.
+    uint64_t StillNeeded(TStageId stage);
+    // What every stage's outputs hold on disk now.
+    uint64_t WrittenBytes();
 
     // The file's share so far, from any thread: never less than before, and
     // within a running stage never past that stage's end.
@@ -65,15 +76,19 @@ private:
         bool Ended = false;
         TClock::time_point Start{};
         uint64_t LastBytes = 0;
+        uint64_t MostBytes = 0;
         TClock::time_point LastGrowth{};
         double Share = 0;  // of the stage, 0 to 1; only rises
     };
 
     TStage* Find(TStageId id);
+    // The stage's outputs' size now, also kept as the most seen.
+    uint64_t Measure(TStage& stage);
     // How far a running stage has come, from its outputs and its clock.
-    static double RunningShare(TStage& stage, TClock::time_point now);
+    double RunningShare(TStage& stage, TClock::time_point now);
 
     std::mutex mutex_;
+    int folderFd_;
     std::function<TClock::time_point()> now_;
     std::vector<TStage> stages_;
     double shown_ = 0;

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <vector>
 
 #include "SourceFile.h"
 #include "name_suffix.h"
@@ -16,17 +15,11 @@
 namespace tovrane {
 namespace {
 
-// What a copy reads and writes at a time; a stop is seen between them.
-constexpr size_t COPY_CHUNK = 1 << 20;
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t put = write(fd, data, size);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        data += put;
-        size -= static_cast<size_t>(put);
-    }
+// A regular file in folderFd by that name, never through a link; its size set.
+bool RegularAt(int folderFd, const std::string& name, uint64_t& size) {
+    struct stat info;
+    if (fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return false;
+    size = static_cast<uint64_t>(info.st_size);
     return true;
 }
 
@@ -52,9 +45,28 @@ bool FileNonEmpty(const std::string& path) {
 
 bool FileReady(const std::string& path) { return FileExists(path) && FileNonEmpty(path); }
 
+bool FileReadyAt(int folderFd, const std::string& name) {
+    uint64_t size = 0;
+    return RegularAt(folderFd, name, size) && size > 0;
+}
+
+bool FileExistsAt(int folderFd, const std::string& name) {
+    uint64_t size = 0;
+    return RegularAt(folderFd, name, size);
+}
+
 bool NameFree(const std::string& path) {
     struct stat info;
     return lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
+uint64_t TotalFileSizeAt(int folderFd, const std::vector<std::string>& names) {
+    uint64_t total = 0;
+    for (const auto& name : names) {
+        uint64_t size = 0;
+        if (RegularAt(folderFd, name, size)) total += size;
+    }
+    return total;
 }
 
 uint64_t TotalFileSize(const std::vector<std::string>& paths) {
@@ -89,36 +101,6 @@ bool FolderListable(const std::string& folder) {
     if (!listing) return false;
     closedir(listing);
     return true;
-}
-
-TLinkMade MakeLink(const std::string& target, const std::string& name) {
-    if (symlink(target.c_str(), name.c_str()) == 0) return TLinkMade::Made;
-    // FAT says EPERM, exFAT through FUSE ENOSYS.
-    const bool unsupported = errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS;
-    return unsupported ? TLinkMade::Unsupported : TLinkMade::Failed;
-}
-
-bool CopyToNewFile(const std::string& from, const std::string& to, const std::function<bool()>& stop) {
-    uint64_t size = 0;
-    const int in = OpenSourceFile(from, size);
-    if (in < 0) return false;
-    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-    if (out < 0) {
-        close(in);
-        return false;
-    }
-    std::vector<char> buffer(COPY_CHUNK);
-    bool copied = true;
-    for (ssize_t got = 1; copied && got != 0;) {
-        got = read(in, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        copied = got >= 0 && !stop() && WriteAll(out, buffer.data(), static_cast<size_t>(std::max<ssize_t>(got, 0)));
-    }
-    // A full disk may tell only at the close.
-    if (close(out) != 0) copied = false;
-    close(in);
-    if (!copied) unlink(to.c_str());
-    return copied;
 }
 
 bool CopyModificationTime(const std::string& from, const std::string& to) {

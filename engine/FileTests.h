@@ -3,7 +3,6 @@
 // and cleans up with.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,12 +23,19 @@ bool FileNonEmpty(const std::string& path);
 
 // Both of the above: a stage's output, or a result, that is there.
 bool FileReady(const std::string& path);
+// The same for name in the folder open as folderFd, never through a link.
+bool FileReadyAt(int folderFd, const std::string& name);
+// Whether a regular file (not a link) of that name is in the folder.
+bool FileExistsAt(int folderFd, const std::string& name);
 
 // Nothing at all, not even a dangling link, has that name.
 bool NameFree(const std::string& path);
 
 // The sizes of the regular files among paths, summed; any other name counts 0.
+// folderFd: the folder that relative names are in (AT_FDCWD: the current
+// one); there no link is followed.
 uint64_t TotalFileSize(const std::vector<std::string>& paths);
+uint64_t TotalFileSizeAt(int folderFd, const std::vector<std::string>& names);
 
 // Removes a regular file or a link (never what it points to); folders, FIFOs,
 // devices and the like are left alone, and failures ignored.
@@ -46,17 +52,6 @@ TFolderAccess FolderAccess(const std::string& folder);
 
 // The folder can be listed by this user.
 bool FolderListable(const std::string& folder);
-
-// A symbolic link named name that points to target, made only where nothing
-// has that name. Unsupported: the file system holds no links (FAT, exFAT).
-enum class TLinkMade { Made, Unsupported, Failed };
-TLinkMade MakeLink(const std::string& target, const std::string& name);
-
-// A copy of the regular file from under the new name to, made only where
-// nothing has that name (never through a link); false when from is no
-// regular file, a read or write fails, or stop() came true, with nothing
-// left under to.
-bool CopyToNewFile(const std::string& from, const std::string& to, const std::function<bool()>& stop);
 
 // Gives the file to (never what a link there points to) the modification
 // time of from, to the nanosecond; false when that fails.

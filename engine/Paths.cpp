@@ -45,12 +45,6 @@ std::string MuxPath(const std::string& P) { return P + work_files::MUX; }
 
 std::string PartPath(const std::string& path) { return path + work_files::PART; }
 
-std::vector<std::string> WorkFilePaths(const std::string& P) {
-    std::vector<std::string> paths;
-    for (const std::string& suffix : work_files::suffixes()) paths.push_back(P + suffix);
-    return paths;
-}
-
 std::string LockPath(const std::string& P) { return P + work_files::LOCK; }
 
 std::string IncompletePath(const std::string& out) {

@@ -33,10 +33,6 @@ std::string MuxPath(const std::string& P);
 // path + ".part", where a tool writes path before it renames it.
 std::string PartPath(const std::string& path);
 
-// Every work file of P: the splitter's, decoder's, encoder's and
-// multiplexer's outputs, and the part files of the tools that rename theirs.
-std::vector<std::string> WorkFilePaths(const std::string& P);
-
 // P + ".lock", held while P is converted.
 std::string LockPath(const std::string& P);
 

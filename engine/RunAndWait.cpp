@@ -56,16 +56,18 @@ private:
     posix_spawnattr_t attr_;
 };
 
-// File actions that put /dev/null on stdin, stdout and stderr.
-class NullStdio {
+// File actions that put /dev/null on stdin, stdout and stderr and, where
+// workingFolder is not -1, start the child in that folder.
+class ChildFiles {
 public:
-    NullStdio() {
+    explicit ChildFiles(int workingFolder) {
         posix_spawn_file_actions_init(&actions_);
         posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions_, STDOUT_FILENO, STDERR_FILENO);
+        if (workingFolder >= 0) posix_spawn_file_actions_addfchdir_np(&actions_, workingFolder);
     }
-    ~NullStdio() { posix_spawn_file_actions_destroy(&actions_); }
+    ~ChildFiles() { posix_spawn_file_actions_destroy(&actions_); }
     const posix_spawn_file_actions_t* get() const { return &actions_; }
 
 private:
@@ -75,16 +77,16 @@ private:
 // Starts the program; its pid, or -1 when it cannot be started. glibc's
 // posix_spawn reports a failed exec as its result, so a missing or
 // non-executable program is seen here.
-pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments) {
+pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments, int workingFolder) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
     const SpawnAttributes attributes;
-    const NullStdio stdio;
+    const ChildFiles files(workingFolder);
     pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), stdio.get(), attributes.get(), argv.data(), environ) != 0) return -1;
+    if (posix_spawn(&pid, program.c_str(), files.get(), attributes.get(), argv.data(), environ) != 0) return -1;
     return pid;
 }
 
@@ -161,9 +163,9 @@ private:
 
 bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments, TToolEnd& end,
                 TOnTerminate onTerminate, TEvents events, const std::atomic<bool>* cancel,
-                const std::function<void()>& eachSlice) {
+                const std::function<void()>& eachSlice, int workingFolder) {
     end = TToolEnd{};
-    const pid_t pid = Spawn(program, arguments);
+    const pid_t pid = Spawn(program, arguments, workingFolder);
     if (pid < 0) return false;
     Child child(pid);
     for (;;) {

@@ -28,8 +28,8 @@ enum class TEvents {
 };
 
 // Starts program with arguments (an argument vector, no shell) in a process
-// group of its own, stdin from /dev/null and output discarded, in the current
-// folder, and waits for it in 100 ms slices; between slices the calling
+// group of its own, stdin from /dev/null and output discarded, in the folder
+// open as workingFolder (the current folder when it is -1), and waits for it in 100 ms slices; between slices the calling
 // thread's own events are handled (unless events says Leave), and once the
 // application is terminating the wait is given up and the child treated as
 // onTerminate says. Once *cancel is set the child is ended as by
@@ -38,7 +38,8 @@ enum class TEvents {
 // ended. False only when the program cannot be started. Any thread may call it.
 bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments, TToolEnd& end,
                 TOnTerminate onTerminate = TOnTerminate::LeaveRunning, TEvents events = TEvents::Handle,
-                const std::atomic<bool>* cancel = nullptr, const std::function<void()>& eachSlice = {});
+                const std::atomic<bool>* cancel = nullptr, const std::function<void()>& eachSlice = {},
+                int workingFolder = -1);
 
 // The same, for a caller that needs only to know whether it started: the
 // documented form of the runner (program and parameters); the pipeline uses

@@ -160,6 +160,31 @@ TEST_F(QuorvilTest, StreamCountsAndNames) {
     }
 }
 
+TEST_F(QuorvilTest, OutputPrefix) {
+    const testpmp::File f = sample_file(2, 4, true);
+    struct PrefixCase {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* prefix;  // what the outputs are named after
+    };
+    const PrefixCase cases[] = {
+        {"prefix", {"clip.pmp", "--output-prefix=w"}, "w"},
+        {"the last one counts", {"clip.pmp", "--output-prefix=a", "--output-prefix=w"}, "w"},
+        {"other arguments ignored", {"clip.pmp", "x", "--output-prefix=w", "-y"}, "w"},
+        {"an empty prefix is none", {"clip.pmp", "--output-prefix="}, "clip.pmp"},
+        {"no option", {"clip.pmp", "--output-prefixw"}, "clip.pmp"},
+    };
+    for (const PrefixCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh_dir();
+        write("clip.pmp", f);
+        const testproc::Result r = quorvil(c.arguments);
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(outputs({"clip.pmp"}), expected_outputs(f, c.prefix, all_packets(f)));
+    }
+}
+
 TEST_F(QuorvilTest, AudioFramesWithoutStreams) {
     // With no streams the audio_frames byte lays out nothing: video at offset 13.
     testpmp::File f = sample_file(0, 4, false);

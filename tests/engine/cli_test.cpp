@@ -153,13 +153,13 @@ TEST_F(CliTest, RatesReachTheTools) {
         if (c.bitrate.empty()) {
             // Neither decoder nor encoder: the split, then the MP3 into the MP4.
             EXPECT_EQ(calls, (std::vector<fake_tools::Call>{
-                                 {"Quorvil", P},
-                                 {"MP4Box", "-fps", c.frameRate, "-add", P + ".264", "-add", P + ".0.mp3", P + ".mux.mp4"}}));
+                                 {"Quorvil", P, "--output-prefix=work"},
+                                 {"MP4Box", "-fps", c.frameRate, "-add", "work.264", "-add", "work.0.mp3", "work.mux.mp4"}}));
             EXPECT_EQ(result.err.find("处理：压缩音频数据"), std::string::npos);
             continue;
         }
         ASSERT_EQ(calls.size(), 4u);
-        EXPECT_EQ(calls[2], (fake_tools::Call{"neroAacEnc_SSE2", "-br", c.bitrate, "-if", P + ".0.wav", "-of", P + ".0.m4a"}));
+        EXPECT_EQ(calls[2], (fake_tools::Call{"neroAacEnc_SSE2", "-br", c.bitrate, "-if", "work.0.wav", "-of", "work.0.m4a"}));
         EXPECT_EQ(calls[3][2], c.frameRate);
     }
 }
@@ -192,7 +192,7 @@ TEST_F(CliTest, FailureReportListsTheLogLineByLine) {
     Input("a.pmp");
     const std::string b = Input("b.pmp");
     env_.Set("FAKE_MP4BOX", "fail");
-    env_.Set("FAKE_MP4BOX_ON", "/b.pmp.264");
+    env_.Set("FAKE_MP4BOX_ON", "/.b.pmp.tovrane-");
     const testproc::Result result = Cli({"a.pmp", "b.pmp"});
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.out, FAILED + PrintedEntry(b, "合成MP4失败...") + "1 个文件已转换\n");
@@ -233,7 +233,7 @@ TEST_F(CliTest, LanguageOfTheTexts) {
         const testproc::Result two = Cli({"a.pmp", "b.pmp"});
         ScopedEnv failing;
         failing.Set("FAKE_MP4BOX", "fail");
-        failing.Set("FAKE_MP4BOX_ON", "/b.pmp.264");
+        failing.Set("FAKE_MP4BOX_ON", "/.b.pmp.tovrane-");
         const testproc::Result failed = Cli({"a.pmp", "b.pmp"});
         // One good file, two good files, the progress of one, the second of two failing.
         const struct {
@@ -279,7 +279,7 @@ TEST_F(CliTest, RelativeNamesBecomeFullPaths) {
     const testproc::Result result = Cli({"--", "-fps.pmp"});
     EXPECT_EQ(result.exit_status, 0) << result.out;
     ASSERT_FALSE(Calls().empty());
-    EXPECT_EQ(Calls()[0], (fake_tools::Call{"Quorvil", P}));
+    EXPECT_EQ(Calls()[0], (fake_tools::Call{"Quorvil", P, "--output-prefix=work"}));
     EXPECT_TRUE(fs::exists(work_ / "-fps.mp4"));
 }
 
@@ -348,7 +348,7 @@ TEST_F(CliTest, ConversionOfTheSameFileElsewhereFailsAtOnce) {
     EXPECT_NE(second.err.find(P + " is being converted by another run"), std::string::npos) << second.err;
     EXPECT_EQ(first.exit_status, 0) << first.out;
     EXPECT_EQ(Calls().size(), 2u);
-    EXPECT_EQ(read_file(work_ / "clip.mp4"), P + ".264\n" + P + ".0.aac\n");
+    EXPECT_EQ(read_file(work_ / "clip.mp4"), "work.264\nwork.0.aac\n");
     EXPECT_EQ(Listing(work_), (std::set<std::string>{"clip.pmp", "clip.mp4"}));
 }
 
@@ -359,8 +359,7 @@ TEST_F(CliTest, NamesThatShareAnOutputGetOneEach) {
     EXPECT_EQ(result.exit_status, 0) << result.out;
     EXPECT_EQ(result.out, "恭喜你，成功转换了 2 个文件\n");
     EXPECT_EQ(Listing(work_), (std::set<std::string>{"clip.pmp", "clip.PMP", "clip.mp4", "clip.PMP.mp4"}));
-    EXPECT_EQ(read_file(work_ / "clip.PMP.mp4"), (work_ / "clip.PMP.264").string() + "\n" +
-                                                   (work_ / "clip.PMP.0.aac").string() + "\n");
+    EXPECT_EQ(read_file(work_ / "clip.PMP.mp4"), "work.264\nwork.0.aac\n");
 }
 
 // The languages of the texts: a Chinese and an English desktop.
@@ -503,7 +502,7 @@ TEST_F(CliTest, FailureReportEndsWithTheFilesConverted) {
     const std::string b = Input("b.pmp");
     Input("c.pmp");
     env_.Set("FAKE_MP4BOX", "fail");
-    env_.Set("FAKE_MP4BOX_ON", "/b.pmp.264");
+    env_.Set("FAKE_MP4BOX_ON", "/.b.pmp.tovrane-");
     for (const bool chinese : {true, false}) {
         ScopedEnv env;
         SetLanguage(env, chinese);
@@ -564,7 +563,7 @@ TEST_F(CliTest, FolderStandsForItsPmpFilesInPathOrder) {
     for (const auto& call : Calls())
         if (call[0] == "Quorvil") splits.push_back(call);
     for (size_t i = 0; i < count; ++i) {
-        EXPECT_EQ(splits.at(i), (fake_tools::Call{"Quorvil", expected[i]}));
+        EXPECT_EQ(splits.at(i), (fake_tools::Call{"Quorvil", expected[i], "--output-prefix=work"}));
         expectedLines.push_back("进度：" + fs::path(expected[i]).filename().string() + " (" + std::to_string(i + 1) + "/" +
                                 std::to_string(count) + ") 处理：");
         EXPECT_TRUE(fs::exists(fs::path(expected[i]).replace_extension(".mp4"))) << expected[i];
@@ -609,7 +608,7 @@ TEST_F(CliTest, EachFileGetsTheRateOfItsHeader) {
         // Per file one run: the video, then the audio stream, with that file's rate.
         std::vector<std::string> expected, seen;
         for (size_t i = 0; i < FILES.size(); ++i) {
-            expected.push_back(FILES[i].first + ".264 " + FILES[i].first + ".0.aac " + rates[i]);
+            expected.push_back("work.264 work.0.aac " + rates[i]);
         }
         for (const auto& call : Calls())
             if (call[0] == "MP4Box")
@@ -625,7 +624,7 @@ TEST_F(CliTest, JobsGiveTheOutcomeOfOneJob) {
     const std::string b = (work_ / "gone" / "b.pmp").string();
     for (const char* name : {"c.pmp", "d.pmp", "e.pmp"}) Input(name);
     env_.Set("FAKE_MP4BOX", "fail");
-    env_.Set("FAKE_MP4BOX_ON", "/a.pmp.264");
+    env_.Set("FAKE_MP4BOX_ON", "/.a.pmp.tovrane-");
     // A time no other process sleeps, to count the multiplexers running at once.
     const std::string pause = "1.517";
     env_.Set("FAKE_MP4BOX_SLEEP", pause);
@@ -658,7 +657,7 @@ TEST_F(CliTest, JobsGiveTheOutcomeOfOneJob) {
             << shown;
         for (const char* name : {"c", "d", "e"}) {
             const std::string P = (work_ / name).string() + ".pmp";
-            EXPECT_EQ(read_file(work_ / (std::string(name) + ".mp4")), P + ".264\n" + P + ".0.aac\n") << shown;
+            EXPECT_EQ(read_file(work_ / (std::string(name) + ".mp4")), "work.264\nwork.0.aac\n") << shown;
         }
         EXPECT_EQ(Calls().size(), callCount) << shown;
         // More jobs than files: a, c, d and e reach the multiplexer together.
@@ -743,7 +742,7 @@ TEST_F(CliTest, SkipExistingLeavesConvertedFilesAlone) {
     EXPECT_EQ(fs::last_write_time(work_ / "a.mp4"), stamp);
     EXPECT_NE(read_file(work_ / "b.mp4").value_or(""), "");
     EXPECT_EQ(Calls().size(), 4u);
-    EXPECT_EQ(Calls()[0], (fake_tools::Call{"Quorvil", (work_ / "b.pmp").string()}));
+    EXPECT_EQ(Calls()[0], (fake_tools::Call{"Quorvil", (work_ / "b.pmp").string(), "--output-prefix=work"}));
 
     // Everything there: nothing runs, nothing counts, and the run succeeds.
     fs::remove(log_);
@@ -756,7 +755,7 @@ TEST_F(CliTest, SkipExistingLeavesConvertedFilesAlone) {
     // Without the option the output is made anew.
     result = Cli({"a.pmp"});
     EXPECT_EQ(result.out, "恭喜你，成功转换了 1 个文件\n");
-    EXPECT_EQ(read_file(work_ / "a.mp4"), (work_ / "a.pmp.264").string() + "\n" + (work_ / "a.pmp.0.aac").string() + "\n");
+    EXPECT_EQ(read_file(work_ / "a.mp4"), "work.264\nwork.0.aac\n");
 }
 
 TEST_F(CliTest, SkipExistingKnowsTheOutputOfEachNameThatSharesOne) {
@@ -768,7 +767,7 @@ TEST_F(CliTest, SkipExistingKnowsTheOutputOfEachNameThatSharesOne) {
     // clip.PMP's output is clip.PMP.mp4 also when clip.pmp is left out.
     const testproc::Result result = Cli({"--skip-existing", "clip.pmp", "clip.PMP"});
     EXPECT_EQ(result.out, "恭喜你，成功转换了 1 个文件\n");
-    EXPECT_EQ(Calls().at(0), (fake_tools::Call{"Quorvil", (work_ / "clip.PMP").string()}));
+    EXPECT_EQ(Calls().at(0), (fake_tools::Call{"Quorvil", (work_ / "clip.PMP").string(), "--output-prefix=work"}));
     EXPECT_EQ(Listing(work_), (std::set<std::string>{"clip.pmp", "clip.PMP", "clip.mp4", "clip.PMP.mp4"}));
 }
 

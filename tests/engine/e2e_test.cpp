@@ -15,7 +15,7 @@
 #include <fcntl.h>
 
 #include "ToolCheck.h"
-#include "WorkName.h"
+#include "LockName.h"
 #include "decoded_frames.h"
 #include "ffprobe.h"
 #include "gstreamer_frames.h"
@@ -201,18 +201,19 @@ std::multiset<std::string> LogLines(const fs::path& log) {
     return lines;
 }
 
-// The splitter's and the multiplexer's runs for source P with these audio streams ("aac", "m4a", "mp3").
+// The splitter's and the multiplexer's runs for source P with these audio
+// streams ("aac", "m4a", "mp3"), on the work files in its private folder.
 std::multiset<std::string> SplitAndMuxRuns(const std::string& P, size_t streams, const std::string& kind) {
-    std::string mux = "MP4Box|-fps|29.970|-add|" + P + ".264|";
-    for (size_t n = 0; n < streams; ++n) mux += "-add|" + P + "." + std::to_string(n) + "." + kind + "|";
-    return {"Quorvil|" + P + "|", mux + P + ".mux.mp4|"};
+    std::string mux = "MP4Box|-fps|29.970|-add|work.264|";
+    for (size_t n = 0; n < streams; ++n) mux += "-add|work." + std::to_string(n) + "." + kind + "|";
+    return {"Quorvil|" + P + "|--output-prefix=work|", mux + "work.mux.mp4|"};
 }
 
-// The decoder's and the encoder's runs for each stream of MP3 source P.
-std::multiset<std::string> CompressRuns(const std::string& P, size_t streams, const std::string& bitrate) {
+// The decoder's and the encoder's runs for each stream of an MP3 source.
+std::multiset<std::string> CompressRuns(size_t streams, const std::string& bitrate) {
     std::multiset<std::string> runs;
     for (size_t n = 0; n < streams; ++n) {
-        const std::string stream = P + "." + std::to_string(n);
+        const std::string stream = "work." + std::to_string(n);
         runs.insert("lame|--decode|" + stream + ".mp3|" + stream + ".wav|");
         runs.insert("neroAacEnc_SSE2|-br|" + bitrate + "|-if|" + stream + ".wav|-of|" + stream + ".m4a|");
     }
@@ -232,7 +233,7 @@ TEST_F(EndToEnd, OneMultiplexerRunPerFileNamesEveryTrackInOrder) {
     ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
     std::multiset<std::string> runs = SplitAndMuxRuns(aac, 2, "aac");
     runs.merge(SplitAndMuxRuns(mp3, 2, "m4a"));
-    runs.merge(CompressRuns(mp3, 2, "128000"));
+    runs.merge(CompressRuns(2, "128000"));
     EXPECT_EQ(LogLines(log), runs);
     const std::vector<std::string> source = FrameHashes(MEDIA / "v.264");
     for (const char* mp4 : {"aac2.mp4", "mp3-2.mp4"}) {
@@ -353,7 +354,7 @@ TEST_F(EndToEnd, BitrateAfterCopyEncodesTheMp3Again) {
         ProgramOptions(work_.path()));
     ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
     std::multiset<std::string> runs = SplitAndMuxRuns(P, 2, "m4a");
-    runs.merge(CompressRuns(P, 2, "192000"));
+    runs.merge(CompressRuns(2, "192000"));
     EXPECT_EQ(LogLines(log), runs);
     EXPECT_EQ(Streams(work_ / "mp3-2.mp4"),
               (std::vector<std::string>{"video h264 30000/1001", "audio aac 44100", "audio aac 44100"}));
@@ -423,19 +424,21 @@ struct PlantCase {
 
 void PrintTo(const PlantCase& c, std::ostream* os) { *os << c.name; }
 
+// Names beside the input that older work files had: none is used any more.
 const PlantCase PLANTS[] = {
     {"LinkAtVideo", "aac2.pmp", ".264", Plant::Link},
     {"LinkAtAudio", "aac2.pmp", ".0.aac", Plant::Link},
     {"LinkAtDecoderOutput", "mp3.pmp", ".0.wav", Plant::Link},
     {"LinkAtEncoderOutput", "mp3.pmp", ".0.m4a.part", Plant::Link},
     {"LinkAtMuxFile", "aac2.pmp", ".mux.mp4", Plant::Link},
-    {"LinkAtMuxPart", "aac2.pmp", ".mux.mp4.part", Plant::Link},
     {"LinkAtLock", "aac2.pmp", ".lock", Plant::Link},
     {"FifoAtVideo", "aac2.pmp", ".264", Plant::Fifo},
 };
 
 class PlantedNames : public EndToEnd, public ::testing::WithParamInterface<PlantCase> {};
 
+// What stands there is never written through, read or removed; a link at the
+// lock makes the file busy; the batch goes on.
 TEST_P(PlantedNames, AreNeverWrittenThroughAndTheBatchGoesOn) {
     const PlantCase& c = GetParam();
     TempDir elsewhere;
@@ -449,13 +452,17 @@ TEST_P(PlantedNames, AreNeverWrittenThroughAndTheBatchGoesOn) {
         ASSERT_EQ(mkfifo((P + c.suffix).c_str(), 0600), 0);
 
     const testproc::Result result = Cli({"clip.pmp", "next.pmp"}, std::chrono::seconds(30));
-    EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
+    const bool lock = std::string(c.suffix) == ".lock";
+    EXPECT_EQ(result.exit_status, lock ? 1 : 0) << result.out << result.err;
     EXPECT_EQ(read_file(victim), "not yours\n");
-    std::set<std::string> expected = {"clip.pmp", "clip.mp4", "next.pmp", "next.mp4"};
-    // The lock is never taken through a link: the conversion goes on without it.
-    if (std::string(c.suffix) == ".lock") expected.insert("clip.pmp.lock");
+    std::set<std::string> expected = {"clip.pmp", "clip.pmp" + std::string(c.suffix), "next.pmp", "next.mp4"};
+    if (lock) {
+        EXPECT_EQ(result.out, FAILED + PrintedEntry(P, "文件正在被另一个程序转换") + "1 个文件已转换\n");
+    } else {
+        expected.insert("clip.mp4");
+        EXPECT_EQ(FrameHashes(work_ / "clip.mp4"), FrameHashes(MEDIA / "v.264"));
+    }
     EXPECT_EQ(Listing(work_.path()), expected);
-    EXPECT_EQ(FrameHashes(work_ / "clip.mp4"), FrameHashes(MEDIA / "v.264"));
 }
 
 INSTANTIATE_TEST_SUITE_P(, PlantedNames, ::testing::ValuesIn(PLANTS),
@@ -479,7 +486,7 @@ TEST_F(EndToEnd, SecondRunOfAFileBeingConvertedFailsAtOnce) {
     const testproc::Result first =
         testproc::run(CliCommand({"--fps", "29.970", "long.pmp"}), ProgramOptions(work_.path(), [&](pid_t) {
             // The first run holds the lock and is in the encoder.
-            ASSERT_TRUE(WaitFor([&] { return fs::exists(P + ".0.wav"); }));
+            ASSERT_TRUE(WaitFor([&] { return InWorkFolder(work_.path(), "work.0.wav"); }));
             const auto start = std::chrono::steady_clock::now();
             second = Cli({"long.pmp"});
             secondTook = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -517,8 +524,9 @@ TEST_F(EndToEnd, KilledMultiplexerLeavesNothingAndARerunConverts) {
     const testproc::Result killed =
         testproc::run(CliCommand({"--fps", "29.970", "long.pmp"}), ProgramOptions(work_.path(), [&](pid_t) {
             // The multiplexer is writing the video.
-            ASSERT_TRUE(WaitFor([&] { return fs::exists(P + ".mux.mp4.part"); }));
-            for (pid_t tool : testproc::processes_with({.argument = P + ".264"})) kill(tool, SIGKILL);
+            ASSERT_TRUE(WaitFor([&] { return InWorkFolder(work_.path(), "work.mux.mp4.part"); }));
+            for (pid_t tool : testproc::processes_with({.argument = "work.264", .cwd = work_.path().string()}))
+                kill(tool, SIGKILL);
         }));
     EXPECT_EQ(killed.exit_status, 1);
     EXPECT_EQ(killed.out, FAILED + PrintedEntry(P, "合成MP4失败..."));
@@ -849,12 +857,10 @@ TEST_F(EndToEnd, LongNamesThatShareTheirBeginningConvertSideBySide) {
 
 TEST_F(EndToEnd, SecondRunOfALongNamedFileFailsAtOnce) {
     const std::string P = Copy("long.pmp", NameOf(250, "视"));
-    const std::string work = tovrane::WorkBase(P);
-    ASSERT_NE(work, P);
     testproc::Result second;
     const testproc::Result first =
         testproc::run(CliCommand({"--fps", "29.970", P}), ProgramOptions(work_.path(), [&](pid_t) {
-            ASSERT_TRUE(WaitFor([&] { return fs::exists(work + ".0.wav"); }));
+            ASSERT_TRUE(WaitFor([&] { return InWorkFolder(work_.path(), "work.0.wav"); }));
             second = Cli({P});
         }, LONG_RUN));
     EXPECT_EQ(second.exit_status, 1);
@@ -967,9 +973,9 @@ TEST_F(OutputDirTest, MissingOutputFolderExitsWith2) {
     EXPECT_EQ(Listing(work_.path()), (std::set<std::string>{"in", "out"}));
 }
 
-// Where the output folder holds no links, the input is copied there and the
-// copy goes with the work files.
-TEST_F(OutputDirTest, FolderWithoutLinksWorksOnACopy) {
+// Where the output folder holds no links and keeps no modes (FAT, exFAT), the
+// private work folder serves as well.
+TEST_F(OutputDirTest, FolderWithoutLinksConvertsThere) {
     const ScopedLinklessDisk disk(work_ / "disk.img", out_);
     if (!disk.Mounted()) GTEST_SKIP() << "neither FAT nor exFAT can be made and mounted here";
     ASSERT_NE(symlink("in", (out_ / "link").c_str()), 0) << "this file system holds links";

@@ -93,7 +93,7 @@ TEST(FileProgress, ShareOfAStageFollowsGrowthOrElseItsClock) {
     TestClock clock;
     // A stage of 10 s and 1000 bytes, then one of 10 s never begun: the file's
     // share is half the first stage's.
-    TFileProgress progress({{ENCODE, {output}, 1000, 10}, {MUX, {}, 0, 10}}, clock.Source());
+    TFileProgress progress({{ENCODE, {output}, 1000, 10}, {MUX, {}, 0, 10}}, AT_FDCWD, clock.Source());
     progress.Begin(ENCODE);
     const struct {
         double advance;
@@ -151,7 +151,7 @@ TEST(FileProgress, ExpectReplacesTheExpectedSize) {
     const TempDir dir;
     const std::string mp4 = (dir / "clip.pmp.mux.mp4").string();
     TestClock clock;
-    TFileProgress progress({{MUX, {mp4}, 1000, 10}}, clock.Source());
+    TFileProgress progress({{MUX, {mp4}, 1000, 10}}, AT_FDCWD, clock.Source());
     progress.Begin(MUX);
     progress.Expect(MUX, 4000);
     write_file(mp4, std::string(1000, 'a'));
@@ -163,7 +163,7 @@ TEST(FileProgress, ReplanKeepsWhatIsDoneAndNeverLowersTheShare) {
     TestClock clock;
     const tovrane::TWorkPlan header{.FileSize = 100'000'000, .Duration = 600, .Mp3 = true, .Streams = 1,
                                     .AudioRate = 44100};
-    TFileProgress progress(tovrane::FileStagePlan("/v/clip.pmp", header, 128000), clock.Source());
+    TFileProgress progress(tovrane::FileStagePlan("/v/clip.pmp", header, 128000), AT_FDCWD, clock.Source());
     progress.Begin(SPLIT);
     progress.End(SPLIT);
     progress.Begin(DECODE);

@@ -15,7 +15,7 @@
 #include "Paths.h"
 #include "Terminate.h"
 #include "ToolSlots.h"
-#include "WorkName.h"
+#include "LockName.h"
 #include "fake_input.h"
 #include "fake_tools.h"
 #include "pmp_writer.h"
@@ -202,58 +202,58 @@ void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
 
 const ConversionCase CONVERSIONS[] = {
     {"Aac1Stream", ".264 .0.aac", "23.976", 128000,
-     {{"Quorvil", "{P}"},
-      {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "-add", "{P}.0.aac", "{P}.mux.mp4"}},
-     {R"(Quorvil "{P}")",
-      R"(MP4Box -fps 23.976 -add "{P}.264" -add "{P}.0.aac" "{P}.mux.mp4")"},
-     {SPLIT, MUX}, "{P}.264\n{P}.0.aac\n"},
+     {{"Quorvil", "{P}", "--output-prefix=work"},
+      {"MP4Box", "-fps", "23.976", "-add", "work.264", "-add", "work.0.aac", "work.mux.mp4"}},
+     {R"(Quorvil "{P}" --output-prefix=work)",
+      R"(MP4Box -fps 23.976 -add "work.264" -add "work.0.aac" "work.mux.mp4")"},
+     {SPLIT, MUX}, "work.264\nwork.0.aac\n"},
     {"Aac2Streams", ".264 .0.aac .1.aac", "25.000", 192000,
-     {{"Quorvil", "{P}"},
-      {"MP4Box", "-fps", "25.000", "-add", "{P}.264", "-add", "{P}.0.aac", "-add", "{P}.1.aac", "{P}.mux.mp4"}},
-     {R"(Quorvil "{P}")",
-      R"(MP4Box -fps 25.000 -add "{P}.264" -add "{P}.0.aac" -add "{P}.1.aac" "{P}.mux.mp4")"},
-     {SPLIT, MUX}, "{P}.264\n{P}.0.aac\n{P}.1.aac\n"},
+     {{"Quorvil", "{P}", "--output-prefix=work"},
+      {"MP4Box", "-fps", "25.000", "-add", "work.264", "-add", "work.0.aac", "-add", "work.1.aac", "work.mux.mp4"}},
+     {R"(Quorvil "{P}" --output-prefix=work)",
+      R"(MP4Box -fps 25.000 -add "work.264" -add "work.0.aac" -add "work.1.aac" "work.mux.mp4")"},
+     {SPLIT, MUX}, "work.264\nwork.0.aac\nwork.1.aac\n"},
     {"Mp3OneStream", ".264 .0.mp3", "29.970", 192000,
-     {{"Quorvil", "{P}"},
-      {"lame", "--decode", "{P}.0.mp3", "{P}.0.wav"},
-      {"neroAacEnc_SSE2", "-br", "192000", "-if", "{P}.0.wav", "-of", "{P}.0.m4a"},
-      {"MP4Box", "-fps", "29.970", "-add", "{P}.264", "-add", "{P}.0.m4a", "{P}.mux.mp4"}},
-     {R"(Quorvil "{P}")",
-      R"(lame --decode "{P}.0.mp3" "{P}.0.wav")",
-      R"(neroAacEnc_SSE2 -br 192000 -if "{P}.0.wav" -of "{P}.0.m4a")",
-      R"(MP4Box -fps 29.970 -add "{P}.264" -add "{P}.0.m4a" "{P}.mux.mp4")"},
-     {SPLIT, COMPRESS, MUX}, "{P}.264\n{P}.0.m4a\n"},
+     {{"Quorvil", "{P}", "--output-prefix=work"},
+      {"lame", "--decode", "work.0.mp3", "work.0.wav"},
+      {"neroAacEnc_SSE2", "-br", "192000", "-if", "work.0.wav", "-of", "work.0.m4a"},
+      {"MP4Box", "-fps", "29.970", "-add", "work.264", "-add", "work.0.m4a", "work.mux.mp4"}},
+     {R"(Quorvil "{P}" --output-prefix=work)",
+      R"(lame --decode "work.0.mp3" "work.0.wav")",
+      R"(neroAacEnc_SSE2 -br 192000 -if "work.0.wav" -of "work.0.m4a")",
+      R"(MP4Box -fps 29.970 -add "work.264" -add "work.0.m4a" "work.mux.mp4")"},
+     {SPLIT, COMPRESS, MUX}, "work.264\nwork.0.m4a\n"},
     {"Mp3TwoStreams", ".264 .0.mp3 .1.mp3", "23.976", 256000,
-     {{"Quorvil", "{P}"},
-      {"lame", "--decode", "{P}.0.mp3", "{P}.0.wav"},
-      {"neroAacEnc_SSE2", "-br", "256000", "-if", "{P}.0.wav", "-of", "{P}.0.m4a"},
-      {"lame", "--decode", "{P}.1.mp3", "{P}.1.wav"},
-      {"neroAacEnc_SSE2", "-br", "256000", "-if", "{P}.1.wav", "-of", "{P}.1.m4a"},
-      {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "-add", "{P}.0.m4a", "-add", "{P}.1.m4a", "{P}.mux.mp4"}},
-     {R"(Quorvil "{P}")",
-      R"(lame --decode "{P}.0.mp3" "{P}.0.wav")",
-      R"(neroAacEnc_SSE2 -br 256000 -if "{P}.0.wav" -of "{P}.0.m4a")",
-      R"(lame --decode "{P}.1.mp3" "{P}.1.wav")",
-      R"(neroAacEnc_SSE2 -br 256000 -if "{P}.1.wav" -of "{P}.1.m4a")",
-      R"(MP4Box -fps 23.976 -add "{P}.264" -add "{P}.0.m4a" -add "{P}.1.m4a" "{P}.mux.mp4")"},
-     {SPLIT, COMPRESS, MUX}, "{P}.264\n{P}.0.m4a\n{P}.1.m4a\n"},
+     {{"Quorvil", "{P}", "--output-prefix=work"},
+      {"lame", "--decode", "work.0.mp3", "work.0.wav"},
+      {"neroAacEnc_SSE2", "-br", "256000", "-if", "work.0.wav", "-of", "work.0.m4a"},
+      {"lame", "--decode", "work.1.mp3", "work.1.wav"},
+      {"neroAacEnc_SSE2", "-br", "256000", "-if", "work.1.wav", "-of", "work.1.m4a"},
+      {"MP4Box", "-fps", "23.976", "-add", "work.264", "-add", "work.0.m4a", "-add", "work.1.m4a", "work.mux.mp4"}},
+     {R"(Quorvil "{P}" --output-prefix=work)",
+      R"(lame --decode "work.0.mp3" "work.0.wav")",
+      R"(neroAacEnc_SSE2 -br 256000 -if "work.0.wav" -of "work.0.m4a")",
+      R"(lame --decode "work.1.mp3" "work.1.wav")",
+      R"(neroAacEnc_SSE2 -br 256000 -if "work.1.wav" -of "work.1.m4a")",
+      R"(MP4Box -fps 23.976 -add "work.264" -add "work.0.m4a" -add "work.1.m4a" "work.mux.mp4")"},
+     {SPLIT, COMPRESS, MUX}, "work.264\nwork.0.m4a\nwork.1.m4a\n"},
     // Stream counting: an empty first stream means none, still compressed for mp3.
     {"EmptyFirstMp3", ".264 .0.mp3=empty", "23.976", 128000,
-     {{"Quorvil", "{P}"}, {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "{P}.mux.mp4"}},
-     {}, {SPLIT, COMPRESS, MUX}, "{P}.264\n"},
+     {{"Quorvil", "{P}", "--output-prefix=work"}, {"MP4Box", "-fps", "23.976", "-add", "work.264", "work.mux.mp4"}},
+     {}, {SPLIT, COMPRESS, MUX}, "work.264\n"},
     {"EmptyAacBeatsFullMp3", ".264 .0.aac=empty .0.mp3", "23.976", 128000,
-     {{"Quorvil", "{P}"}, {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "{P}.mux.mp4"}},
-     {}, {SPLIT, MUX}, "{P}.264\n"},
+     {{"Quorvil", "{P}", "--output-prefix=work"}, {"MP4Box", "-fps", "23.976", "-add", "work.264", "work.mux.mp4"}},
+     {}, {SPLIT, MUX}, "work.264\n"},
     {"GapAtStream1", ".264 .0.aac .1.aac=empty .2.aac", "23.976", 128000,
-     {{"Quorvil", "{P}"},
-      {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "-add", "{P}.0.aac", "{P}.mux.mp4"}},
-     {}, {SPLIT, MUX}, "{P}.264\n{P}.0.aac\n"},
+     {{"Quorvil", "{P}", "--output-prefix=work"},
+      {"MP4Box", "-fps", "23.976", "-add", "work.264", "-add", "work.0.aac", "work.mux.mp4"}},
+     {}, {SPLIT, MUX}, "work.264\nwork.0.aac\n"},
     {"MissingStream1Mp3", ".264 .0.mp3 .2.mp3", "23.976", 128000,
-     {{"Quorvil", "{P}"},
-      {"lame", "--decode", "{P}.0.mp3", "{P}.0.wav"},
-      {"neroAacEnc_SSE2", "-br", "128000", "-if", "{P}.0.wav", "-of", "{P}.0.m4a"},
-      {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "-add", "{P}.0.m4a", "{P}.mux.mp4"}},
-     {}, {SPLIT, COMPRESS, MUX}, "{P}.264\n{P}.0.m4a\n"},
+     {{"Quorvil", "{P}", "--output-prefix=work"},
+      {"lame", "--decode", "work.0.mp3", "work.0.wav"},
+      {"neroAacEnc_SSE2", "-br", "128000", "-if", "work.0.wav", "-of", "work.0.m4a"},
+      {"MP4Box", "-fps", "23.976", "-add", "work.264", "-add", "work.0.m4a", "work.mux.mp4"}},
+     {}, {SPLIT, COMPRESS, MUX}, "work.264\nwork.0.m4a\n"},
 };
 
 class ConversionTest : public PipelineTest, public ::testing::WithParamInterface<ConversionCase> {};
@@ -312,10 +312,10 @@ TEST_P(NameTest, PassesTheNameAsOneArgument) {
     EXPECT_EQ(outcome.Files.at(0).End, TFileOutcome::TEnd::Converted) << outcome.ErrorLog();
     const auto calls = Calls();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0], (fake_tools::Call{"Quorvil", P}));
-    EXPECT_EQ(calls[1], (fake_tools::Call{"MP4Box", "-fps", "23.976", "-add", P + ".264", "-add", P + ".0.aac",
-                                          P + ".mux.mp4"}));
-    EXPECT_EQ(recorder_->Commands[0], "Quorvil \"" + P + "\"");
+    EXPECT_EQ(calls[0], (fake_tools::Call{"Quorvil", P, "--output-prefix=work"}));
+    EXPECT_EQ(calls[1], (fake_tools::Call{"MP4Box", "-fps", "23.976", "-add", "work.264", "-add", "work.0.aac",
+                                          "work.mux.mp4"}));
+    EXPECT_EQ(recorder_->Commands[0], "Quorvil \"" + P + "\" --output-prefix=work");
     EXPECT_EQ(recorder_->ProgressTexts[0], std::string("进度：") + c.input + " (1/1)");
     EXPECT_EQ(WorkListing(), (std::set<std::string>{c.input, c.output}));
     EXPECT_EQ(read_file(P), testfile::FakePmp());
@@ -409,27 +409,27 @@ INSTANTIATE_TEST_SUITE_P(, FailureTest, ::testing::ValuesIn(FAILURES),
 INSTANTIATE_TEST_SUITE_P(RealTools, FailureTest, ::testing::ValuesIn(ToolFailures()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PipelineTest, LongNamesReachTheToolsAsAShortLinkThatGoesWithTheWorkFiles) {
-    const std::string name = std::string(243 - 4, 'a') + ".pmp";
-    for (const char* mux : {"ok", "fail"}) {
-        env_.Set("FAKE_MP4BOX", mux);
-        fs::remove(log_);
-        const std::string P = Input(name);
-        const TFileOutcome outcome = Convert(P);
-        const std::string W = tovrane::WorkBase(P);
-        ASSERT_NE(W, P);
-        const std::vector<fake_tools::Call> calls = Calls();
-        ASSERT_FALSE(calls.empty()) << mux;
-        EXPECT_EQ(calls[0], (fake_tools::Call{"Quorvil", W})) << mux;
-        const bool converted = std::string(mux) == "ok";
-        EXPECT_EQ(outcome.Entry, converted ? "" : ErrorEntry(P, "合成MP4失败...")) << mux;
-        std::set<std::string> expected = {name};
-        if (converted) expected.insert(std::string(243 - 4, 'a') + ".mp4");
-        EXPECT_EQ(WorkListing(), expected) << mux;
-        for (const std::string& file : WorkListing())
-            if (file != name) fs::remove(work_ / file);
-        files_.clear();
-    }
+TEST_F(PipelineTest, LongNamesConvertWithTheirWorkFolderNameCut) {
+    // 251 bytes of 3-byte characters: the work folder's name keeps what fits, whole characters.
+    std::string stem;
+    while (stem.size() + 3 <= 247) stem += "视";
+    const std::string name = stem + ".pmp";
+    const std::string P = Input(name);
+    size_t folderName = 0;
+    env_.Set("FAKE_QUORVIL_SLEEP", "0.3");
+    std::thread look([&] {
+        for (int i = 0; i < 200 && folderName == 0; ++i) {
+            for (const std::string& entry : Listing(work_))
+                if (entry.starts_with(".")) folderName = entry.size();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const TFileOutcome outcome = Convert(P);
+    look.join();
+    EXPECT_EQ(outcome.End, TFileOutcome::TEnd::Converted);
+    EXPECT_GT(folderName, 200u);
+    EXPECT_LE(folderName, 255u);
+    EXPECT_EQ(WorkListing(), (std::set<std::string>{name, stem + ".mp4"}));
 }
 
 // --- streams side by side ---------------------------------------------------------
@@ -457,7 +457,7 @@ TEST_F(PipelineTest, StreamsAreDecodedAndEncodedSideBySide) {
     EXPECT_EQ(mostAtOnce, 2u);
     // The step text once, however many streams.
     EXPECT_EQ(recorder_->Steps, (std::vector<std::string>{BEGIN, SPLIT, COMPRESS, MUX}));
-    EXPECT_EQ(read_file(work_ / "clip.mp4"), P + ".264\n" + P + ".0.m4a\n" + P + ".1.m4a\n");
+    EXPECT_EQ(read_file(work_ / "clip.mp4"), "work.264\nwork.0.m4a\nwork.1.m4a\n");
 }
 
 TEST_F(PipelineTest, StreamFailingWhileAnotherIsEncodedFailsTheCompressionAndLeavesNothing) {
@@ -471,11 +471,11 @@ TEST_F(PipelineTest, StreamFailingWhileAnotherIsEncodedFailsTheCompressionAndLea
     EXPECT_EQ(outcome.End, TFileOutcome::TEnd::Failed);
     EXPECT_EQ(outcome.Entry, ErrorEntry(P, "压缩音频数据失败..."));
     EXPECT_EQ(WorkListing(), std::set<std::string>{"clip.pmp"});
-    EXPECT_TRUE(testproc::processes_left_with({.argument = P + ".0.wav"}).empty());
+    EXPECT_TRUE(testproc::processes_left_with({.argument = "work.0.wav", .cwd = work_.string()}).empty());
     for (const auto& call : Calls()) {
         EXPECT_NE(call[0], "MP4Box");
         // Stream 1 never reaches its encoder.
-        EXPECT_NE(Joined(call), "neroAacEnc_SSE2 -br 128000 -if " + P + ".1.wav -of " + P + ".1.m4a ");
+        EXPECT_NE(Joined(call), "neroAacEnc_SSE2 -br 128000 -if work.1.wav -of work.1.m4a ");
     }
 }
 
@@ -486,25 +486,23 @@ TEST_F(PipelineTest, SplitterExitStatusIsNoFailure) {
     EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.mp4"}));
 }
 
-TEST_F(PipelineTest, StaleWorkFilesOfAnEarlierRunNeverPass) {
-    // An interrupted run left a complete encoder output; this run's encoder fails.
+TEST_F(PipelineTest, FilesNamedLikeWorkFilesBesideTheInputAreNotOurs) {
+    // What an older program left beside the input: never used, never removed, never written through.
     env_.Set("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3");
     env_.Set("FAKE_NERO", "fail");
     const std::string P = Input("clip.pmp");
-    for (const char* stale : {".0.m4a", ".0.wav", ".mux.mp4", ".mux.mp4.part", ".0.m4a.part"})
+    write_file(work_ / "private", "private\n");
+    std::set<std::string> expected = {"clip.pmp", "private"};
+    for (const char* stale : {".264", ".0.m4a", ".0.wav", ".mux.mp4", ".mux.mp4.part", ".0.m4a.part"}) {
         write_file(P + stale, "stale\n");
+        expected.insert(std::string("clip.pmp") + stale);
+    }
+    fs::create_symlink(work_ / "private", P + ".0.mp3");
+    expected.insert("clip.pmp.0.mp3");
     EXPECT_EQ(Convert(P).Entry, ErrorEntry(P, "压缩音频数据失败..."));
-    EXPECT_EQ(WorkListing(), std::set<std::string>{"clip.pmp"});
-}
-
-TEST_F(PipelineTest, DecoderOutputNameHeldByAFifoFailsWithoutRunningIt) {
-    env_.Set("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3");
-    const std::string P = Input("clip.pmp");
-    ASSERT_EQ(mkfifo((P + ".0.wav").c_str(), 0600), 0);
-    EXPECT_EQ(Convert(P).Entry, ErrorEntry(P, "压缩音频数据失败..."));
-    EXPECT_EQ(Calls().size(), 1u);
-    // The cleanup removes only files and links: the FIFO is not ours.
-    EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.pmp.0.wav"}));
+    EXPECT_EQ(WorkListing(), expected);
+    EXPECT_EQ(read_file(P + ".0.m4a"), "stale\n");
+    EXPECT_EQ(read_file(work_ / "private"), "private\n");
 }
 
 TEST_F(PipelineTest, NonExecutableSplitterCannotStart) {
@@ -520,7 +518,7 @@ TEST_F(PipelineTest, ErrorLogKeepsTheOrderOfFailedFiles) {
     const std::string c = Input("c.pmp");
     const std::string b = Input("b.pmp");
     env_.Set("FAKE_MP4BOX", "fail");
-    env_.Set("FAKE_MP4BOX_ON", "/b.pmp.264");
+    env_.Set("FAKE_MP4BOX_ON", "/.b.pmp.tovrane-");
     const tovrane::TBatchOutcome outcome = Run();
 
     EXPECT_EQ(outcome.Counts().Failed, 2);
@@ -540,9 +538,8 @@ TEST_F(PipelineTest, EarlierOutputNeitherPassesNorGrows) {
     EXPECT_EQ(read_file(work_ / "clip.mp4"), "earlier\n");
 
     env_.Set("FAKE_MP4BOX", "ok");
-    write_file(P + ".mux.mp4", "stale work file\n");
     EXPECT_EQ(Convert(P).End, TFileOutcome::TEnd::Converted);
-    EXPECT_EQ(read_file(work_ / "clip.mp4"), P + ".264\n" + P + ".0.aac\n");
+    EXPECT_EQ(read_file(work_ / "clip.mp4"), "work.264\nwork.0.aac\n");
     EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.mp4"}));
 }
 
@@ -552,30 +549,6 @@ TEST_F(PipelineTest, OutputThatIsAFolderFailsAtTheMux) {
     EXPECT_EQ(Convert(P).Entry, ErrorEntry(P, "合成MP4失败..."));
     EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.mp4"}));
     EXPECT_TRUE(fs::is_directory(work_ / "clip.mp4"));
-}
-
-TEST_F(PipelineTest, DeleteWorkFilesRemovesEveryWorkFileAndNothingElse) {
-    const std::string P = Input("clip.pmp");
-    std::vector<std::string> work = {P + ".264", P + ".mux.mp4", P + ".mux.mp4.part"};
-    for (int n = 0; n < 10; ++n)
-        for (const char* extension : {".mp3", ".aac", ".m4a", ".wav", ".m4a.part"})
-            work.push_back(P + "." + std::to_string(n) + extension);
-    for (const auto& name : work) write_file(name, "x");
-    write_file(work_ / "clip.mp4", "out");
-    write_file(P + ".10.aac", "not a work file");
-    fs::create_directory(P + ".0.wav.d");
-    // A link goes, what it points to stays; what is neither file nor link is not ours.
-    fs::remove(P + ".3.wav");
-    fs::create_symlink(work_ / "clip.mp4", P + ".3.wav");
-    fs::remove(P + ".4.aac");
-    fs::create_directory(P + ".4.aac");
-    fs::remove(P + ".5.wav");
-    ASSERT_EQ(mkfifo((P + ".5.wav").c_str(), 0600), 0);
-
-    tovrane::TConvJob::DeleteWorkFiles(P);
-    EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.mp4", "clip.pmp.10.aac", "clip.pmp.0.wav.d",
-                                                    "clip.pmp.4.aac", "clip.pmp.5.wav"}));
-    EXPECT_EQ(read_file(work_ / "clip.mp4"), "out");
 }
 
 // --- exceptions and termination --------------------------------------------------
@@ -625,7 +598,7 @@ TEST_F(PipelineTest, TerminatingStopsBeforeTheNextToolAndTheNextFile) {
     };
     const tovrane::TBatchOutcome outcome = batch.Run();
 
-    EXPECT_EQ(Calls(), (std::vector<fake_tools::Call>{{"Quorvil", first}}));
+    EXPECT_EQ(Calls(), (std::vector<fake_tools::Call>{{"Quorvil", first, "--output-prefix=work"}}));
     // Stopped by the end of the program: interrupted, not failed.
     EXPECT_EQ(outcome.Files.at(0).End, TFileOutcome::TEnd::Interrupted);
     EXPECT_EQ(outcome.Files.at(1).End, TFileOutcome::TEnd::NotBegun);
@@ -645,11 +618,11 @@ struct CancelCase {
 void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
 
 const CancelCase CANCELS[] = {
-    {"DuringSplit", ".264 .0.aac", "FAKE_QUORVIL_SLEEP", {"Quorvil", "{P}"}},
+    {"DuringSplit", ".264 .0.aac", "FAKE_QUORVIL_SLEEP", {"Quorvil", "{P}", "--output-prefix=work"}},
     {"DuringEncoder", ".264 .0.mp3", "FAKE_NERO_SLEEP",
-     {"neroAacEnc_SSE2", "-br", "128000", "-if", "{P}.0.wav", "-of", "{P}.0.m4a"}},
+     {"neroAacEnc_SSE2", "-br", "128000", "-if", "work.0.wav", "-of", "work.0.m4a"}},
     {"DuringMux", ".264 .0.aac", "FAKE_MP4BOX_SLEEP",
-     {"MP4Box", "-fps", "23.976", "-add", "{P}.264", "-add", "{P}.0.aac", "{P}.mux.mp4"}},
+     {"MP4Box", "-fps", "23.976", "-add", "work.264", "-add", "work.0.aac", "work.mux.mp4"}},
 };
 
 class CancelTest : public PipelineTest, public ::testing::WithParamInterface<CancelCase> {};
@@ -708,8 +681,8 @@ TEST_F(PipelineTest, CancelEndsTheEncodersOfEveryStream) {
     EXPECT_EQ(outcome.Files.at(0).End, TFileOutcome::TEnd::Interrupted);
     EXPECT_EQ(outcome.ErrorLog(), "");
     EXPECT_EQ(WorkListing(), std::set<std::string>{"clip.pmp"});
-    EXPECT_TRUE(testproc::processes_left_with({.argument = P + ".0.wav"}).empty());
-    EXPECT_TRUE(testproc::processes_left_with({.argument = P + ".1.wav"}).empty());
+    EXPECT_TRUE(testproc::processes_left_with({.argument = "work.0.wav", .cwd = work_.string()}).empty());
+    EXPECT_TRUE(testproc::processes_left_with({.argument = "work.1.wav", .cwd = work_.string()}).empty());
 }
 
 TEST_F(PipelineTest, CancelBeforeAFileStartsNone) {
@@ -783,8 +756,8 @@ const JobsCase JOBS_CASES[] = {
     {"AllConvert", {}, {End::Converted, End::Failed, End::Converted, End::Converted, End::Incomplete}},
     {"FailuresAtEachStage",
      {{"FAKE_QUORVIL_OUTPUT", ".264 .0.mp3"},
-      {"FAKE_MP4BOX", "fail"}, {"FAKE_MP4BOX_ON", "/a.pmp.264"},
-      {"FAKE_NERO", "killed"}, {"FAKE_NERO_ON", "/c.pmp.0.wav"},
+      {"FAKE_MP4BOX", "fail"}, {"FAKE_MP4BOX_ON", "/.a.pmp.tovrane-"},
+      {"FAKE_NERO", "killed"}, {"FAKE_NERO_ON", "/.c.pmp.tovrane-"},
       {"FAKE_LAME_SLEEP", "0.2"}},
      {End::Failed, End::Failed, End::Failed, End::Converted, End::Incomplete}},
 };
@@ -973,7 +946,7 @@ TEST_F(PipelineTest, BarMovesDuringALongEncode) {
     recorder_->OnProgress = [&](double fraction) {
         bool encoding = false;
         for (const auto& call : Calls()) encoding = call[0] == "neroAacEnc_SSE2";
-        if (encoding && !fs::exists(work_ / "clip.pmp.0.m4a")) duringEncode.push_back(fraction);
+        if (encoding && !InWorkFolder(work_, "work.0.m4a")) duringEncode.push_back(fraction);
     };
     EXPECT_EQ(batch.Run().Counts().Converted, 1);
 
@@ -1063,7 +1036,7 @@ protected:
         write_file(out_ / "notes.txt", "mine\n");
         write_file(out_ / "clip.pmp.264", "named like a work file beside the input\n");
     }
-    std::string WorkOf(const std::string& P) const { return tovrane::WorkBase(P, outputDir_); }
+    std::string LockOf(const std::string& P) const { return tovrane::InputLockPath(P, outputDir_); }
     std::set<std::string> OutListing() const { return Listing(out_); }
     std::set<std::string> OutListingWith(std::initializer_list<std::string> names) const {
         std::set<std::string> listing = before_;
@@ -1075,16 +1048,14 @@ protected:
     const std::set<std::string> before_ = {"notes.txt", "clip.pmp.264"};
 };
 
-// The tools work on a link named from the input's hash in the folder;
-// nothing is made beside the input, and the folder ends as it was plus the MP4.
-TEST_F(OutputFolderTest, WorkFilesGoIntoTheFolderUnderTheHashOfThePath) {
+// The tools work in a private folder in the output folder; nothing is made
+// beside the input, and the folder ends as it was plus the MP4.
+TEST_F(OutputFolderTest, WorkFilesGoIntoAPrivateFolderThere) {
     for (const char* output : {".264 .0.aac", ".264 .0.mp3"}) {
         env_.Set("FAKE_QUORVIL_OUTPUT", output);
         fs::remove(log_);
         fs::remove(out_ / "clip.mp4");
         const std::string P = Input("clip.pmp");
-        const std::string W = WorkOf(P);
-        ASSERT_TRUE(W.starts_with(out_.string() + "/tovrane-")) << W;
         const struct timespec inputFolder = DatedLongAgo(work_);
         std::vector<std::string> inFolderDuringSplit;
         const tovrane::TBatchOutcome outcome = Batch().Run();
@@ -1092,11 +1063,11 @@ TEST_F(OutputFolderTest, WorkFilesGoIntoTheFolderUnderTheHashOfThePath) {
         EXPECT_EQ(outcome.Files.at(0).End, TFileOutcome::TEnd::Converted) << outcome.ErrorLog();
         const std::vector<fake_tools::Call> calls = Calls();
         ASSERT_FALSE(calls.empty());
-        EXPECT_EQ(calls.front(), (fake_tools::Call{"Quorvil", W}));
-        EXPECT_EQ(calls.back().back(), W + ".mux.mp4");
+        EXPECT_EQ(calls.front(), (fake_tools::Call{"Quorvil", P, "--output-prefix=work"}));
+        EXPECT_EQ(calls.back().back(), "work.mux.mp4");
         EXPECT_EQ(recorder_->ProgressTexts.front(), "进度：clip.pmp (1/1)");
         const std::string audio = std::string(output).ends_with("aac") ? ".0.aac" : ".0.m4a";
-        EXPECT_EQ(read_file(out_ / "clip.mp4"), W + ".264\n" + W + audio + "\n") << output;
+        EXPECT_EQ(read_file(out_ / "clip.mp4"), "work.264\nwork" + audio + "\n") << output;
         EXPECT_EQ(OutListing(), OutListingWith({"clip.mp4"})) << output;
         EXPECT_EQ(read_file(out_ / "notes.txt"), "mine\n");
         EXPECT_EQ(read_file(out_ / "clip.pmp.264"), "named like a work file beside the input\n");
@@ -1118,33 +1089,36 @@ TEST_F(OutputFolderTest, FailureLeavesTheFolderAsItWas) {
     EXPECT_EQ(WorkListing(), std::set<std::string>{"clip.pmp"});
 }
 
-// Whatever has the name of the link, the lock or a work file in the folder
-// stays as it was, and that input fails before any tool runs.
+// Whatever has the lock's name in the folder stays as it was, and that
+// input fails before any tool runs: a file as one the lock cannot be made
+// over, a link as busy.
 TEST_F(OutputFolderTest, NameThatIsTakenFailsTheInputAndStays) {
     const std::string P = Input("clip.pmp");
-    const std::string W = WorkOf(P);
-    const std::function<void(const std::string&)> plants[] = {
-        [](const std::string& name) { write_file(name, "not ours\n"); },
-        [](const std::string& name) { fs::create_symlink("/nowhere", name); },
+    const std::string lock = LockOf(P);
+    const struct {
+        std::function<void(const std::string&)> plant;
+        std::string entry;
+    } CASES[] = {
+        {[](const std::string& name) { write_file(name, "not ours\n"); }, ErrorEntry(P, "分离视频和音频数据失败...")},
+        {[](const std::string& name) { fs::create_symlink("/nowhere", name); }, ErrorEntry(P, "文件正在被另一个程序转换")},
     };
-    for (const std::string& taken : {W, W + ".lock", W + ".264", W + ".3.wav", W + ".mux.mp4.part"})
-        for (const auto& plant : plants) {
-            fs::remove(log_);
-            plant(taken);
-            const auto kind = fs::symlink_status(taken).type();
-            const TFileOutcome outcome = Convert(P);
-            EXPECT_EQ(outcome.Entry, ErrorEntry(P, "分离视频和音频数据失败...")) << taken;
-            EXPECT_TRUE(Calls().empty()) << taken;
-            EXPECT_EQ(fs::symlink_status(taken).type(), kind) << taken;
-            if (kind == fs::file_type::regular) {
-                EXPECT_EQ(read_file(taken), "not ours\n") << taken;
-            }
-            EXPECT_EQ(OutListing(), OutListingWith({tovrane::FileNamePart(taken)})) << taken;
-            fs::remove(taken);
+    for (const auto& c : CASES) {
+        fs::remove(log_);
+        c.plant(lock);
+        const auto kind = fs::symlink_status(lock).type();
+        const TFileOutcome outcome = Convert(P);
+        EXPECT_EQ(outcome.Entry, c.entry);
+        EXPECT_TRUE(Calls().empty());
+        EXPECT_EQ(fs::symlink_status(lock).type(), kind);
+        if (kind == fs::file_type::regular) {
+            EXPECT_EQ(read_file(lock), "not ours\n");
         }
+        EXPECT_EQ(OutListing(), OutListingWith({tovrane::FileNamePart(lock)}));
+        fs::remove(lock);
+    }
     // The next file of the batch goes on.
     const std::string other = Input("other.pmp");
-    write_file(W, "not ours\n");
+    write_file(lock, "not ours\n");
     files_ = {P, other};
     const tovrane::TBatchOutcome outcome = Batch().Run();
     EXPECT_EQ(outcome.Counts().Converted, 1);
@@ -1157,13 +1131,13 @@ TEST_F(OutputFolderTest, InputsOfOneNameFromTwoFoldersGiveTwoMp4s) {
     fs::create_directories(work_ / "b");
     const std::string a = Input("a/clip.pmp");
     const std::string b = Input("b/clip.pmp");
-    ASSERT_NE(WorkOf(a), WorkOf(b));
+    ASSERT_NE(LockOf(a), LockOf(b));
     for (const int jobs : {1, 2}) {
         for (const char* mp4 : {"clip.mp4", "clip.pmp.mp4"}) fs::remove(out_ / mp4);
         const tovrane::TBatchOutcome outcome = Batch("23.976", 128000, jobs).Run();
         EXPECT_EQ(outcome.Counts().Converted, 2) << outcome.ErrorLog();
-        EXPECT_EQ(read_file(out_ / "clip.mp4"), WorkOf(a) + ".264\n" + WorkOf(a) + ".0.aac\n") << jobs;
-        EXPECT_EQ(read_file(out_ / "clip.pmp.mp4"), WorkOf(b) + ".264\n" + WorkOf(b) + ".0.aac\n") << jobs;
+        EXPECT_EQ(read_file(out_ / "clip.mp4"), "work.264\nwork.0.aac\n") << jobs;
+        EXPECT_EQ(read_file(out_ / "clip.pmp.mp4"), "work.264\nwork.0.aac\n") << jobs;
         EXPECT_EQ(OutListing(), OutListingWith({"clip.mp4", "clip.pmp.mp4"})) << jobs;
     }
 }
@@ -1178,7 +1152,7 @@ TEST_F(OutputFolderTest, LongNamesAndIncompleteSources) {
     const tovrane::TBatchOutcome outcome = Batch().Run();
 
     EXPECT_EQ(outcome.Files.at(0).End, TFileOutcome::TEnd::Converted) << outcome.ErrorLog();
-    EXPECT_EQ(Calls().front(), (fake_tools::Call{"Quorvil", WorkOf(longP)}));
+    EXPECT_EQ(Calls().front(), (fake_tools::Call{"Quorvil", longP, "--output-prefix=work"}));
     EXPECT_EQ(outcome.Files.at(1).End, TFileOutcome::TEnd::Incomplete);
     EXPECT_EQ(outcome.Files.at(1).Entry, ErrorEntry(files_.back(), "文件不完整：只转换了 2/3 帧..."));
     EXPECT_EQ(outcome.Files.at(1).IncompleteOutput, (out_ / "part.incomplete.mp4").string());
@@ -1191,7 +1165,7 @@ TEST_F(OutputFolderTest, LongNamesAndIncompleteSources) {
 TEST_F(OutputFolderTest, LockInTheFolderLetsOtherFoldersConvertAtOnce) {
     env_.Set("FAKE_QUORVIL_SLEEP", "2");
     const std::string P = Input("clip.pmp");
-    const std::string lock = WorkOf(P) + ".lock";
+    const std::string lock = LockOf(P);
     tovrane::TBatch& first = Batch();
     TFileOutcome firstOutcome;
     std::thread running([&] { firstOutcome = first.Run().Files.at(0); });

@@ -58,6 +58,18 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> earlier_;
 };
 
+// Whether a conversion's private work folder in folder holds name now.
+inline bool InWorkFolder(const fs::path& folder, const std::string& name) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string folderName = entry.path().filename().string();
+        if (folderName.starts_with(".") && folderName.find(".tovrane-") != std::string::npos &&
+            fs::exists(entry.path() / name, error))
+            return true;
+    }
+    return false;
+}
+
 inline std::set<std::string> Listing(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());

@@ -22,11 +22,16 @@ fake_log() {
 }
 
 # fake_mode KEY INPUT: prints the mode of this call (ok, fail, partial, killed);
-# a mode limited by FAKE_<KEY>_ON applies only when INPUT ends with that text.
+# a mode limited by FAKE_<KEY>_ON applies only when INPUT ends with that text
+# or the working folder's path holds it (a conversion's work folder is named
+# after its input).
 fake_mode() {
   eval "mode=\${FAKE_$1:-ok} on=\${FAKE_$1_ON:-}"
   if [ -n "$on" ]; then
-    case "$2" in *"$on") ;; *) mode=ok ;; esac
+    case "$2" in
+      *"$on") ;;
+      *) case "$PWD/" in *"$on"*) ;; *) mode=ok ;; esac ;;
+    esac
   fi
   echo "$mode"
 }
@@ -34,14 +39,13 @@ fake_mode() {
 # fake_fail MODE FILE TEXT: the failures real tools show. fail exits 1 with
 # FILE untouched; partial appends the first half of TEXT to FILE and exits 1
 # (a full disk); killed appends the same and dies by SIGKILL; full fills the
-# disk through FILE, and half a second later removes FILE and exits 1, as the
-# stand-ins do on a full disk. ok returns.
+# disk through FILE, then at once removes FILE and exits 1, as the stand-ins
+# do on a full disk. ok returns.
 fake_fail() {
   case "$1" in
     fail) exit 1 ;;
     full)
       cat /dev/zero >>"$2" 2>/dev/null
-      sleep 0.5
       rm -f -- "$2"
       exit 1 ;;
     partial|killed)

@@ -40,13 +40,14 @@ namespace {
 const char* const FAKE_SETTINGS[] = {"FAKE_QUORVIL_OUTPUT", "FAKE_MP4BOX", "FAKE_MP4BOX_ON", "FAKE_QUORVIL_SLEEP",
                                      "FAKE_MP4BOX_SLEEP"};
 
-// The multiplexer fails for the input that ends with failOn; none when it is empty.
+// The multiplexer fails for the input named failOn; none when it is empty.
 void FailMuxOn(const QByteArray& failOn)
 {
     if (failOn.isEmpty())
         return;
     qputenv("FAKE_MP4BOX", "fail");
-    qputenv("FAKE_MP4BOX_ON", failOn);
+    // Its work folder is named after it.
+    qputenv("FAKE_MP4BOX_ON", "/." + failOn + ".tovrane-");
 }
 
 // The report's heading when a file failed, and the message of a failed mux.
@@ -196,7 +197,7 @@ void TestDrop::report_data()
 
     const QStringList three{"a.pmp", "b.pmp", "c.pmp"};
     QTest::newRow("second of three fails")
-        << three << QByteArray("b.pmp.264") << true
+        << three << QByteArray("b.pmp") << true
         << FAILED + ErrorEntry(QStringLiteral("%1/b.pmp"), MUX_FAILED) + QStringLiteral("2 个文件已转换");
     QTest::newRow("three good") << three << QByteArray() << false << QStringLiteral("恭喜你，成功转换了 3 个文件");
     QTest::newRow("nothing dropped") << QStringList() << QByteArray() << false
@@ -474,7 +475,7 @@ void TestDrop::severalAtOnce_data()
     QTest::addColumn<QString>("text");       // %1 stands for the folder of the inputs
     QTest::newRow("all good") << QByteArray() << QStringLiteral("恭喜你，成功转换了 5 个文件");
     QTest::newRow("the third fails")
-        << QByteArray("c.pmp.264")
+        << QByteArray("c.pmp")
         << FAILED + ErrorEntry(QStringLiteral("%1/c.pmp"), MUX_FAILED) + QStringLiteral("4 个文件已转换");
 }
 
@@ -516,16 +517,16 @@ void TestDrop::severalAtOnce()
     QCOMPARE(watcher.Heights.last(), 150);
     QCOMPARE(watcher.LastBar, Tm_WaitingDialog::BAR_STEPS);
     QCOMPARE(Boxes->Boxes.at(0).text, text.contains("%1") ? text.arg(Work->filePath("in")) : text);
-    // Each MP4 holds the tracks of its own input.
+    // Each MP4 that converted holds the tracks of its input.
     for (const QString& name : names) {
         const std::string in = QFile::encodeName(Work->filePath("in/" + name)).toStdString();
         const std::optional<std::string> mp4 = testfile::read_file(in.substr(0, in.size() - 4) + ".mp4");
         if (failOn.startsWith(name.toUtf8()))
             QVERIFY(!mp4);
         else
-            QCOMPARE(mp4.value_or("none"), in + ".264\n" + in + ".0.aac\n");
+            QCOMPARE(mp4.value_or("none"), "work.264\nwork.0.aac\n");
     }
-    QVERIFY(QDir(Work->filePath("in")).entryList({"*.264", "*.aac", "*.mux.mp4*", "*.lock"}, QDir::Files).isEmpty());
+    QVERIFY(QDir(Work->filePath("in")).entryList({"*.lock", "*.tovrane-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
 // Files dropped onto the progress window join the batch: the total grows, a
@@ -610,7 +611,7 @@ void TestDrop::cancel_data()
     QTest::newRow("during the first file")
         << QByteArray() << false << QStringLiteral("已取消：成功转换了 1 个文件，3 个文件未转换");
     QTest::newRow("after a failed file")
-        << QByteArray("a.pmp.264") << true
+        << QByteArray("a.pmp") << true
         << FAILED + ErrorEntry(QStringLiteral("%1/a.pmp"), MUX_FAILED) + QStringLiteral("已取消：3 个文件未转换");
 }
 
@@ -651,7 +652,7 @@ void TestDrop::cancel()
     const auto splits = Calls("Quorvil");
     QCOMPARE(splits.size(), size_t(2));
     QVERIFY(armed);
-    QVERIFY(QDir(Work->filePath("in")).entryList({"*.264", "*.aac", "*.mux.mp4*", "*.lock"}, QDir::Files).isEmpty());
+    QVERIFY(QDir(Work->filePath("in")).entryList({"*.lock", "*.tovrane-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     QVERIFY(testfile::read_file(QFile::encodeName(Work->filePath("in/b.mp4")).toStdString()) == "earlier MP4");
     QVERIFY(!QFile::exists(Work->filePath("in/c.mp4")) && !QFile::exists(Work->filePath("in/d.mp4")));
 }

@@ -46,13 +46,21 @@ QString VideoRate(const fs::path& file)
                                                          "r_frame_rate"));
 }
 
-// Waits up to two minutes for such a process; false when none came.
-bool WaitForTool(const std::string& program, const std::string& prefix)
+// The start of the path of P's private work folder while it converts.
+std::string WorkFolderOf(const std::string& P)
+{
+    const size_t slash = P.rfind('/');
+    return P.substr(0, slash + 1) + "." + P.substr(slash + 1) + ".tovrane-";
+}
+
+// Waits up to two minutes for such a process working in a folder whose path
+// begins with cwd; false when none came.
+bool WaitForTool(const std::string& program, const std::string& cwd)
 {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 120000) {
-        if (!testproc::processes_with({.prefix = prefix, .program = program}).empty())
+        if (!testproc::processes_with({.program = program, .cwd = cwd}).empty())
             return true;
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -186,7 +194,7 @@ void TestLongBatch::cancelWhileFourRun()
     connect(&watch, &QTimer::timeout, &form, [&] {
         if (!m_WaitingDialog || LinesShown(*m_WaitingDialog) < 4)
             return;
-        encoders = testproc::processes_with({.prefix = folder.toStdString(), .program = "neroAacEnc_SSE2"}).size();
+        encoders = testproc::processes_with({.program = "neroAacEnc_SSE2", .cwd = folder.toStdString()}).size();
         if (encoders < 2)
             return;
         watch.stop();
@@ -200,7 +208,7 @@ void TestLongBatch::cancelWhileFourRun()
     qInfo("Cancel while %zu encoders ran", encoders);
     QVERIFY(!watch.isActive());
     QCOMPARE(boxes.Boxes[0].text, QStringLiteral("已取消：成功转换了 0 个文件，4 个文件未转换"));
-    QVERIFY(testproc::processes_left_with({.prefix = folder.toStdString()}).empty());
+    QVERIFY(testproc::processes_left_with({.cwd = folder.toStdString()}).empty());
     QCOMPARE(FilesIn(folder), before);
     for (const char* name : {"one.mp4", "three.mp4"})
         QCOMPARE(testfile::read_file(work.filePath(name).toStdString()).value_or(""), earlier);
@@ -297,19 +305,19 @@ void TestLongBatch::cancelDuringTheEncoder()
     QTimer watch;
     connect(&watch, &QTimer::timeout, &form, [&] {
         if (clicked) {
-            if (cleanAfter < 0 && testproc::processes_with({.prefix = folder.toStdString()}).empty() &&
+            if (cleanAfter < 0 && testproc::processes_with({.cwd = folder.toStdString()}).empty() &&
                 FilesIn(folder) == before)
                 cleanAfter = clock.elapsed();
             return;
         }
-        if (!m_WaitingDialog || testproc::processes_with({.prefix = one, .program = "neroAacEnc_SSE2"}).empty())
+        if (!m_WaitingDialog || testproc::processes_with({.program = "neroAacEnc_SSE2", .cwd = WorkFolderOf(one)}).empty())
             return;
         QTest::mouseClick(m_WaitingDialog->CancelButton, Qt::LeftButton);
         clicked = true;
         disabled = !m_WaitingDialog->CancelButton->isEnabled();
         clock.start();
         QTimer::singleShot(2000, &form, [&] {
-            toolsLeft = testproc::processes_with({.prefix = folder.toStdString()});
+            toolsLeft = testproc::processes_with({.cwd = folder.toStdString()});
             filesLeft = FilesIn(folder);
             earlierLeft =
                 QByteArray::fromStdString(testfile::read_file(work.filePath("one.mp4").toStdString()).value_or(""));
@@ -359,7 +367,7 @@ void TestLongBatch::endOfProgramEndsTheTool()
         testproc::run({(APP_DIR / "Tovrane").string(), first, longer},
                       {.on_started =
                            [&](pid_t pid) {
-                               toolSeen = WaitForTool(tool.toStdString(), longer);
+                               toolSeen = WaitForTool(tool.toStdString(), WorkFolderOf(longer));
                                signalled = toolSeen && kill(pid, SIGTERM) == 0;
                                if (!signalled)
                                    kill(pid, SIGKILL);
@@ -373,7 +381,7 @@ void TestLongBatch::endOfProgramEndsTheTool()
     QTest::qWait(int(std::max<qint64>(0, 2000 - clock.elapsed())));
 
     QCOMPARE(program.signal, 0);
-    QVERIFY(testproc::processes_with({.prefix = folder.toStdString()}).empty());
+    QVERIFY(testproc::processes_with({.cwd = folder.toStdString()}).empty());
     QCOMPARE(FilesIn(folder), (QStringList{"first.mp4", "first.pmp", "long.pmp"}));
 }
 

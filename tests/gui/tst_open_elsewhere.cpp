@@ -235,7 +235,7 @@ void TestOpenElsewhere::withoutABusBothWorkAlone()
     QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 1 个文件"));
     const std::vector<fake_tools::Call> calls = fake_tools::ReadLog(log);
     QVERIFY(!calls.empty());
-    QCOMPARE(calls.front(), (fake_tools::Call{"Quorvil", b}));
+    QCOMPARE(calls.front(), (fake_tools::Call{"Quorvil", b, "--output-prefix=work"}));
     QVERIFY(Converted("a.pmp"));
 }
 

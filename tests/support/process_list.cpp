@@ -32,6 +32,12 @@ std::vector<std::string> arguments(const fs::path& cmdline) {
     return args;
 }
 
+bool works_in(const fs::path& folder, const std::string& cwd) {
+    if (cwd.empty()) return true;
+    std::error_code error;
+    return fs::read_symlink(folder / "cwd", error).string().starts_with(cwd) && !error;
+}
+
 bool matches(const ProcessMatch& match, const std::vector<std::string>& args) {
     if (args.empty() || (!match.program.empty() && fs::path(args[0]).filename() != match.program)) return false;
     for (const std::string& arg : args)
@@ -60,7 +66,7 @@ std::optional<Status> status_of(const fs::path& folder) {
 std::vector<pid_t> processes_with(const ProcessMatch& match) {
     std::vector<pid_t> found;
     for_each_process([&](pid_t pid, const fs::path& folder) {
-        if (matches(match, arguments(folder / "cmdline"))) found.push_back(pid);
+        if (matches(match, arguments(folder / "cmdline")) && works_in(folder, match.cwd)) found.push_back(pid);
     });
     return found;
 }

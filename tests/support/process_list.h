@@ -9,12 +9,15 @@
 namespace testproc {
 
 // A process has an argument (argv[0] too) that equals `argument` unless that
-// is empty and begins with `prefix`; and, unless `program` is empty, argv[0]
-// names that file.
+// is empty and begins with `prefix`; unless `program` is empty, argv[0]
+// names that file; and unless `cwd` is empty, the path of its working
+// folder begins with `cwd` (a tool runs in its conversion's work folder,
+// FOLDER/.NAME.tovrane-XXXXXX).
 struct ProcessMatch {
     std::string argument = {};
     std::string prefix = {};
     std::string program = {};
+    std::string cwd = {};
 };
 
 std::vector<pid_t> processes_with(const ProcessMatch& match);

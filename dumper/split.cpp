@@ -96,24 +96,23 @@ bool split_packets(Source& in, uint32_t frame_count, uint64_t streams, Tracks& t
 }  // namespace
 
 void split(Source& in, const std::string& path, Outputs& out, const Printer& print) {
-    uint8_t header[pmp::HEADER_SIZE];
-    if (!in.read(header, sizeof header)) {
+    uint8_t bytes[pmp::HEADER_SIZE];
+    const pmp::TPmpHeader header = pmp::read_header(bytes, in.read(bytes, sizeof bytes) ? sizeof bytes : 0);
+    if (header.verdict == pmp::TPmpHeader::TVerdict::Short) {
         print("error pmp header\n");
         return;
     }
-    if (!pmp::is_pmp_avc(header)) {
+    if (!header.taken()) {
         print("not a pmpavc file\n");
         return;
     }
-    const uint32_t streams = pmp::rd32(header + pmp::OFF_AUDIO_STREAM_COUNT);
-    const uint32_t tracks = std::min(streams, pmp::MAX_TRACKS);
 
     Tracks t;
-    t.aac = pmp::rd32(header + pmp::OFF_AUDIO_FORMAT) != pmp::AUDIO_MP3;
-    t.rate = pmp::rd32(header + pmp::OFF_AUDIO_RATE);
+    t.aac = header.aac;
+    t.rate = header.audio_rate;
     bool opened = (t.video = out.open(path + work_files::VIDEO)) != nullptr;
     const char* extension = t.aac ? work_files::AAC : work_files::MP3;
-    for (uint32_t n = 0; opened && n < tracks; ++n)
+    for (uint32_t n = 0; opened && n < header.tracks; ++n)
         opened = (t.audio[n] = out.open(path + work_files::stream_suffix(n, extension))) != nullptr;
     if (!opened) {
         print("can not open output file\n");
@@ -121,7 +120,7 @@ void split(Source& in, const std::string& path, Outputs& out, const Printer& pri
         return;
     }
 
-    const bool written = split_packets(in, pmp::rd32(header + pmp::OFF_FRAME_COUNT), streams, t, print);
+    const bool written = split_packets(in, header.frame_count, header.streams, t, print);
     if (!written || !out.close_all()) {
         print("write fail\n");
         out.discard_all();

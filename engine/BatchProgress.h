@@ -11,7 +11,7 @@ namespace tovrane {
 
 class TBatchProgress {
 public:
-    // One weight a file; a weight of 0 or less counts as the smallest other one (1 if none).
+    // One weight a file; a weight below 0.001 (0 or less too) counts as 0.001.
     explicit TBatchProgress(std::vector<double> weights);
 
     // File i has come this far (0 to 1); a value below an earlier one is ignored.

@@ -7,7 +7,6 @@
 
 #include "FileTests.h"
 #include "SourceFile.h"
-#include "pmp.h"
 #include "pmp_rules.h"
 
 namespace tovrane {
@@ -25,7 +24,7 @@ void CountWholePackets(int fd, uint64_t fileSize, TSourceCheck& check) {
     unsigned char block[4 * INDEX_BLOCK_ENTRIES];
     for (uint32_t first = 0; more && first < check.FrameCount; first += INDEX_BLOCK_ENTRIES) {
         const size_t entries = std::min<uint64_t>(INDEX_BLOCK_ENTRIES, check.FrameCount - first);
-        if (!ReadAt(fd, pmp::HEADER_SIZE + 4 * uint64_t(first), block, 4 * entries)) {
+        if (!ReadAt(fd, pmp::index_end(first), block, 4 * entries)) {
             // The file shrank while it was read.
             check.Incomplete = true;
             break;
@@ -73,14 +72,15 @@ TSourceCheck CheckSource(const std::string& P) {
     uint64_t fileSize = 0;
     const int fd = OpenChecked(P, fileSize, check.Problem);
     if (fd < 0) return check;
-    unsigned char header[pmp::HEADER_SIZE];
-    if (!ReadAt(fd, 0, header, sizeof header) || pmp::rd32(header + pmp::OFF_MAGIC) != pmp::MAGIC) {
-        check.Problem = TSourceProblem::NotPmp;
-    } else if (!pmp::is_pmp_avc(header)) {
-        check.Problem = TSourceProblem::Unsupported;
-    } else {
-        check.FrameCount = pmp::rd32(header + pmp::OFF_FRAME_COUNT);
-        if (check.FrameCount > 0) CountWholePackets(fd, fileSize, check);
+    const TPmpHeader header = ReadPmpHeader(fd);
+    switch (header.verdict) {
+        case TPmpHeader::TVerdict::Short:
+        case TPmpHeader::TVerdict::NoMagic: check.Problem = TSourceProblem::NotPmp; break;
+        case TPmpHeader::TVerdict::Unsupported: check.Problem = TSourceProblem::Unsupported; break;
+        case TPmpHeader::TVerdict::Taken:
+            check.FrameCount = header.frame_count;
+            if (check.FrameCount > 0) CountWholePackets(fd, fileSize, check);
+            break;
     }
     close(fd);
     return check;

@@ -25,4 +25,18 @@ bool ReadAt(int fd, uint64_t offset, unsigned char* buffer, size_t size) {
     return bytes::read_at(fd, buffer, size, offset) == static_cast<ssize_t>(size);
 }
 
+TPmpHeader ReadPmpHeader(int fd) {
+    unsigned char header[quorvil::pmp::HEADER_SIZE];
+    const bool whole = ReadAt(fd, 0, header, sizeof header);
+    return quorvil::pmp::read_header(header, whole ? sizeof header : 0);
+}
+
+TPmpHeader ReadPmpHeader(const std::string& P, uint64_t& size) {
+    const int fd = OpenSourceFile(P, size);
+    if (fd < 0) return {};
+    const TPmpHeader header = ReadPmpHeader(fd);
+    close(fd);
+    return header;
+}
+
 }  // namespace tovrane

@@ -5,18 +5,23 @@
 #include <cstdint>
 #include <string>
 
+#include "SourceFile.h"
+
 namespace tovrane {
 
 struct TWorkPlan {
     uint64_t FileSize = 0;  // bytes of the PMP file
-    double Duration = 0;    // seconds: frame_count / the header's rate (23.976 when it has none)
+    double Duration = 0;    // seconds: frame_count at the header's rate (HeaderRate)
     bool Mp3 = false;       // the audio is MP3
     bool KeepMp3 = false;   // MP3 audio goes into the MP4 as it is, not decoded and encoded again
     int Streams = 0;        // audio streams, at most 10
     uint32_t AudioRate = 0; // samples a second
 };
 
-// The plan of P: zeros (FileSize aside) where P is no readable PMP header.
+// The plan of a file of fileSize bytes with that header: zeros (FileSize
+// aside) where the split does not take the header.
+TWorkPlan WorkPlanOf(const TPmpHeader& header, uint64_t fileSize);
+// The plan of the file P.
 TWorkPlan ReadWorkPlan(const std::string& P);
 
 // Expected sizes of the work files, from the plan.

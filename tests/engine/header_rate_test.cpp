@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "HeaderRate.h"
+#include "pmp_writer.h"
 #include "test_support.h"
 
 using namespace engine_test;
@@ -37,18 +38,23 @@ TEST(HeaderRateTest, WordsGiveTheMultiplexerText) {
         {0xFFFFFFFF, 0xFFFFFFFE, "23.976"},
     };
     for (const Case& c : CASES) {
-        const std::string bytes = HeaderStart(c.duration, c.scale);
-        unsigned char header[32];
-        std::copy(bytes.begin(), bytes.end(), header);
+        const tovrane::TPmpHeader header{.verdict = tovrane::TPmpHeader::TVerdict::Taken,
+                                         .frame_duration = c.duration,
+                                         .frame_scale = c.scale};
         EXPECT_EQ(tovrane::HeaderFrameRate(header), c.rate) << c.duration << " / " << c.scale;
     }
 }
 
 TEST(HeaderRateTest, FilesWithoutAReadableHeaderFallBack) {
     TempDir temp;
-    write_file(temp / "full.pmp", HeaderStart(1, 25) + "packets");
-    write_file(temp / "exact.pmp", HeaderStart(1, 25));
-    write_file(temp / "short.pmp", HeaderStart(1, 25).substr(0, 31));
+    testpmp::File pal;
+    pal.rate_num = 25;
+    pal.rate_den = 1;
+    const testpmp::Bytes bytes = testpmp::serialise(pal);  // the header alone
+    const std::string header(bytes.begin(), bytes.end());
+    write_file(temp / "full.pmp", header + "packets");
+    write_file(temp / "exact.pmp", header);
+    write_file(temp / "short.pmp", header.substr(0, header.size() - 1));
     ASSERT_EQ(mkfifo((temp / "fifo.pmp").c_str(), 0600), 0);
     fs::create_directory(temp / "folder.pmp");
     fs::create_symlink("full.pmp", temp / "link.pmp");

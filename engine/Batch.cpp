@@ -169,7 +169,9 @@ TFileOutcome TBatch::RunFile(size_t index) {
         // Texts that could not be shown do not stop the batch.
     }
     TFileOutcome outcome;
-    const bool entered = !StopRequested() && EnterRoom(index);
+    // A path no system call takes whole fails at its source check: it has no work files to make room for.
+    const bool needsRoom = FitsSystemCalls(file.Path);
+    const bool entered = !StopRequested() && (!needsRoom || EnterRoom(index));
     // The room may have come after the stop.
     if (entered && !StopRequested()) {
         TConvJob job(*this, index);
@@ -191,7 +193,7 @@ TFileOutcome TBatch::RunFile(size_t index) {
         }
     }
     // Once it is told, so that no front end sees more files running than have room.
-    if (entered) room_.Leave(index);
+    if (entered && needsRoom) room_.Leave(index);
     return outcome;
 }
 

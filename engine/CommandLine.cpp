@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Paths.h"
+
 namespace tovrane {
 namespace {
 
@@ -14,15 +16,18 @@ const TOptionRule* FindRule(const std::vector<TOptionRule>& rules, const std::st
 
 TParseResult ReadCommandLine(const std::vector<std::string>& arguments, const std::vector<TOptionRule>& rules,
                              TUnknownOption unknown, std::vector<std::string>& files, std::string& error) {
+    // A name no system call takes whole is refused here, before any file is looked at.
+    const auto takeFile = [&files, &error](const std::string& name) {
+        if (name.empty()) error = "empty file name";
+        else if (!FitsSystemCalls(name)) error = "file name with a NUL byte";
+        else files.push_back(name);
+        return error.empty();
+    };
     bool optionsEnded = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
-            if (argument.empty()) {
-                error = "empty file name";
-                return TParseResult::Bad;
-            }
-            files.push_back(argument);
+            if (!takeFile(argument)) return TParseResult::Bad;
             continue;
         }
         if (argument == "--") {
@@ -49,7 +54,7 @@ TParseResult ReadCommandLine(const std::vector<std::string>& arguments, const st
         }
         if (!rule) {
             if (unknown == TUnknownOption::File) {
-                files.push_back(argument);
+                if (!takeFile(argument)) return TParseResult::Bad;
                 continue;
             }
             error = "unknown option " + argument;

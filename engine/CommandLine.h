@@ -28,7 +28,8 @@ enum class TParseResult { Run, Help, Version, Bad };
 
 // Reads arguments (those after the program name) in order: the first
 // "--help" or "--version", or the first error, ends the reading. files gets
-// the file arguments as they are (an empty one is an error); on Bad, error
+// the file arguments as they are (an empty one, or one with a NUL byte, is an
+// error); on Bad, error
 // says why.
 TParseResult ReadCommandLine(const std::vector<std::string>& arguments, const std::vector<TOptionRule>& rules,
                              TUnknownOption unknown, std::vector<std::string>& files, std::string& error);

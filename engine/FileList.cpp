@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "FileTests.h"
+#include "Paths.h"
 
 namespace tovrane {
 namespace {
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 bool IsFolder(const std::string& path) {
     struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return FitsSystemCalls(path) && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // path without "." parts, repeated "/" and a trailing "/". ".." stays: what
@@ -43,7 +44,7 @@ using TIdentity = std::pair<std::pair<dev_t, ino_t>, std::string>;
 
 TIdentity IdentityOf(const std::string& path) {
     struct stat info;
-    if (stat(path.c_str(), &info) == 0) return {{info.st_dev, info.st_ino}, {}};
+    if (FitsSystemCalls(path) && stat(path.c_str(), &info) == 0) return {{info.st_dev, info.st_ino}, {}};
     return {{0, 0}, WithoutDotParts(path)};
 }
 

@@ -11,7 +11,8 @@ namespace tovrane {
 // ".pmp" in any letter case, sorted by the bytes of their paths; links inside
 // are not followed. A folder of the tree that cannot be listed stands for
 // itself, in that order, so that it fails in the batch instead of vanishing.
-// Every other path is kept as given.
+// Every other path is kept as given, also one no system call takes whole (empty,
+// or with a NUL byte): it is never looked at here, and fails in the batch.
 // A path that names a file met before (the same device and inode, so also
 // through a link) is dropped; so is a path to nothing met before (after
 // removing "." parts and repeated "/"). So is one that names a file of known

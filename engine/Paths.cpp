@@ -12,6 +12,8 @@ namespace work_files = quorvil::work_files;
 
 }  // namespace
 
+bool FitsSystemCalls(const std::string& path) { return !path.empty() && path.find('\0') == std::string::npos; }
+
 std::string FileNamePart(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);

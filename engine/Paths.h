@@ -6,6 +6,10 @@
 
 namespace tovrane {
 
+// Whether a system call can take path whole: not empty and without a NUL byte,
+// at which every system call would stop, naming another file.
+bool FitsSystemCalls(const std::string& path);
+
 // The text after the last "/".
 std::string FileNamePart(const std::string& path);
 

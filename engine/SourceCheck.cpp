@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "FileTests.h"
+#include "Paths.h"
 #include "SourceFile.h"
 #include "pmp_rules.h"
 
@@ -64,6 +65,11 @@ int OpenChecked(const std::string& P, uint64_t& size, TSourceProblem& problem) {
 
 TSourceCheck CheckSource(const std::string& P) {
     TSourceCheck check;
+    // Cut at its NUL byte it would name another file: no file has that name.
+    if (!P.empty() && !FitsSystemCalls(P)) {
+        check.Problem = TSourceProblem::Missing;
+        return check;
+    }
     // Every local path is a full one by now; what else comes is an address such as "https://...".
     if (!P.starts_with('/')) {
         check.Problem = TSourceProblem::NotLocal;

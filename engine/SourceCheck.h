@@ -11,7 +11,7 @@ namespace tovrane {
 enum class TSourceProblem {
     None,
     NotLocal,          // the path does not begin with "/": a dropped URL that is no local file
-    Missing,           // nothing has that name
+    Missing,           // nothing has that name (nor can: a name with a NUL byte)
     NotRegular,        // a folder given as a file, a FIFO, a device
     FolderUnreadable,  // a folder that cannot be listed
     Unreadable,        // a file this user may not read

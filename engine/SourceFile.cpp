@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Paths.h"
 #include "read_at.h"
 
 namespace tovrane {
 
 int OpenSourceFile(const std::string& P, uint64_t& size) {
+    if (!FitsSystemCalls(P)) return -1;
     // Non-blocking, so a FIFO or a device under that name cannot hang the batch.
     const int fd = open(P.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;

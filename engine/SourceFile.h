@@ -13,7 +13,7 @@ namespace tovrane {
 using TPmpHeader = quorvil::pmp::TPmpHeader;
 
 // Opens P for reading without blocking; the descriptor when it is a regular
-// file (size set), otherwise -1.
+// file (size set), otherwise -1 (also for a path no system call takes whole).
 int OpenSourceFile(const std::string& P, uint64_t& size);
 
 // Reads exactly size bytes at offset; false on a short read or an error.

@@ -1,6 +1,7 @@
 #include "OpenElsewhere.h"
 
 #include "MainForm.h"
+#include "Paths.h"
 #include "Terminate.h"
 
 #include <QApplication>
@@ -9,6 +10,8 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusReply>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QWidget>
 #include <unistd.h>
 
@@ -16,6 +19,9 @@ namespace {
 
 // Long enough for a program that is busy drawing; its handler only queues the paths.
 constexpr int CALL_TIMEOUT_MS = 5000;
+// How long a start asks again an owner of the name that cannot answer yet, and how often.
+constexpr qint64 RETRY_FOR_MS = 2000;
+constexpr unsigned long RETRY_EVERY_MS = 100;
 
 // The paths' type on the bus: aay.
 void RegisterPathsType()
@@ -23,14 +29,28 @@ void RegisterPathsType()
     qDBusRegisterMetaType<QByteArrayList>();
 }
 
-}  // namespace
+enum class THandOver { Taken, NotYet, Refused };
 
-bool HandToRunningProgram(const std::vector<std::string>& paths)
+// Errors that say the call reached no handler (the owner has not exported its object, or
+// has just let go of the name) or that the owner is ending: asked again, or the name taken.
+// A call that timed out is not asked again: the owner may still take it.
+bool AnswerMayCome(QDBusError::ErrorType error)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    switch (error) {
+    case QDBusError::ServiceUnknown:
+    case QDBusError::UnknownObject:
+    case QDBusError::UnknownInterface:
+    case QDBusError::UnknownMethod:
+    case QDBusError::Failed:
+        return true;
+    default:
         return false;
-    RegisterPathsType();
+    }
+}
+
+// The owner of the name takes the paths, or without paths raises its window.
+THandOver HandToOwner(QDBusConnection& bus, const std::vector<std::string>& paths)
+{
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(OPEN_SERVICE), QString::fromLatin1(OPEN_OBJECT),
                                                        QString::fromLatin1(OPEN_INTERFACE),
                                                        paths.empty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
@@ -44,8 +64,13 @@ bool HandToRunningProgram(const std::vector<std::string>& paths)
             bytes << QByteArray::fromStdString(path);
         call << QVariant::fromValue(bytes);
     }
-    return bus.call(call, QDBus::Block, CALL_TIMEOUT_MS).type() == QDBusMessage::ReplyMessage;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, CALL_TIMEOUT_MS);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return THandOver::Taken;
+    return AnswerMayCome(QDBusError(reply).type()) ? THandOver::NotYet : THandOver::Refused;
 }
+
+}  // namespace
 
 TOpenService::TOpenService(Tm_MainForm& form) : Form(form) {}
 
@@ -58,20 +83,37 @@ TOpenService::~TOpenService()
     bus.unregisterService(QString::fromLatin1(OPEN_SERVICE));
 }
 
-bool TOpenService::Register()
+TSessionStart TOpenService::Start(const std::vector<std::string>& paths)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return false;
+        return TSessionStart::Alone;
     RegisterPathsType();
     if (!bus.registerObject(QString::fromLatin1(OPEN_OBJECT), this, QDBusConnection::ExportScriptableSlots))
-        return false;
-    if (!bus.registerService(QString::fromLatin1(OPEN_SERVICE))) {
-        bus.unregisterObject(QString::fromLatin1(OPEN_OBJECT));
-        return false;
+        return TSessionStart::Alone;
+    QElapsedTimer asking;
+    asking.start();
+    for (;;) {
+        const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> name = bus.interface()->registerService(
+            QString::fromLatin1(OPEN_SERVICE), QDBusConnectionInterface::DontQueueService,
+            QDBusConnectionInterface::DontAllowReplacement);
+        if (!name.isValid())
+            break;
+        if (name.value() == QDBusConnectionInterface::ServiceRegistered) {
+            Registered = true;
+            return TSessionStart::Serving;
+        }
+        const THandOver handOver = HandToOwner(bus, paths);
+        if (handOver == THandOver::Taken) {
+            bus.unregisterObject(QString::fromLatin1(OPEN_OBJECT));
+            return TSessionStart::HandedOver;
+        }
+        if (handOver == THandOver::Refused || asking.elapsed() >= RETRY_FOR_MS)
+            break;
+        QThread::msleep(RETRY_EVERY_MS);
     }
-    Registered = true;
-    return true;
+    bus.unregisterObject(QString::fromLatin1(OPEN_OBJECT));
+    return TSessionStart::Alone;
 }
 
 bool TOpenService::CallerAccepted()
@@ -94,6 +136,11 @@ void TOpenService::Open(const QByteArrayList& paths)
         return;
     std::vector<std::string> files;
     for (const QByteArray& path : paths) {
+        // Cut at its NUL byte, as every system call would cut it, it names another file.
+        if (!tovrane::FitsSystemCalls(path.toStdString())) {
+            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("paths must not be empty nor hold a NUL byte"));
+            return;
+        }
         if (!path.startsWith('/')) {
             sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("paths must be absolute"));
             return;

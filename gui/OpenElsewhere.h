@@ -1,6 +1,7 @@
 #pragma once
-// One Tovrane a session: a second start hands its paths to the running program over
-// the session bus (service org.tovrane.Tovrane, object /org/tovrane/Tovrane) and exits.
+// One Tovrane a session: a start that finds the name taken hands its paths to the program
+// that has it over the session bus (service org.tovrane.Tovrane, object
+// /org/tovrane/Tovrane) and exits.
 
 #include <QByteArrayList>
 #include <QDBusContext>
@@ -15,10 +16,12 @@ inline constexpr char OPEN_SERVICE[] = "org.tovrane.Tovrane";
 inline constexpr char OPEN_OBJECT[] = "/org/tovrane/Tovrane";
 inline constexpr char OPEN_INTERFACE[] = "org.tovrane.Tovrane";
 
-// The second start's side: the running program has taken the (absolute) paths, or
-// without paths has raised its window. False without a session bus, without a running
-// program, or when it refused: this start then does the work itself.
-bool HandToRunningProgram(const std::vector<std::string>& paths);
+// How a start goes on once it has asked for the name.
+enum class TSessionStart {
+    Serving,     // it has the name: later starts hand their paths here
+    HandedOver,  // the program that has the name took the paths (or raised its window)
+    Alone,       // no bus, the name could not be had, or its owner did not take them
+};
 
 // The running program's side, on the session bus while it lives.
 class TOpenService : public QObject, protected QDBusContext {
@@ -28,12 +31,15 @@ public:
     explicit TOpenService(Tm_MainForm& form);
     ~TOpenService() override;
 
-    // Takes the name; false without a bus, or when another program has it.
-    bool Register();
+    // Exports the object, then asks for the name, so whoever finds the name owned finds
+    // the object too. Where another program has it, the (absolute) paths go there, asked
+    // again for about 2 s while it cannot answer yet (it is starting, or ending).
+    TSessionStart Start(const std::vector<std::string>& paths);
 
 public slots:
     // Paths as bytes (aay), each absolute, from a caller of this user: they are
-    // opened as a drop of them. Refused with an error while the program ends.
+    // opened as a drop of them. Refused with an error while the program ends, and
+    // as InvalidArgs, with none opened, when one is not absolute or holds a NUL byte.
     Q_SCRIPTABLE void Open(const QByteArrayList& paths);
     // Raises the window (the one in front, when a box or the progress is shown);
     // token: the caller's XDG_ACTIVATION_TOKEN, or empty.

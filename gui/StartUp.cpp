@@ -46,16 +46,18 @@ int RunTovrane(QApplication& app, const std::string& appDir, std::vector<std::st
 
     std::string message;
     int status = EXIT_FAILURE;
-    if (tovrane::CheckTools(appDir, message)) {
-        // Later starts hand their paths here; without a bus they work alone.
-        TOpenService service(form);
-        service.Register();
+    // One program a session: a start that finds one hands its paths there and ends;
+    // without a bus, or where that fails, each works alone.
+    TOpenService service(form);
+    if (!tovrane::CheckTools(appDir, message)) {
+        ShowReport(TReportKind::Error, ShownText(message));
+    } else if (service.Start(files) == TSessionStart::HandedOver) {
+        status = EXIT_SUCCESS;
+    } else {
         form.show();
         if (!files.empty())
             form.OpenFiles(std::move(files));
         status = app.exec();
-    } else {
-        ShowReport(TReportKind::Error, ShownText(message));
     }
     m_MainForm = nullptr;
     return status;

@@ -3,7 +3,6 @@
 // by the Tovrane already running in this session where there is one.
 
 #include "CommandLine.h"
-#include "OpenElsewhere.h"
 #include "StartUp.h"
 #include "ToolCheck.h"
 
@@ -77,10 +76,8 @@ int main(int argc, char** argv)
     // QApplication has taken its own options out of argv; the rest are paths, as bytes.
     files.clear();
     ReadArguments(argc, argv, files, error);
+    // Absolute, so that a program already running in this session can take them.
     for (std::string& file : files)
         file = std::filesystem::absolute(file).string();
-    // A program already running in this session takes them and converts them there.
-    if (HandToRunningProgram(files))
-        return EXIT_SUCCESS;
     return RunTovrane(app, tovrane::ProgramAppDir(), std::move(files));
 }

@@ -23,6 +23,8 @@ TEST(CommandLine, TovraneTakesEveryOtherArgumentAsAFile) {
         {{"--", "--help", "--"}, TParseResult::Run, {"--help", "--"}},
         {{"--help=no"}, TParseResult::Run, {"--help=no"}},
         {{"a.pmp", "", "--help"}, TParseResult::Bad, {"a.pmp"}},
+        {{"a.pmp", std::string("b.pmp\0", 6), "--help"}, TParseResult::Bad, {"a.pmp"}},
+        {{std::string("-x\0/b.pmp", 9)}, TParseResult::Bad, {}},
     };
     for (const Case& c : CASES) {
         std::vector<std::string> files;

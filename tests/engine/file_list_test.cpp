@@ -72,6 +72,9 @@ TEST_F(FileListTest, ListsStandForTheirFiles) {
         {"FolderAndALinkToItGiveEachFileOnce", {"tree", "named-link", "named-link/z.pmp"}, TREE},
         {"DotDotIsNotShortenedAcrossALink", {"b.pmp", "hop/../b.pmp"}, {"b.pmp", "hop/../b.pmp"}},
         {"Empty", {}, {}},
+        // Cut at its NUL byte each would name a folder or a file named before.
+        {"PathsWithANulByteAreKeptUnlookedAt", {"b.pmp", std::string("tree\0", 5), std::string("b.pmp\0/x", 9)},
+         {"b.pmp", std::string("tree\0", 5), std::string("b.pmp\0/x", 9)}},
         {"FilesOfTheBatchJoinedNotAgain", {"tree/sub", "b.pmp"}, {"tree/sub/deeper/d.pmp"},
          {"named-link/sub/c.Pmp", "b.pmp"}},
     };

@@ -530,6 +530,18 @@ TEST_F(PipelineTest, ErrorLogKeepsTheOrderOfFailedFiles) {
     EXPECT_EQ(WorkListing(), (std::set<std::string>{"b.pmp", "c.pmp", "c.mp4"}));
 }
 
+// Cut at the NUL byte each path would name clip.pmp, whose work files' cleanup would remove it.
+TEST_F(PipelineTest, PathWithANulByteFailsAsMissingAndLeavesTheFileItWouldName) {
+    const std::string P = Input("clip.pmp");
+    files_ = {P + '\0', P + '\0' + "/x"};
+    const tovrane::TBatchOutcome outcome = Run();
+
+    EXPECT_EQ(outcome.ErrorLog(), ErrorEntry(files_[0], "文件不存在") + ErrorEntry(files_[1], "文件不存在"));
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(read_file(P), testfile::FakePmp());
+    EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp"}));
+}
+
 TEST_F(PipelineTest, EarlierOutputNeitherPassesNorGrows) {
     const std::string P = Input("clip.pmp");
     write_file(work_ / "clip.mp4", "earlier\n");

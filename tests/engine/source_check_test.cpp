@@ -115,6 +115,10 @@ TEST(SourceCheck, TellsWhyAFileCannotBeConverted) {
         {"/dev/null", TSourceProblem::NotRegular},
         {"https://example.com/clip.pmp", TSourceProblem::NotLocal},
         {"clip.pmp", TSourceProblem::NotLocal},
+        {"", TSourceProblem::NotLocal},
+        // Cut at the NUL byte it would name good.pmp.
+        {(folder / "good.pmp").string() + '\0', TSourceProblem::Missing},
+        {(folder / "good.pmp").string() + '\0' + "/x", TSourceProblem::Missing},
         {(folder / "text.pmp").string(), TSourceProblem::NotPmp},
         {(folder / "cut.pmp").string(), TSourceProblem::NotPmp},
         {(folder / "version2.pmp").string(), TSourceProblem::Unsupported},

@@ -71,6 +71,7 @@ private slots:
     void cleanup();
     void report_data();
     void report();
+    void nameWithANulByteIsNoLocalFile();
     void settingsReachTheTools_data();
     void settingsReachTheTools();
     void pathsHandedOnInOrder();
@@ -230,6 +231,20 @@ void TestDrop::report()
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box.text, text.arg(Work->filePath("in")));
     QCOMPARE(Calls("Quorvil").size(), size_t(files.size()));
+}
+
+// Cut at its NUL byte the name would be clip.pmp's, which the cleanup of its work files would remove.
+void TestDrop::nameWithANulByteIsNoLocalFile()
+{
+    const QString clip = MakeInput("clip.pmp");
+    const QUrl url(QUrl::fromLocalFile(clip).toString() + "%00");
+    QVERIFY(url.isLocalFile());
+    RunBatch({url});
+    QCOMPARE(Boxes->Boxes.at(0).text, FAILED + ErrorEntry(url.toString(), QStringLiteral("不是本地文件")));
+    QVERIFY(Calls("Quorvil").empty());
+    QVERIFY(testfile::read_file(QFile::encodeName(clip).toStdString()) == testfile::FakePmp());
+    QCOMPARE(QDir(Work->filePath("in")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"clip.pmp"});
 }
 
 void TestDrop::settingsReachTheTools_data()

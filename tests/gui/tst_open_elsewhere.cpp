@@ -17,8 +17,10 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -52,8 +54,9 @@ private slots:
     void startsABatchWhenIdle();
     void waitsForTheReportToClose();
     void withoutPathsRaisesTheWindow();
-    void refusesRelativePaths();
+    void refusesPathsThatNameNoFile();
     void withoutABusBothWorkAlone();
+    void threeStartsAtOnceGiveOneProgram();
 
 private:
     QString Input(const QString& name);
@@ -83,7 +86,7 @@ void TestOpenElsewhere::init()
     Form->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
     Service = std::make_unique<TOpenService>(*Form);
-    QVERIFY(Service->Register());
+    QCOMPARE(Service->Start({}), TSessionStart::Serving);
     Boxes = std::make_unique<TBoxCatcher>();
 }
 
@@ -193,13 +196,19 @@ void TestOpenElsewhere::withoutPathsRaisesTheWindow()
     QVERIFY(Boxes->Boxes.isEmpty());
 }
 
-// A call from elsewhere on the bus with a path that is not absolute: an error, and nothing opens.
-void TestOpenElsewhere::refusesRelativePaths()
+// A call from elsewhere on the bus with a path that is not absolute, empty, or holds a NUL
+// byte (cut there, it names clip.pmp, which the cleanup of its work files would remove):
+// an error, and nothing of that call opens.
+void TestOpenElsewhere::refusesPathsThatNameNoFile()
 {
     // A connection of its own, so the call goes through the bus as another program's would.
     QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
     QVERIFY(other.isConnected());
-    for (const QByteArrayList& paths : {QByteArrayList{"a.pmp"}, QByteArrayList{Input("b.pmp").toUtf8(), "../c.pmp"}}) {
+    const QByteArray b = Input("b.pmp").toUtf8(), clip = Input("clip.pmp").toUtf8();
+    const QByteArrayList CALLS[] = {
+        {"a.pmp"}, {b, "../c.pmp"}, {clip + '\0'}, {clip + '\0' + "/x"}, {""}, {b, clip + '\0'},
+    };
+    for (const QByteArrayList& paths : CALLS) {
         QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(OPEN_SERVICE), QString::fromLatin1(OPEN_OBJECT),
                                                            QString::fromLatin1(OPEN_INTERFACE), QStringLiteral("Open"));
         call << QVariant::fromValue(paths);
@@ -211,6 +220,8 @@ void TestOpenElsewhere::refusesRelativePaths()
     QTest::qWait(500);
     QVERIFY(Boxes->Boxes.isEmpty());
     QVERIFY(!Converted("b.pmp"));
+    QVERIFY(testfile::read_file(clip.toStdString()) == testfile::FakePmp());
+    QCOMPARE(QDir(Work->path()).entryList({"*.pmp*"}, QDir::AllEntries | QDir::Hidden), (QStringList{"b.pmp", "clip.pmp"}));
     QDBusConnection::disconnectFromBus(QStringLiteral("other"));
 }
 
@@ -237,6 +248,55 @@ void TestOpenElsewhere::withoutABusBothWorkAlone()
     QVERIFY(!calls.empty());
     QCOMPARE(calls.front(), (fake_tools::Call{"Quorvil", b, "--output-prefix=work"}));
     QVERIFY(Converted("a.pmp"));
+}
+
+// Three starts at once with a file each, as a file manager's Open With on three files: the one
+// that gets the name converts all three; the others hand theirs over and exit.
+void TestOpenElsewhere::threeStartsAtOnceGiveOneProgram()
+{
+    // The name is free, as before any start.
+    Service.reset();
+    // The first file still converts when the others' come, so they join its batch: a report
+    // would keep them waiting until it closed.
+    qputenv("FAKE_MP4BOX_SLEEP", "3");
+    const QStringList inputs = {Input("a.pmp"), Input("b.pmp"), Input("c.pmp")};
+    QProcess starts[3];
+    for (int i = 0; i < 3; ++i) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("FAKE_LOG"), Work->filePath(QStringLiteral("start%1.log").arg(i)));
+        starts[i].setProcessEnvironment(environment);
+        starts[i].setProcessChannelMode(QProcess::ForwardedChannels);
+    }
+    QElapsedTimer together;
+    together.start();
+    for (int i = 0; i < 3; ++i)
+        starts[i].start(QString::fromStdString((App / "Tovrane").string()), {inputs[i]});
+    QVERIFY2(together.elapsed() < 50, "the starts were not together");
+    for (QProcess& start : starts)
+        QVERIFY(start.waitForStarted());
+
+    const auto ended = [&starts] {
+        return std::count_if(std::begin(starts), std::end(starts),
+                             [](const QProcess& start) { return start.state() == QProcess::NotRunning; });
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(ended(), 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(Converted("a.pmp") && Converted("b.pmp") && Converted("c.pmp"), 30000);
+    QCOMPARE(ended(), 2);
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<fake_tools::Call> calls =
+            fake_tools::ReadLog(Work->filePath(QStringLiteral("start%1.log").arg(i)).toStdString());
+        if (starts[i].state() == QProcess::NotRunning) {
+            QCOMPARE(starts[i].exitStatus(), QProcess::NormalExit);
+            QCOMPARE(starts[i].exitCode(), 0);
+            QVERIFY(calls.empty());
+        } else {
+            QCOMPARE(std::count_if(calls.begin(), calls.end(),
+                                   [](const fake_tools::Call& call) { return call.at(0) == "Quorvil"; }),
+                     3);
+            starts[i].terminate();
+            QVERIFY(starts[i].waitForFinished(20000));
+        }
+    }
 }
 
 QTEST_MAIN(TestOpenElsewhere)

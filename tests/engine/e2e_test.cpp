@@ -1041,4 +1041,106 @@ TEST_F(EndToEnd, FilesWaitForRoomOnASmallDisk) {
     }
 }
 
+// What each stage of a conversion of an MP3 source writes, from the same
+// tools run by hand: the split streams, the WAVs, the M4As, the MP4 (of the
+// MP3 kept, where encode is false).
+struct TStageBytes {
+    uint64_t Split = 0, Wav = 0, M4a = 0, Mp4 = 0;
+};
+
+TStageBytes StageBytesByHand(const fs::path& scratch, const char* source, bool encode = true) {
+    const auto tool = [](const char* name) { return (APP_DIR / name).string(); };
+    const std::string P = (scratch / source).string();
+    fs::copy_file(MEDIA / source, P);
+    TStageBytes bytes;
+    EXPECT_EQ(testproc::run({tool("Quorvil"), P}, ProgramOptions(scratch)).exit_status, 0);
+    bytes.Split = fs::file_size(P + ".264");
+    std::vector<std::string> mux = {tool("MP4Box"), "-fps", "23.976", "-add", P + ".264"};
+    for (int n = 0; fs::exists(P + "." + std::to_string(n) + ".mp3"); ++n) {
+        const std::string stream = P + "." + std::to_string(n);
+        bytes.Split += fs::file_size(stream + ".mp3");
+        if (!encode) {
+            mux.insert(mux.end(), {"-add", stream + ".mp3"});
+            continue;
+        }
+        EXPECT_EQ(testproc::run({tool("lame"), "--decode", stream + ".mp3", stream + ".wav"}, ProgramOptions()).exit_status, 0);
+        EXPECT_EQ(testproc::run({tool("neroAacEnc_SSE2"), "-br", "128000", "-if", stream + ".wav", "-of", stream + ".m4a"},
+                                ProgramOptions())
+                      .exit_status,
+                  0);
+        bytes.Wav += fs::file_size(stream + ".wav");
+        bytes.M4a += fs::file_size(stream + ".m4a");
+        mux.insert(mux.end(), {"-add", stream + ".m4a"});
+    }
+    mux.push_back(P + ".mp4");
+    EXPECT_EQ(testproc::run(mux, ProgramOptions()).exit_status, 0);
+    bytes.Mp4 = fs::file_size(P + ".mp4");
+    return bytes;
+}
+
+// A disk that fills during each stage: the entry names the full disk, also
+// where the tool removes what it wrote at once and leaves megabytes free
+// (the split and the multiplexer of the 10-minute file); the input and an
+// MP4 there before stay as they were, and nothing is left.
+TEST_F(EndToEnd, EveryStageNamesAFullDisk) {
+    TempDir scratch;
+    fs::create_directories(scratch / "ten");
+    fs::create_directories(scratch / "long");
+    const TStageBytes ten = StageBytesByHand(scratch / "ten", "mp3-10.pmp");
+    const TStageBytes kept = StageBytesByHand(scratch / "long", "long.pmp", false);
+    const struct {
+        const char* stage;
+        const char* source;
+        std::vector<std::string> options;
+        uint64_t diskBytes;
+    } CASES[] = {
+        {"split", "long.pmp", {"--bitrate", "copy"}, kept.Split / 2},
+        {"decode", "mp3-10.pmp", {}, ten.Split + ten.Wav / 2},
+        {"encode", "mp3-10.pmp", {}, ten.Split + ten.Wav + ten.M4a / 2},
+        {"multiplexer", "long.pmp", {"--bitrate", "copy"}, kept.Split + kept.Mp4 / 2},
+    };
+    for (const auto& c : CASES) {
+        const std::string P = Copy(c.source, "clip.pmp");
+        const fs::path disk = work_ / c.stage;
+        const ScopedTmpfs tmpfs(disk, c.diskBytes);
+        if (!tmpfs.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+        write_file(disk / "clip.mp4", "earlier\n");
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"--output-dir", disk.string(), "clip.pmp"});
+        const testproc::Result result = Cli(arguments, std::chrono::minutes(3));
+        EXPECT_EQ(result.exit_status, 1) << c.stage;
+        EXPECT_EQ(result.out, FAILED + PrintedEntry(P, "磁盘空间不足：" + disk.string())) << c.stage << " " << result.err;
+        EXPECT_EQ(Listing(disk), std::set<std::string>{"clip.mp4"}) << c.stage;
+        EXPECT_EQ(read_file(disk / "clip.mp4"), "earlier\n") << c.stage;
+        EXPECT_TRUE(read_file(P) == read_file(MEDIA / c.source)) << c.stage;
+        fs::remove(P);
+    }
+}
+
+// Four files at once on a disk too small for them all: each either converts
+// whole or fails naming the full disk, and nothing is left of the others.
+TEST_F(EndToEnd, FilesSideBySideOnAFullDiskNameIt) {
+    TempDir scratch;
+    const TStageBytes bytes = StageBytesByHand(scratch.path(), "mp3-10.pmp");
+    const fs::path disk = work_ / "disk";
+    const ScopedTmpfs tmpfs(disk, (bytes.Split + bytes.Wav + bytes.M4a + bytes.Mp4) * 3 / 2);
+    if (!tmpfs.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    std::vector<std::string> arguments = {"--jobs", "4", "--output-dir", disk.string()};
+    for (const char* name : {"a.pmp", "b.pmp", "c.pmp", "d.pmp"}) arguments.push_back(Copy("mp3-10.pmp", name));
+    const testproc::Result result = Cli(arguments, std::chrono::minutes(3));
+    std::set<std::string> left;
+    for (const char* stem : {"a", "b", "c", "d"}) {
+        const std::string P = (work_ / (std::string(stem) + ".pmp")).string();
+        EXPECT_TRUE(read_file(P) == read_file(MEDIA / "mp3-10.pmp"));
+        if (fs::exists(disk / (std::string(stem) + ".mp4"))) {
+            left.insert(std::string(stem) + ".mp4");
+            EXPECT_EQ(Streams(disk / (std::string(stem) + ".mp4")).size(), 11u) << stem;
+        } else {
+            EXPECT_NE(result.out.find(PrintedEntry(P, "磁盘空间不足：" + disk.string())), std::string::npos)
+                << stem << "\n" << result.out;
+        }
+    }
+    EXPECT_EQ(Listing(disk), left);
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include "WaitingDialog.h"
 
 #include "FormFont.h"
+#include "StepTexts.h"
+#include "Texts.h"
 #include "Terminate.h"
 #include "UrlPaths.h"
 
@@ -96,6 +98,40 @@ void Tm_WaitingDialog::ShowFiles(const QString& countText, const QStringList& li
         FileLines[i]->setVisible(i < shown.size());
     }
     LayOutLines(shown.size());
+}
+
+void Tm_WaitingDialog::Draw(const tovrane::TBatchSnapshot& snapshot)
+{
+    using TPhase = tovrane::TFileState::TPhase;
+    const size_t total = snapshot.Files.size();
+    std::vector<const tovrane::TBatchFile*> running;
+    size_t ended = 0;
+    for (const tovrane::TBatchFile& file : snapshot.Files) {
+        if (file.State.Phase == TPhase::WaitingForRoom || file.State.Phase == TPhase::Running)
+            running.push_back(&file);
+        else if (file.State.Phase == TPhase::Ended && !file.Skip)
+            ++ended;
+    }
+    // None: the texts stay until the next one begins.
+    if (running.size() == 1) {
+        const tovrane::TBatchFile& file = *running.front();
+        ShowFiles(ShownText(tovrane::ProgressText(file.Path, file.Id + 1, total)),
+                  {ShownText(tovrane::StepText(file.State.Step))});
+    } else if (!running.empty()) {
+        QStringList lines;
+        for (const tovrane::TBatchFile* file : running)
+            lines << ShownText(tovrane::RunningLineText(file->Path, file->Id + 1, total, file->State.Step));
+        ShowFiles(ShownText(tovrane::DoneCountText(ended, total)), lines);
+    }
+    SetProgress(snapshot.Fraction);
+    SetTimeLeft(ShownText(snapshot.TimeLeft));
+}
+
+void Tm_WaitingDialog::Finish()
+{
+    CloseAllowed = 1;
+    // Ends the display directly, not through the user-close guard.
+    done(QDialog::Rejected);
 }
 
 void Tm_WaitingDialog::SetLineText(QLabel* label, const QString& text)

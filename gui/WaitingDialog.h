@@ -1,5 +1,7 @@
 #pragma once
-// The borderless progress window shown modally while a batch runs.
+// The borderless progress window shown while a batch runs: it draws the batch's snapshots.
+
+#include "Batch.h"
 
 #include <QDialog>
 #include <QList>
@@ -42,10 +44,16 @@ public:
     // grows or shrinks by one label's height per line.
     void ShowFiles(const QString& countText, const QStringList& lines);
 
+    // The files that have begun and not ended (one of them: its progress text and
+    // step; several: how many have ended, and one line each), and the bar.
+    void Draw(const tovrane::TBatchSnapshot& snapshot);
+
     // text as one line of width: when it is too wide, its file name loses its middle to "…"
     // (between whole characters), so that the count " (i/N)" and the step after it stay.
     static QString ElidedLine(const QString& text, const QFontMetrics& metrics, int width);
 
+    // Closing is permitted and the window closes: the batch has ended.
+    void Finish();
     // Escape: ignored until closing is permitted.
     void reject() override;
     // Notes whether Tovrane was the active program before the window goes.

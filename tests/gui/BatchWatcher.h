@@ -1,8 +1,8 @@
 #pragma once
-// Watches a batch from the main thread. Every synchronous call of the worker arrives
-// here as a MetaCall event while the worker waits for it, so the labels as they stand
-// at each call show every text the batch has set (the last call, the close, follows
-// the last update). OnCall runs at each call, while the batch is known to be running.
+// Watches a batch from the main thread. Every snapshot of the worker arrives here as a
+// MetaCall event before the window draws it, so the labels as they stand at each call
+// show every text the batch has set (the last call, the thread's end, follows the last
+// snapshot). OnCall runs at each call, while the progress window is up.
 
 #include "ConvThread.h"
 #include "WaitingDialog.h"

@@ -37,8 +37,8 @@
 
 namespace {
 
-const char* const FAKE_SETTINGS[] = {"FAKE_QUORVIL_OUTPUT", "FAKE_MP4BOX", "FAKE_MP4BOX_ON", "FAKE_QUORVIL_SLEEP",
-                                     "FAKE_MP4BOX_SLEEP"};
+const char* const FAKE_SETTINGS[] = {"FAKE_QUORVIL_OUTPUT", "FAKE_MP4BOX",       "FAKE_MP4BOX_ON",
+                                     "FAKE_QUORVIL_SLEEP",  "FAKE_QUORVIL_SLEEP_ON", "FAKE_MP4BOX_SLEEP"};
 
 // The multiplexer fails for the input that ends with failOn; none when it is empty.
 void FailMuxOn(const QByteArray& failOn)
@@ -625,16 +625,16 @@ void TestDrop::cancel()
     const QList<QUrl> urls = MakeInputs({"a.pmp", "b.pmp", "c.pmp", "d.pmp"});
     QVERIFY(testfile::write_file(QFile::encodeName(Work->filePath("in/b.mp4")).toStdString(), "earlier MP4"));
     // Only b.pmp's split sleeps; Cancel is clicked once it has begun.
+    qputenv("FAKE_QUORVIL_SLEEP", "30");
+    qputenv("FAKE_QUORVIL_SLEEP_ON", "b.pmp");
     bool armed = false;
     QTimer clicker;
     clicker.setInterval(20);
     TBatchWatcher watcher;
     watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
-        if (armed || !dialog.Count->text().startsWith(QStringLiteral("进度：b.pmp")))
+        if (armed)
             return;
         armed = true;
-        // The worker waits for this call, so it starts no tool while the setting changes.
-        qputenv("FAKE_QUORVIL_SLEEP", "30");
         connect(&clicker, &QTimer::timeout, &dialog, [this, &dialog, &clicker] {
             if (Calls("Quorvil").size() < 2)
                 return;

@@ -69,6 +69,9 @@ Tm_MainForm::Tm_MainForm(std::string appDir)
 {
     setWindowTitle(QStringLiteral("Tovrane"));
     setFont(FormFont());
+    AudioBitrateRadio->setObjectName(QStringLiteral("AudioBitrateRadio"));
+    Image1->setObjectName(QStringLiteral("Image1"));
+    VideoRateRadio->setObjectName(QStringLiteral("VideoRateRadio"));
     setFixedSize(192, 407);
 
     Image1->setGeometry(16, 8, 160, 120);

@@ -31,15 +31,16 @@ public:
     // stands for the PMP files below it.
     void OpenFiles(std::vector<std::string> files);
 
-    TRadioGroup* AudioBitrateRadio;
-    TImageButton* Image1;
-    TRadioGroup* VideoRateRadio;
-
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Each also by its name as its object name.
+    TRadioGroup* AudioBitrateRadio;
+    TImageButton* Image1;
+    TRadioGroup* VideoRateRadio;
+
     void FormCreate();
     // What has come, as one drop of it: a batch, or files that join the running one.
     void WMDropFiles(std::vector<std::string> FileList);

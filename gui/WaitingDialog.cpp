@@ -48,6 +48,11 @@ Tm_WaitingDialog::Tm_WaitingDialog(QWidget* owner)
     // Not shown on the window (it has no title bar), but by task switchers and screen readers.
     setWindowTitle(tr("正在转换 - Tovrane"));
     setFont(FormFont());
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Count->setObjectName(QStringLiteral("Count"));
+    Process->setObjectName(QStringLiteral("Process"));
+    BatchProgressBar->setObjectName(QStringLiteral("BatchProgressBar"));
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
     Panel1->setAccessibleName(tr("进度"));
     BatchProgressBar->setAccessibleName(tr("转换进度"));
     CancelButton->setAccessibleName(tr("取消转换"));
@@ -60,6 +65,7 @@ Tm_WaitingDialog::Tm_WaitingDialog(QWidget* owner)
     // The "more" line below the last file line.
     while (FileLines.size() < MAX_FILE_LINES + 1) {
         FileLines.append(new QLabel(Panel1));
+        FileLines.last()->setObjectName(QStringLiteral("FileLine%1").arg(FileLines.size() - 1));
         FileLines.last()->hide();
     }
     Count->move(LEFT, 18);

@@ -21,14 +21,6 @@ class Tm_WaitingDialog : public QDialog {
 public:
     explicit Tm_WaitingDialog(QWidget* owner);
 
-    QFrame* Panel1;
-    QLabel* Count;
-    QLabel* Process;
-    // One label per line of ShowFiles, one below the other: Process first; those not in use are hidden.
-    QList<QLabel*> FileLines;
-    // The whole batch, 0 to BAR_STEPS.
-    QProgressBar* BatchProgressBar;
-    QPushButton* CancelButton;
     // 0: the user may not close the window; 1: closing is permitted.
     uint8_t CloseAllowed = 0;
 
@@ -79,6 +71,16 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Each also by its name as its object name.
+    QFrame* Panel1;
+    QLabel* Count;
+    QLabel* Process;
+    // One label per line of ShowFiles, one below the other: Process first, then FileLine1,
+    // FileLine2, ...; those not in use are hidden.
+    QList<QLabel*> FileLines;
+    // The whole batch, 0 to BAR_STEPS.
+    QProgressBar* BatchProgressBar;
+    QPushButton* CancelButton;
     bool WasActive = false;
 
     void FormCreate();

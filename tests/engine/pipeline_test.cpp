@@ -84,13 +84,6 @@ private:
     std::vector<tovrane::TFileState> told_;
 };
 
-// The paths of files, one entry each.
-std::vector<tovrane::TBatchEntry> Entries(const std::vector<std::string>& files) {
-    std::vector<tovrane::TBatchEntry> entries;
-    for (const std::string& file : files) entries.push_back({file});
-    return entries;
-}
-
 // The paths of the batch's files, in order.
 std::vector<std::string> Paths(const tovrane::TBatch& batch) {
     std::vector<std::string> paths;

@@ -4,6 +4,7 @@
 // show every text the batch has set (the last call, the thread's end, follows the last
 // snapshot). OnCall runs at each call, while the progress window is up.
 
+#include "Parts.h"
 #include "ConvThread.h"
 #include "WaitingDialog.h"
 
@@ -26,8 +27,8 @@ protected:
     bool eventFilter(QObject* receiver, QEvent* event) override
     {
         if (event->type() == QEvent::MetaCall && dynamic_cast<TConvThread*>(receiver) && m_WaitingDialog) {
-            Record(CountTexts, m_WaitingDialog->Count->text());
-            Record(ProcessTexts, m_WaitingDialog->Process->text());
+            Record(CountTexts, Part<QLabel>(*m_WaitingDialog, "Count")->text());
+            Record(ProcessTexts, Part<QLabel>(*m_WaitingDialog, "Process")->text());
             if (OnCall)
                 OnCall(*m_WaitingDialog);
         }

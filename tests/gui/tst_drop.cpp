@@ -2,6 +2,7 @@
 // settings, the paths handed on (folders as their PMP files), and what the user cannot
 // do while a batch runs. Files and folders chosen from the window, as drops of them.
 
+#include "Parts.h"
 #include "BatchWatcher.h"
 #include "BoxCatcher.h"
 #include "ChooserCatcher.h"
@@ -171,7 +172,7 @@ std::vector<fake_tools::Call> TestDrop::Calls(const std::string& tool) const
 void TestDrop::Press(const QKeySequence& keys)
 {
     if (keys.isEmpty())
-        QTest::mouseClick(Form->windowHandle(), Qt::LeftButton, {}, Form->Image1->geometry().center());
+        QTest::mouseClick(Form->windowHandle(), Qt::LeftButton, {}, Part<TImageButton>(*Form, "Image1")->geometry().center());
     else
         QTest::keySequence(Form->windowHandle(), keys);
 }
@@ -253,8 +254,8 @@ void TestDrop::settingsReachTheTools()
     QFETCH(QString, bitrate);
     QFETCH(QString, rate);
     qputenv("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3 .1.mp3");
-    Select(*Form->AudioBitrateRadio, bitrateItem);
-    Select(*Form->VideoRateRadio, rateItem);
+    Select(*Part<TRadioGroup>(*Form, "AudioBitrateRadio"), bitrateItem);
+    Select(*Part<TRadioGroup>(*Form, "VideoRateRadio"), rateItem);
 
     RunBatch(MakeInputs({"clip.pmp"}));
 
@@ -328,7 +329,7 @@ void TestDrop::userCannotCloseDropOrChooseDuringBatch()
     // At a call made while the file is converted, the worker is waiting for this thread:
     // the batch is certainly running.
     watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
-        if (checked || dialog.Count->text() == QStringLiteral("进度："))
+        if (checked || Part<QLabel>(dialog, "Count")->text() == QStringLiteral("进度："))
             return;
         checked = true;
         QTest::keyClick(&dialog, Qt::Key_F4, Qt::AltModifier);
@@ -340,7 +341,7 @@ void TestDrop::userCannotCloseDropOrChooseDuringBatch()
         for (const char* keys : {"Ctrl+O", "Ctrl+Shift+O", ""})
             Press(QKeySequence(QString::fromLatin1(keys)));
         // Straight to the picture, as a click that comes while no window of the batch is up.
-        QTest::mouseClick(Form->Image1, Qt::LeftButton);
+        QTest::mouseClick(Part<TImageButton>(*Form, "Image1"), Qt::LeftButton);
     };
 
     RunBatch(MakeInputs({"first.pmp"}));
@@ -360,7 +361,7 @@ void TestDrop::barOnlyRisesAndEndsFull()
     QList<int> values;
     TBatchWatcher watcher;
     watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
-        const int value = dialog.BatchProgressBar->value();
+        const int value = Part<QProgressBar>(dialog, "BatchProgressBar")->value();
         if (values.isEmpty() || values.last() != value)
             values.append(value);
     };
@@ -411,7 +412,7 @@ private:
         static const QRegularExpression step(QStringLiteral("^处理：(分离视频和音频数据|压缩音频数据|合成MP4|等待磁盘空间)?$"));
 
         QStringList shown;
-        for (QLabel* label : dialog.FileLines)
+        for (QLabel* label : FileLines(dialog))
             if (label->isVisible())
                 shown.append(label->text());
         const int height = 150 + 17 * (int(shown.size()) - 1);
@@ -419,9 +420,9 @@ private:
             Fault(QStringLiteral("height %1 with %2 lines").arg(dialog.height()).arg(shown.size()));
         if (Heights.isEmpty() || Heights.last() != dialog.height())
             Heights.append(dialog.height());
-        LastBar = dialog.BatchProgressBar->value();
+        LastBar = Part<QProgressBar>(dialog, "BatchProgressBar")->value();
 
-        const QString count = dialog.Count->text();
+        const QString count = Part<QLabel>(dialog, "Count")->text();
         QStringList running;
         // A file's name and number as the batch has them; it counts as running.
         const auto number = [this, &running](const QRegularExpressionMatch& match) {
@@ -540,8 +541,8 @@ void TestDrop::dropOntoTheProgressWindowJoins()
     bool dropped = false;
     QList<int> bar;
     watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
-        bar << dialog.BatchProgressBar->value();
-        if (dropped || dialog.Count->text() != QStringLiteral("进度：a.pmp (1/2)"))
+        bar << Part<QProgressBar>(dialog, "BatchProgressBar")->value();
+        if (dropped || Part<QLabel>(dialog, "Count")->text() != QStringLiteral("进度：a.pmp (1/2)"))
             return;
         dropped = true;
         QVERIFY(Drop(dialog, joined));
@@ -587,7 +588,7 @@ void TestDrop::joinedFilesAskBeforeReplacing()
     TBatchWatcher watcher;
     bool dropped = false;
     watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
-        if (!dropped && dialog.Count->text() == QStringLiteral("进度：a.pmp (1/2)")) {
+        if (!dropped && Part<QLabel>(dialog, "Count")->text() == QStringLiteral("进度：a.pmp (1/2)")) {
             dropped = true;
             QVERIFY(Drop(dialog, joined));
         }
@@ -639,7 +640,7 @@ void TestDrop::cancel()
             if (Calls("Quorvil").size() < 2)
                 return;
             clicker.stop();
-            QTest::mouseClick(dialog.CancelButton, Qt::LeftButton);
+            QTest::mouseClick(Part<QPushButton>(dialog, "CancelButton"), Qt::LeftButton);
         });
         clicker.start();
     };
@@ -746,7 +747,7 @@ void TestDrop::choosersOpen()
     QFETCH(QKeySequence, keys);
     QFETCH(QString, title);
     QFETCH(int, mode);
-    QWidget* focus = onPicture ? static_cast<QWidget*>(Form->Image1) : Form->VideoRateRadio->Item(0);
+    QWidget* focus = onPicture ? static_cast<QWidget*>(Part<TImageButton>(*Form, "Image1")) : Part<TRadioGroup>(*Form, "VideoRateRadio")->Item(0);
     focus->setFocus(Qt::TabFocusReason);
     QCOMPARE(QApplication::focusWidget(), focus);
     TChooserCatcher choosers;

@@ -1,6 +1,7 @@
 // The windows as laid out: sizes, positions, captions, items, defaults, tab order, flags,
 // the picture's hint and focus frame.
 
+#include "Parts.h"
 #include "BoxCatcher.h"
 #include "FormFont.h"
 #include "ImageButton.h"
@@ -102,9 +103,9 @@ void TestLayout::mainWindow()
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(form.acceptDrops());
 
-    QCOMPARE(form.Image1->geometry(), Place("Image1"));
-    QCOMPARE(form.Image1->pixmap().size(), QSize(160, 120));
-    QCOMPARE(form.Image1->alignment(), Qt::AlignCenter);
+    QCOMPARE(Part<TImageButton>(form, "Image1")->geometry(), Place("Image1"));
+    QCOMPARE(Part<TImageButton>(form, "Image1")->pixmap().size(), QSize(160, 120));
+    QCOMPARE(Part<TImageButton>(form, "Image1")->alignment(), Qt::AlignCenter);
 
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -132,7 +133,7 @@ void TestLayout::radioGroups()
     Tm_MainForm form("/nowhere/");
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    TRadioGroup* group = name == "VideoRateRadio" ? form.VideoRateRadio : form.AudioBitrateRadio;
+    TRadioGroup* group = name == "VideoRateRadio" ? Part<TRadioGroup>(form, "VideoRateRadio") : Part<TRadioGroup>(form, "AudioBitrateRadio");
     QCOMPARE(group->geometry(), Place(name));
     QCOMPARE(group->title(), caption);
     QCOMPARE(group->ItemIndex(), 0);
@@ -172,14 +173,14 @@ void TestLayout::tabOrder()
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QTRY_VERIFY(QApplication::focusWidget());
-    QCOMPARE(QApplication::focusWidget(), form.Image1);
+    QCOMPARE(QApplication::focusWidget(), Part<TImageButton>(form, "Image1"));
 
-    for (QRadioButton* item : {form.AudioBitrateRadio->Item(bitrateItem), form.VideoRateRadio->Item(rateItem)})
+    for (QRadioButton* item : {Part<TRadioGroup>(form, "AudioBitrateRadio")->Item(bitrateItem), Part<TRadioGroup>(form, "VideoRateRadio")->Item(rateItem)})
         QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(6, item->height() / 2));
-    form.Image1->setFocus(Qt::OtherFocusReason);
+    Part<TImageButton>(form, "Image1")->setFocus(Qt::OtherFocusReason);
     // Round the window and back to the picture.
-    const QList<QWidget*> stops{form.AudioBitrateRadio->Item(bitrateItem), form.VideoRateRadio->Item(rateItem),
-                                form.Image1};
+    const QList<QWidget*> stops{Part<TRadioGroup>(form, "AudioBitrateRadio")->Item(bitrateItem), Part<TRadioGroup>(form, "VideoRateRadio")->Item(rateItem),
+                                Part<TImageButton>(form, "Image1")};
     for (QWidget* next : stops) {
         QTest::keyClick(form.windowHandle(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -190,8 +191,8 @@ void TestLayout::pictureHint()
 {
     Tm_MainForm form("/nowhere/");
     const QString hint = QStringLiteral("把 PMP 文件或文件夹拖到这里，或点击选择文件");
-    QCOMPARE(form.Image1->toolTip(), hint);
-    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(form.Image1);
+    QCOMPARE(Part<TImageButton>(form, "Image1")->toolTip(), hint);
+    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(Part<TImageButton>(form, "Image1"));
     QVERIFY(picture);
     QCOMPARE(picture->text(QAccessible::Description), hint);
 }
@@ -206,12 +207,12 @@ void TestLayout::pictureFocusFrame()
     QVERIFY(QTest::qWaitForWindowActive(&form));
     for (int stop = 0; stop < 3; ++stop)
         QTest::keyClick(form.windowHandle(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), form.Image1);
-    const QImage focused = form.Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(QApplication::focusWidget(), Part<TImageButton>(form, "Image1"));
+    const QImage focused = Part<TImageButton>(form, "Image1")->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QTest::keyClick(form.windowHandle(), Qt::Key_Tab);
-    const QImage unfocused = form.Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage unfocused = Part<TImageButton>(form, "Image1")->grab().toImage().convertToFormat(QImage::Format_RGB32);
 
-    QCOMPARE(unfocused, form.Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(unfocused, Part<TImageButton>(form, "Image1")->pixmap().toImage().convertToFormat(QImage::Format_RGB32));
     const QRect edge = focused.rect();
     for (int x = edge.left(); x <= edge.right(); ++x)
         for (int y : {edge.top(), edge.bottom()})
@@ -248,25 +249,25 @@ void TestLayout::progressWindow()
     QVERIFY(flags & Qt::WindowStaysOnTopHint);
     QCOMPARE(dialog.CloseAllowed, uint8_t(0));
 
-    QCOMPARE(dialog.Panel1->geometry(), dialog.rect());
-    QCOMPARE(dialog.Panel1->frameShape(), QFrame::Box);
-    QCOMPARE(dialog.Panel1->frameShadow(), QFrame::Raised);
-    QCOMPARE(dialog.Panel1->lineWidth(), 1);
-    QCOMPARE(dialog.Panel1->midLineWidth(), 0);
+    QCOMPARE(Part<QFrame>(dialog, "Panel1")->geometry(), dialog.rect());
+    QCOMPARE(Part<QFrame>(dialog, "Panel1")->frameShape(), QFrame::Box);
+    QCOMPARE(Part<QFrame>(dialog, "Panel1")->frameShadow(), QFrame::Raised);
+    QCOMPARE(Part<QFrame>(dialog, "Panel1")->lineWidth(), 1);
+    QCOMPARE(Part<QFrame>(dialog, "Panel1")->midLineWidth(), 0);
 
-    QCOMPARE(dialog.Count->parentWidget(), dialog.Panel1);
-    QCOMPARE(dialog.Process->parentWidget(), dialog.Panel1);
-    QCOMPARE(dialog.Count->geometry(), Place("Count"));
-    QCOMPARE(dialog.Process->geometry(), Place("Process"));
-    QCOMPARE(dialog.Count->text(), QStringLiteral("进度："));
-    QCOMPARE(dialog.Process->text(), QStringLiteral("处理："));
-    QCOMPARE(dialog.BatchProgressBar->parentWidget(), dialog.Panel1);
-    QCOMPARE(dialog.BatchProgressBar->geometry(), Place("BatchProgressBar"));
-    QCOMPARE(dialog.BatchProgressBar->value(), 0);
-    QCOMPARE(dialog.CancelButton->parentWidget(), dialog.Panel1);
-    QCOMPARE(dialog.CancelButton->geometry(), Place("CancelButton"));
-    QCOMPARE(dialog.CancelButton->text(), QStringLiteral("取消"));
-    QVERIFY(dialog.CancelButton->isEnabled());
+    QCOMPARE(Part<QLabel>(dialog, "Count")->parentWidget(), Part<QFrame>(dialog, "Panel1"));
+    QCOMPARE(Part<QLabel>(dialog, "Process")->parentWidget(), Part<QFrame>(dialog, "Panel1"));
+    QCOMPARE(Part<QLabel>(dialog, "Count")->geometry(), Place("Count"));
+    QCOMPARE(Part<QLabel>(dialog, "Process")->geometry(), Place("Process"));
+    QCOMPARE(Part<QLabel>(dialog, "Count")->text(), QStringLiteral("进度："));
+    QCOMPARE(Part<QLabel>(dialog, "Process")->text(), QStringLiteral("处理："));
+    QCOMPARE(Part<QProgressBar>(dialog, "BatchProgressBar")->parentWidget(), Part<QFrame>(dialog, "Panel1"));
+    QCOMPARE(Part<QProgressBar>(dialog, "BatchProgressBar")->geometry(), Place("BatchProgressBar"));
+    QCOMPARE(Part<QProgressBar>(dialog, "BatchProgressBar")->value(), 0);
+    QCOMPARE(Part<QPushButton>(dialog, "CancelButton")->parentWidget(), Part<QFrame>(dialog, "Panel1"));
+    QCOMPARE(Part<QPushButton>(dialog, "CancelButton")->geometry(), Place("CancelButton"));
+    QCOMPARE(Part<QPushButton>(dialog, "CancelButton")->text(), QStringLiteral("取消"));
+    QVERIFY(Part<QPushButton>(dialog, "CancelButton")->isEnabled());
 
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -284,7 +285,7 @@ void TestLayout::progressLabelsCutLongTexts()
     const QStringList longLines(Tm_WaitingDialog::MAX_FILE_LINES, longLine);
     dialog.ShowFiles(longText, longLines);
     QCoreApplication::processEvents();
-    for (QLabel* label : QList<QLabel*>{dialog.Count} + dialog.FileLines.mid(0, longLines.size())) {
+    for (QLabel* label : QList<QLabel*>{Part<QLabel>(dialog, "Count")} + FileLines(dialog).mid(0, longLines.size())) {
         QCOMPARE(label->size(), QSize(281, 17));
         QCOMPARE(label->minimumSize(), label->maximumSize());
         QVERIFY(!label->wordWrap());
@@ -292,23 +293,23 @@ void TestLayout::progressLabelsCutLongTexts()
         QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
     }
     // The name loses its middle; the count and the step stay, and the whole text is the hint.
-    const QString count = dialog.Count->text();
+    const QString count = Part<QLabel>(dialog, "Count")->text();
     QVERIFY2(count.startsWith(QStringLiteral("进度：长")) && count.endsWith(QStringLiteral("长.pmp (1/1)")) &&
                  count.contains(QStringLiteral("…")),
              qPrintable(count));
-    QCOMPARE(dialog.Count->toolTip(), longText);
-    QCOMPARE(dialog.Count->accessibleName(), longText);
-    const QString line = dialog.FileLines.at(longLines.size() - 1)->text();
+    QCOMPARE(Part<QLabel>(dialog, "Count")->toolTip(), longText);
+    QCOMPARE(Part<QLabel>(dialog, "Count")->accessibleName(), longText);
+    const QString line = FileLines(dialog).at(longLines.size() - 1)->text();
     QVERIFY2(line.startsWith(QStringLiteral("<b>长")) && line.endsWith(QStringLiteral(".pmp (3/6) 压缩音频数据")) &&
                  line.contains(QStringLiteral("…")),
              qPrintable(line));
-    QCOMPARE(dialog.FileLines.at(longLines.size() - 1)->toolTip(), longLine);
+    QCOMPARE(FileLines(dialog).at(longLines.size() - 1)->toolTip(), longLine);
 
     // A text that fits is shown whole, without a hint.
     dialog.ShowFiles(QStringLiteral("进度：a.pmp (1/1)"), {QStringLiteral("处理：合成MP4")});
-    QCOMPARE(dialog.Count->text(), QStringLiteral("进度：a.pmp (1/1)"));
-    QCOMPARE(dialog.Count->toolTip(), QString());
-    QCOMPARE(dialog.Process->text(), QStringLiteral("处理：合成MP4"));
+    QCOMPARE(Part<QLabel>(dialog, "Count")->text(), QStringLiteral("进度：a.pmp (1/1)"));
+    QCOMPARE(Part<QLabel>(dialog, "Count")->toolTip(), QString());
+    QCOMPARE(Part<QLabel>(dialog, "Process")->text(), QStringLiteral("处理：合成MP4"));
 }
 
 void TestLayout::longNamesElidedInTheMiddle_data()
@@ -364,12 +365,12 @@ void TestLayout::accessibleNames()
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
         return accessible ? accessible->text(QAccessible::Name) : QString();
     };
-    QCOMPARE(name(form.VideoRateRadio), QStringLiteral("视频帧率"));
-    QCOMPARE(name(form.AudioBitrateRadio), QStringLiteral("MP3-->AAC 压缩码率"));
-    QCOMPARE(name(form.Image1), QStringLiteral("选择 PMP 文件"));
-    QCOMPARE(name(dialog.Panel1), QStringLiteral("进度"));
-    QCOMPARE(name(dialog.BatchProgressBar), QStringLiteral("转换进度"));
-    QCOMPARE(name(dialog.CancelButton), QStringLiteral("取消转换"));
+    QCOMPARE(name(Part<TRadioGroup>(form, "VideoRateRadio")), QStringLiteral("视频帧率"));
+    QCOMPARE(name(Part<TRadioGroup>(form, "AudioBitrateRadio")), QStringLiteral("MP3-->AAC 压缩码率"));
+    QCOMPARE(name(Part<TImageButton>(form, "Image1")), QStringLiteral("选择 PMP 文件"));
+    QCOMPARE(name(Part<QFrame>(dialog, "Panel1")), QStringLiteral("进度"));
+    QCOMPARE(name(Part<QProgressBar>(dialog, "BatchProgressBar")), QStringLiteral("转换进度"));
+    QCOMPARE(name(Part<QPushButton>(dialog, "CancelButton")), QStringLiteral("取消转换"));
     QCOMPARE(name(&dialog), QStringLiteral("正在转换 - Tovrane"));
 }
 
@@ -412,22 +413,22 @@ void TestLayout::fileLines()
         expected.append(moreLine);
     Tm_WaitingDialog dialog(nullptr);
     const auto check = [&] {
-        QCOMPARE(dialog.Count->text(), QStringLiteral("进度：已完成 0/%1").arg(files));
-        QCOMPARE(dialog.FileLines.first(), dialog.Process);
-        for (int i = 0; i < dialog.FileLines.size(); ++i) {
-            QLabel* line = dialog.FileLines[i];
-            QCOMPARE(line->parentWidget(), dialog.Panel1);
+        QCOMPARE(Part<QLabel>(dialog, "Count")->text(), QStringLiteral("进度：已完成 0/%1").arg(files));
+        QCOMPARE(FileLines(dialog).first(), Part<QLabel>(dialog, "Process"));
+        for (int i = 0; i < FileLines(dialog).size(); ++i) {
+            QLabel* line = FileLines(dialog)[i];
+            QCOMPARE(line->parentWidget(), Part<QFrame>(dialog, "Panel1"));
             QCOMPARE(line->isVisibleTo(&dialog), i < expected.size());
             if (i < expected.size()) {
                 QCOMPARE(line->text(), expected[i]);
                 QCOMPARE(line->geometry(), Place("Process").translated(0, 17 * i));
             }
         }
-        QCOMPARE(dialog.BatchProgressBar->geometry(), PlaceAt("BatchProgressBar", barTop));
-        QCOMPARE(dialog.CancelButton->geometry(), PlaceAt("CancelButton", buttonTop));
+        QCOMPARE(Part<QProgressBar>(dialog, "BatchProgressBar")->geometry(), PlaceAt("BatchProgressBar", barTop));
+        QCOMPARE(Part<QPushButton>(dialog, "CancelButton")->geometry(), PlaceAt("CancelButton", buttonTop));
         QCOMPARE(dialog.size(), QSize(312, height));
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
-        QCOMPARE(dialog.Panel1->geometry(), dialog.rect());
+        QCOMPARE(Part<QFrame>(dialog, "Panel1")->geometry(), dialog.rect());
     };
 
     dialog.show();
@@ -478,7 +479,7 @@ void TestLayout::barText()
     Tm_WaitingDialog dialog(nullptr);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QProgressBar* bar = dialog.BatchProgressBar;
+    QProgressBar* bar = Part<QProgressBar>(dialog, "BatchProgressBar");
     dialog.SetTimeLeft(QStringLiteral("剩余约 59 分钟"));
     dialog.SetTimeLeft(timeLeft);
     dialog.SetProgress(0.42);
@@ -532,10 +533,10 @@ void TestLayout::cancelOnceThenDisabled()
     QSignalSpy cancels(&dialog, &Tm_WaitingDialog::CancelRequested);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QTest::mouseClick(dialog.CancelButton, Qt::LeftButton);
-    QTest::mouseClick(dialog.CancelButton, Qt::LeftButton);
+    QTest::mouseClick(Part<QPushButton>(dialog, "CancelButton"), Qt::LeftButton);
+    QTest::mouseClick(Part<QPushButton>(dialog, "CancelButton"), Qt::LeftButton);
     QCOMPARE(cancels.count(), 1);
-    QVERIFY(!dialog.CancelButton->isEnabled());
+    QVERIFY(!Part<QPushButton>(dialog, "CancelButton")->isEnabled());
     // Cancel asks the batch to stop; the window still waits for the worker's close.
     QVERIFY(dialog.isVisible());
 }
@@ -546,7 +547,7 @@ void TestLayout::progressBarNeverGoesBack()
     QSignalSpy moves(&dialog, &Tm_WaitingDialog::ProgressChanged);
     for (double fraction : {0.25, 0.1, 0.5, 0.5, 1.0, 0.9})
         dialog.SetProgress(fraction);
-    QCOMPARE(dialog.BatchProgressBar->value(), dialog.BatchProgressBar->maximum());
+    QCOMPARE(Part<QProgressBar>(dialog, "BatchProgressBar")->value(), Part<QProgressBar>(dialog, "BatchProgressBar")->maximum());
     QCOMPARE(moves.count(), 3);
     QCOMPARE(moves.last().at(0).toDouble(), 1.0);
 }

@@ -2,6 +2,7 @@
 // once, Cancel in the middle of a long file and of four at once, and the program ended
 // while each tool runs.
 
+#include "Parts.h"
 #include "BatchWatcher.h"
 #include "BoxCatcher.h"
 #include "DropEvent.h"
@@ -69,7 +70,7 @@ QStringList FilesIn(const QString& folder)
 
 int LinesShown(const Tm_WaitingDialog& dialog)
 {
-    return int(std::count_if(dialog.FileLines.begin(), dialog.FileLines.end(),
+    return int(std::count_if(FileLines(dialog).begin(), FileLines(dialog).end(),
                              [](const QLabel* line) { return line->isVisible(); }));
 }
 
@@ -136,7 +137,7 @@ void TestLongBatch::fourAtOnce()
     TBatchWatcher watcher;
     watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
         mostLines = std::max(mostLines, LinesShown(dialog));
-        lastBar = dialog.BatchProgressBar->value();
+        lastBar = Part<QProgressBar>(dialog, "BatchProgressBar")->value();
     };
 
     QVERIFY(Drop(form, urls));
@@ -190,7 +191,7 @@ void TestLongBatch::cancelWhileFourRun()
         if (encoders < 2)
             return;
         watch.stop();
-        QTest::mouseClick(m_WaitingDialog->CancelButton, Qt::LeftButton);
+        QTest::mouseClick(Part<QPushButton>(*m_WaitingDialog, "CancelButton"), Qt::LeftButton);
     });
     watch.start(5);
 
@@ -231,7 +232,7 @@ void TestLongBatch::rateFromEachHeader()
     Tm_MainForm form(APP_DIR.string() + "/");
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QRadioButton* item = form.VideoRateRadio->Item(rateItem);
+    QRadioButton* item = Part<TRadioGroup>(form, "VideoRateRadio")->Item(rateItem);
     QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(6, item->height() / 2));
     TBoxCatcher boxes;
 
@@ -304,9 +305,9 @@ void TestLongBatch::cancelDuringTheEncoder()
         }
         if (!m_WaitingDialog || testproc::processes_with({.prefix = one, .program = "neroAacEnc_SSE2"}).empty())
             return;
-        QTest::mouseClick(m_WaitingDialog->CancelButton, Qt::LeftButton);
+        QTest::mouseClick(Part<QPushButton>(*m_WaitingDialog, "CancelButton"), Qt::LeftButton);
         clicked = true;
-        disabled = !m_WaitingDialog->CancelButton->isEnabled();
+        disabled = !Part<QPushButton>(*m_WaitingDialog, "CancelButton")->isEnabled();
         clock.start();
         QTimer::singleShot(2000, &form, [&] {
             toolsLeft = testproc::processes_with({.prefix = folder.toStdString()});

@@ -51,6 +51,7 @@ void TConvThread::run()
     tovrane::TBatchSnapshot last = Batch.Snapshot();
     last.TimeLeft.clear();
     Changed(last);
+    QMetaObject::invokeMethod(this, "DeliverEnd", Qt::QueuedConnection);
     HandOverRelease(this);
 }
 
@@ -74,4 +75,9 @@ void TConvThread::DeliverSnapshot()
         Snapshots.pop_front();
     }
     emit BatchChanged(snapshot);
+}
+
+void TConvThread::DeliverEnd()
+{
+    emit BatchEnded();
 }

@@ -39,6 +39,8 @@ public:
 signals:
     // The batch as it stood at a change, on the main thread.
     void BatchChanged(const tovrane::TBatchSnapshot& snapshot);
+    // After the last snapshot: the batch is over and the thread about to finish.
+    void BatchEnded();
 
 protected:
     void run() override;
@@ -49,6 +51,9 @@ private:
     // The main thread's side of Changed: the oldest copy. Invoked by name, so that
     // everything Qt allocates for the call stays inside Qt.
     Q_INVOKABLE void DeliverSnapshot();
+    // Posted last by the thread itself, rather than a queued connection to QThread::finished,
+    // whose posting reads this object after the thread's mark for ThreadSanitizer.
+    Q_INVOKABLE void DeliverEnd();
 
     tovrane::TBatch Batch;
     tovrane::TBatchOutcome BatchOutcome;

@@ -19,8 +19,6 @@
 #include "Report.h"
 #include "Terminate.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -282,9 +280,9 @@ void Tm_MainForm::StartBatch()
     connect(Progress, &Tm_WaitingDialog::ProgressChanged, this, [this](double fraction) { Launcher.Progress(fraction); });
     connect(Progress, &Tm_WaitingDialog::PathsDropped, this, &Tm_MainForm::OpenFiles);
     connect(Worker.get(), &TConvThread::BatchChanged, this, &Tm_MainForm::BatchChanged);
-    // After the last snapshot: both come from the worker's thread, in order.
-    // Received by the worker, then handed on: the report frees it.
-    connect(Worker.get(), &QThread::finished, Worker.get(), [this] {
+    // After the last snapshot (both are posted by the worker, in order); handed on, as the
+    // report frees the worker.
+    connect(Worker.get(), &TConvThread::BatchEnded, this, [this] {
         QMetaObject::invokeMethod(this, [this] { Follow(Intake.BatchEnded()); }, Qt::QueuedConnection);
     });
     Progress->show();

@@ -24,17 +24,10 @@ public:
     // 0: the user may not close the window; 1: closing is permitted.
     uint8_t CloseAllowed = 0;
 
+    // The bar's range: 0 to BAR_STEPS.
     static constexpr int BAR_STEPS = 100000;
-    // Moves the bar on to fraction (0 to 1) of the batch; it never goes back.
-    void SetProgress(double fraction);
-    // The bar's text: the percentage, then text (the time left) unless it is empty.
-    void SetTimeLeft(const QString& text);
-
     // Lines shown at the most; one more line then says how many are left out.
     static constexpr int MAX_FILE_LINES = 6;
-    // Count shows countText; the lines go one to a label, the first in Process. The window
-    // grows or shrinks by one label's height per line.
-    void ShowFiles(const QString& countText, const QStringList& lines);
 
     // The files that have begun and not ended (one of them: its progress text and
     // step; several: how many have ended, and one line each), and the bar.
@@ -84,6 +77,13 @@ private:
     bool WasActive = false;
 
     void FormCreate();
+    // Moves the bar on to fraction (0 to 1) of the batch; it never goes back.
+    void SetProgress(double fraction);
+    // The bar's text: the percentage, then text (the time left) unless it is empty.
+    void SetTimeLeft(const QString& text);
+    // Count shows countText; the lines go one to a label, the first in Process. The window
+    // grows or shrinks by one label's height per line.
+    void ShowFiles(const QString& countText, const QStringList& lines);
     bool UserMayClose() const;
     void CancelClicked();
     // Shows text in label, elided to its width; the whole text in its tool tip then.

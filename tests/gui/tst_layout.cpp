@@ -60,6 +60,40 @@ QRect PlaceAt(const char* name, int top)
     return place;
 }
 
+// A batch whose files (names in /v/) all run at step, with the bar at fraction.
+tovrane::TBatchSnapshot Running(const QStringList& names, tovrane::TStep step = tovrane::TStep::Mux,
+                                double fraction = 0, const QString& timeLeft = {})
+{
+    tovrane::TBatchSnapshot snapshot;
+    for (const QString& name : names) {
+        tovrane::TBatchFile file;
+        file.Id = snapshot.Files.size();
+        file.Path = "/v/" + name.toStdString();
+        file.State.Phase = tovrane::TFileState::TPhase::Running;
+        file.State.Step = step;
+        snapshot.Files.push_back(file);
+    }
+    snapshot.AllEnded = names.isEmpty();
+    snapshot.Fraction = fraction;
+    snapshot.TimeLeft = timeLeft.toStdString();
+    return snapshot;
+}
+
+// f1.pmp, f2.pmp, ... running in their mux: the lines of RunningFiles(count).
+tovrane::TBatchSnapshot Muxing(int count)
+{
+    QStringList names;
+    for (int i = 1; i <= count; ++i)
+        names.append(QStringLiteral("f%1.pmp").arg(i));
+    return Running(names);
+}
+
+// The bar alone.
+tovrane::TBatchSnapshot Bar(double fraction, const QString& timeLeft = {})
+{
+    return Running({}, tovrane::TStep::Mux, fraction, timeLeft);
+}
+
 }  // namespace
 
 class TestLayout : public QObject {
@@ -281,17 +315,19 @@ void TestLayout::progressLabelsCutLongTexts()
     const QString name = QString(200, QChar(0x957F)) + QStringLiteral(".pmp");
     const QString longText = QStringLiteral("进度：") + name + QStringLiteral(" (1/1)");
     // Markup is shown as it is.
-    const QString longLine = QStringLiteral("<b>") + name + QStringLiteral(" (3/6) 压缩音频数据");
-    const QStringList longLines(Tm_WaitingDialog::MAX_FILE_LINES, longLine);
-    dialog.ShowFiles(longText, longLines);
-    QCoreApplication::processEvents();
-    for (QLabel* label : QList<QLabel*>{Part<QLabel>(dialog, "Count")} + FileLines(dialog).mid(0, longLines.size())) {
+    const QString longName = QStringLiteral("<b>") + name;
+    const QString longLine = longName + QStringLiteral(" (6/6) 压缩音频数据");
+    const auto fitting = [](QLabel* label) {
         QCOMPARE(label->size(), QSize(281, 17));
         QCOMPARE(label->minimumSize(), label->maximumSize());
         QVERIFY(!label->wordWrap());
         QCOMPARE(label->textFormat(), Qt::PlainText);
         QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
-    }
+    };
+    dialog.Draw(Running({name}));
+    QCoreApplication::processEvents();
+    fitting(Part<QLabel>(dialog, "Count"));
+    fitting(Part<QLabel>(dialog, "Process"));
     // The name loses its middle; the count and the step stay, and the whole text is the hint.
     const QString count = Part<QLabel>(dialog, "Count")->text();
     QVERIFY2(count.startsWith(QStringLiteral("进度：长")) && count.endsWith(QStringLiteral("长.pmp (1/1)")) &&
@@ -299,14 +335,20 @@ void TestLayout::progressLabelsCutLongTexts()
              qPrintable(count));
     QCOMPARE(Part<QLabel>(dialog, "Count")->toolTip(), longText);
     QCOMPARE(Part<QLabel>(dialog, "Count")->accessibleName(), longText);
-    const QString line = FileLines(dialog).at(longLines.size() - 1)->text();
-    QVERIFY2(line.startsWith(QStringLiteral("<b>长")) && line.endsWith(QStringLiteral(".pmp (3/6) 压缩音频数据")) &&
+
+    const int lines = Tm_WaitingDialog::MAX_FILE_LINES;
+    dialog.Draw(Running(QStringList(lines, longName), tovrane::TStep::Compress));
+    QCoreApplication::processEvents();
+    for (QLabel* label : FileLines(dialog).mid(0, lines))
+        fitting(label);
+    const QString line = FileLines(dialog).at(lines - 1)->text();
+    QVERIFY2(line.startsWith(QStringLiteral("<b>长")) && line.endsWith(QStringLiteral(".pmp (6/6) 压缩音频数据")) &&
                  line.contains(QStringLiteral("…")),
              qPrintable(line));
-    QCOMPARE(FileLines(dialog).at(longLines.size() - 1)->toolTip(), longLine);
+    QCOMPARE(FileLines(dialog).at(lines - 1)->toolTip(), longLine);
 
     // A text that fits is shown whole, without a hint.
-    dialog.ShowFiles(QStringLiteral("进度：a.pmp (1/1)"), {QStringLiteral("处理：合成MP4")});
+    dialog.Draw(Running({QStringLiteral("a.pmp")}));
     QCOMPARE(Part<QLabel>(dialog, "Count")->text(), QStringLiteral("进度：a.pmp (1/1)"));
     QCOMPARE(Part<QLabel>(dialog, "Count")->toolTip(), QString());
     QCOMPARE(Part<QLabel>(dialog, "Process")->text(), QStringLiteral("处理：合成MP4"));
@@ -408,12 +450,15 @@ void TestLayout::fileLines()
     QFETCH(int, buttonTop);
     QFETCH(int, height);
 
-    QStringList expected = RunningFiles(files).mid(0, Tm_WaitingDialog::MAX_FILE_LINES);
+    // One file shows as a single conversion does.
+    QStringList expected = files == 1 ? QStringList{QStringLiteral("处理：合成MP4")}
+                                      : RunningFiles(files).mid(0, Tm_WaitingDialog::MAX_FILE_LINES);
     if (!moreLine.isEmpty())
         expected.append(moreLine);
+    const QString count = files == 1 ? QStringLiteral("进度：f1.pmp (1/1)") : QStringLiteral("进度：已完成 0/%1").arg(files);
     Tm_WaitingDialog dialog(nullptr);
     const auto check = [&] {
-        QCOMPARE(Part<QLabel>(dialog, "Count")->text(), QStringLiteral("进度：已完成 0/%1").arg(files));
+        QCOMPARE(Part<QLabel>(dialog, "Count")->text(), count);
         QCOMPARE(FileLines(dialog).first(), Part<QLabel>(dialog, "Process"));
         for (int i = 0; i < FileLines(dialog).size(); ++i) {
             QLabel* line = FileLines(dialog)[i];
@@ -433,13 +478,13 @@ void TestLayout::fileLines()
 
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    dialog.ShowFiles(QStringLiteral("进度：已完成 0/%1").arg(files), RunningFiles(files));
+    dialog.Draw(Muxing(files));
     check();
     if (QTest::currentTestFailed())
         return;
     // Back from the most lines.
-    dialog.ShowFiles(QStringLiteral("进度：已完成 0/12"), RunningFiles(12));
-    dialog.ShowFiles(QStringLiteral("进度：已完成 0/%1").arg(files), RunningFiles(files));
+    dialog.Draw(Muxing(12));
+    dialog.Draw(Muxing(files));
     check();
 }
 
@@ -456,7 +501,7 @@ void TestLayout::centredOnOwnerAsItGrows()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const auto offCentre = [&] { return (dialog.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(); };
     for (int files : {6, 9, 2}) {
-        dialog.ShowFiles(QStringLiteral("进度："), RunningFiles(files));
+        dialog.Draw(Muxing(files));
         QTRY_VERIFY2(dialog.windowHandle()->geometry().size() == dialog.size() && offCentre() <= 2,
                      qPrintable(QStringLiteral("%1 files: %2 px off centre").arg(files).arg(offCentre())));
     }
@@ -480,14 +525,13 @@ void TestLayout::barText()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QProgressBar* bar = Part<QProgressBar>(dialog, "BatchProgressBar");
-    dialog.SetTimeLeft(QStringLiteral("剩余约 59 分钟"));
-    dialog.SetTimeLeft(timeLeft);
-    dialog.SetProgress(0.42);
+    dialog.Draw(Bar(0, QStringLiteral("剩余约 59 分钟")));
+    dialog.Draw(Bar(0.42, timeLeft));
     QVERIFY(bar->isTextVisible());
     QCOMPARE(bar->text(), text);
 
     // At its widest the text fits where the style puts it.
-    dialog.SetProgress(1.0);
+    dialog.Draw(Bar(1.0, timeLeft));
     QStyleOptionProgressBar option;
     option.initFrom(bar);
     option.minimum = bar->minimum();
@@ -546,7 +590,7 @@ void TestLayout::progressBarNeverGoesBack()
     Tm_WaitingDialog dialog(nullptr);
     QSignalSpy moves(&dialog, &Tm_WaitingDialog::ProgressChanged);
     for (double fraction : {0.25, 0.1, 0.5, 0.5, 1.0, 0.9})
-        dialog.SetProgress(fraction);
+        dialog.Draw(Bar(fraction));
     QCOMPARE(Part<QProgressBar>(dialog, "BatchProgressBar")->value(), Part<QProgressBar>(dialog, "BatchProgressBar")->maximum());
     QCOMPARE(moves.count(), 3);
     QCOMPARE(moves.last().at(0).toDouble(), 1.0);

@@ -70,8 +70,8 @@ QStringList FilesIn(const QString& folder)
 
 int LinesShown(const Tm_WaitingDialog& dialog)
 {
-    return int(std::count_if(FileLines(dialog).begin(), FileLines(dialog).end(),
-                             [](const QLabel* line) { return line->isVisible(); }));
+    const QList<QLabel*> lines = FileLines(dialog);
+    return int(std::count_if(lines.begin(), lines.end(), [](const QLabel* line) { return line->isVisible(); }));
 }
 
 const QStringList FOUR{"one.pmp", "two.pmp", "three.pmp", "four.pmp"};

@@ -115,7 +115,7 @@ private:
 };
 
 // What a front end is told while a batch runs. The calls come from the jobs'
-// threads and the ticker (and Add's caller), one at a time.
+// threads and the ticker, one at a time, in the order of the changes.
 class TBatchObserver {
 public:
     virtual ~TBatchObserver() = default;
@@ -194,8 +194,8 @@ private:
     bool AllEndedLocked() const;
     // Gives a plan's reservations back.
     void Release(uint64_t plan);
-    // One job: takes the next file not begun until the batch is closed and
-    // every file has ended.
+    // One job: takes the next file not begun until none is left and the
+    // batch is closed or stopping.
     void RunJob();
     std::optional<TFileId> TakeFile();
     void RunFile(TFileId id);
@@ -204,6 +204,7 @@ private:
     // Moves file id on to phase and step (under filesLock_) and tells the observer,
     // under observerLock_. The observer's exception comes through when rethrow is set.
     void Move(TFileId id, TFileState::TPhase phase, TStep step, bool rethrow);
+    // The batch as it stands, to the observer.
     void Tell();
     // Every quarter second until the jobs end: the running files' progress, and the time left.
     void Tick(const std::atomic<bool>& jobsEnded);

@@ -2,33 +2,52 @@
 
 #include <algorithm>
 
-TCliView::TCliView(bool onTerminal, int slots) : progress_(onTerminal, slots), slotTaken_(std::max(slots, 1)) {}
+using TPhase = tovrane::TFileState::TPhase;
 
-void TCliView::Finish() { progress_.Finish(); }
+TCliView::TCliView(bool onTerminal) : onTerminal_(onTerminal) {}
 
-void TCliView::StepShown(const tovrane::TFileStep& step) {
-    auto found = slotOf_.find(step.Index);
-    if (found == slotOf_.end()) {
-        const auto free = std::find(slotTaken_.begin(), slotTaken_.end(), false);
-        // More files than lines cannot run at once; the last line serves if they do.
-        const int slot = free == slotTaken_.end() ? static_cast<int>(slotTaken_.size()) - 1
-                                                  : static_cast<int>(free - slotTaken_.begin());
-        slotTaken_[slot] = true;
-        found = slotOf_.emplace(step.Index, slot).first;
+void TCliView::Start(int slots) {
+    progress_.emplace(onTerminal_, slots);
+    slotTaken_.assign(std::max(slots, 1), false);
+}
+
+void TCliView::Finish() {
+    if (progress_) progress_->Finish();
+}
+
+int TCliView::TakeSlot() {
+    const auto free = std::find(slotTaken_.begin(), slotTaken_.end(), false);
+    // More files than lines cannot run at once; the last line serves if they do.
+    const int slot =
+        free == slotTaken_.end() ? static_cast<int>(slotTaken_.size()) - 1 : static_cast<int>(free - slotTaken_.begin());
+    slotTaken_[slot] = true;
+    return slot;
+}
+
+void TCliView::Changed(const tovrane::TBatchSnapshot& snapshot) {
+    if (!progress_) return;
+    const size_t total = snapshot.Files.size();
+    for (const tovrane::TBatchFile& file : snapshot.Files) {
+        const tovrane::TFileState& state = file.State;
+        auto found = shown_.find(file.Id);
+        if (state.Phase == TPhase::Ended) {
+            if (found == shown_.end()) continue;
+            slotTaken_[found->second.Slot] = false;
+            shown_.erase(found);
+            continue;
+        }
+        if (state.Phase == TPhase::Waiting) continue;
+        if (found == shown_.end())
+            found = shown_.emplace(file.Id, TShown{TakeSlot(), state.Step}).first;
+        else if (found->second.Step == state.Step)
+            continue;
+        found->second.Step = state.Step;
+        progress_->Show(found->second.Slot, tovrane::ProgressText(file.Path, file.Id + 1, total) + " " +
+                                                tovrane::StepText(state.Step));
     }
-    progress_.Show(found->second,
-                   tovrane::ProgressText(step.Path, step.Index + 1, step.Total) + " " + tovrane::StepText(step.Step));
+    progress_->Refresh(snapshot.Fraction, snapshot.TimeLeft);
 }
-
-void TCliView::FileEnded(size_t index, const tovrane::TFileOutcome&) {
-    const auto found = slotOf_.find(index);
-    if (found == slotOf_.end()) return;
-    slotTaken_[found->second] = false;
-    slotOf_.erase(found);
-}
-
-void TCliView::ProgressChanged(double fraction, const std::string& timeLeft) { progress_.Refresh(fraction, timeLeft); }
 
 void TCliView::ConvertedElsewhere(const std::string& P) {
-    progress_.Say("tovrane-cli: " + P + " is being converted by another run");
+    if (progress_) progress_->Say("tovrane-cli: " + P + " is being converted by another run");
 }

@@ -1,8 +1,9 @@
 #pragma once
 // What tovrane-cli shows of a running batch: a progress line for each running
-// file, on stderr.
+// file, on stderr, drawn from the batch's snapshots.
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "Batch.h"
@@ -10,19 +11,26 @@
 
 class TCliView : public tovrane::TBatchObserver {
 public:
-    // slots: the files converted at once.
-    TCliView(bool onTerminal, int slots);
+    explicit TCliView(bool onTerminal);
+    // slots: the files converted at once; before the first file joins.
+    void Start(int slots);
     // Ends the lines updated in place.
     void Finish();
 
-    void StepShown(const tovrane::TFileStep& step) override;
-    void FileEnded(size_t index, const tovrane::TFileOutcome& outcome) override;
-    void ProgressChanged(double fraction, const std::string& timeLeft) override;
+    void Changed(const tovrane::TBatchSnapshot& snapshot) override;
     void ConvertedElsewhere(const std::string& P) override;
 
 private:
-    TCliProgress progress_;
-    // The line of each running file; a file takes the first free one.
-    std::map<size_t, int> slotOf_;
+    // The line of a file that has begun, and the step it shows there.
+    struct TShown {
+        int Slot = 0;
+        tovrane::TStep Step = tovrane::TStep::Begin;
+    };
+    // A free line for a file that begins.
+    int TakeSlot();
+
+    const bool onTerminal_;
+    std::optional<TCliProgress> progress_;
+    std::map<tovrane::TFileId, TShown> shown_;
     std::vector<bool> slotTaken_;
 };

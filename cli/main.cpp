@@ -35,20 +35,6 @@ void PrintReport(const std::string& text) {
     std::fputs(lines.c_str(), stdout);
 }
 
-// Removes each file whose output is there and not empty, with its output; returns how many.
-size_t LeaveOutConverted(std::vector<std::string>& files, std::vector<std::string>& outputs) {
-    std::vector<std::string> leftFiles, leftOutputs;
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (tovrane::FileReady(outputs[i])) continue;
-        leftFiles.push_back(files[i]);
-        leftOutputs.push_back(outputs[i]);
-    }
-    const size_t skipped = files.size() - leftFiles.size();
-    files = std::move(leftFiles);
-    outputs = std::move(leftOutputs);
-    return skipped;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,25 +79,32 @@ int main(int argc, char** argv) {
         return EXIT_USAGE;
     }
 
-    std::vector<std::string> files = tovrane::ExpandFileList(options.Files);
-    std::vector<std::string> outputs = tovrane::PlanOutputs(files, options.OutputDir);
-    size_t skipped = 0;
-    if (options.SkipExisting) {
-        // Planned on the whole list, so each file keeps the output an earlier run gave it.
-        skipped = LeaveOutConverted(files, outputs);
-    }
-
-    const int jobs = std::min<int>(options.Jobs, std::max<size_t>(files.size(), 1));
-    TCliView view(isatty(STDERR_FILENO) == 1, jobs);
-    tovrane::TBatch batch(files,
-                          {.FrameRate = options.FrameRate,
+    std::vector<tovrane::TBatchEntry> entries;
+    for (std::string& file : tovrane::ExpandFileList(options.Files)) entries.push_back({std::move(file)});
+    TCliView view(isatty(STDERR_FILENO) == 1);
+    tovrane::TBatch batch({.FrameRate = options.FrameRate,
                            .AudioBitrate = options.AudioBitrate,
                            .KeepMp3 = options.KeepMp3,
-                           .Jobs = jobs,
+                           .Jobs = options.Jobs,
                            .AppDir = tovrane::ProgramAppDir(),
                            .KeepDate = options.KeepDate,
                            .OutputDir = options.OutputDir},
-                          view, outputs);
+                          view);
+    // Planned on the whole list, so each file keeps the output an earlier run gave it.
+    tovrane::TBatchPlan plan = batch.Plan(entries);
+    size_t skipped = 0;
+    if (options.SkipExisting) {
+        // Whose output is there and not empty: left out.
+        const size_t planned = plan.Files().size();
+        plan.LeaveOut([](const tovrane::TBatchFile& file) { return tovrane::FileReady(file.Output); });
+        skipped = planned - plan.Files().size();
+    }
+    // Every file left out as converted before: no file was missing from the batch.
+    const bool everySkipped = plan.Files().empty() && skipped > 0;
+    view.Start(std::min<int>(options.Jobs, std::max<size_t>(plan.Files().size(), 1)));
+    batch.Add(std::move(plan));
+    // Nothing joins a run of tovrane-cli.
+    batch.Close();
     const tovrane::TBatchOutcome outcome = batch.Run();
     view.Finish();
     if (options.SkipExisting) {
@@ -119,8 +112,6 @@ int main(int argc, char** argv) {
                      skipped == 1 ? "file" : "files");
     }
     const bool interrupted = tovrane::Terminating();
-    // Every file left out as converted before: no file was missing from the batch.
-    const bool everySkipped = files.empty() && skipped > 0;
     PrintReport(everySkipped ? tovrane::SuccessText(0) : tovrane::ReportText(outcome, interrupted).Text);
     if (interrupted) return EXIT_INTERRUPTED;
     return outcome.Counts().Failed > 0 ? EXIT_FAILED_FILES : 0;

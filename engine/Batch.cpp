@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <system_error>
+#include <utility>
 
 #include "ConvJob.h"
+#include "FileList.h"
 #include "FileProgress.h"
 #include "FileTests.h"
 #include "Paths.h"
@@ -15,6 +17,8 @@
 namespace tovrane {
 namespace {
 
+using TPhase = TFileState::TPhase;
+
 constexpr auto TICK = std::chrono::milliseconds(250);
 // A running file's share stops short of full until the file has ended, so the
 // bar is full only once every file is.
@@ -22,10 +26,11 @@ constexpr double MOST_WHILE_RUNNING = 0.999;
 
 // What a file is expected to take, so that the bar keeps an even pace over a
 // batch of short and long files; a skipped file takes nothing.
-double ExpectedSeconds(const std::string& P, const TWorkPlan& plan, int32_t audioBitrate, bool skip) {
+double ExpectedSeconds(const TBatchFile& file, int32_t audioBitrate) {
     double sum = 0;
-    if (!skip)
-        for (const TStagePlan& stage : FileStagePlan(P, plan, audioBitrate)) sum += stage.ExpectedSeconds;
+    if (!file.Skip)
+        for (const TStagePlan& stage : FileStagePlan(file.Path, file.Header, audioBitrate))
+            sum += stage.ExpectedSeconds;
     return sum;
 }
 
@@ -33,71 +38,162 @@ double ExpectedSeconds(const std::string& P, const TWorkPlan& plan, int32_t audi
 
 int DefaultJobs() { return std::min(CpuCount(), MOST_JOBS); }
 
-TBatch::TBatch(std::vector<std::string> files, TBatchSettings settings, TBatchObserver& observer,
-               std::vector<std::string> outputs, std::vector<bool> skip)
-    : settings_(std::move(settings)), observer_(observer), room_(settings_.FreeSpace) {
-    if (outputs.empty()) outputs = PlanOutputs(files, settings_.OutputDir);
-    std::vector<std::string> outputDirs = settings_.OutputDirs;
-    const std::lock_guard lock(filesLock_);
-    AppendFiles(files, outputs, outputDirs, skip);
-    toldTotal_ = files_.size();
+TBatchPlan::TBatchPlan(TBatchPlan&& other) noexcept
+    : batch_(std::exchange(other.batch_, nullptr)), id_(other.id_), files_(std::move(other.files_)) {}
+
+TBatchPlan& TBatchPlan::operator=(TBatchPlan&& other) noexcept {
+    if (this != &other) {
+        Release();
+        batch_ = std::exchange(other.batch_, nullptr);
+        id_ = other.id_;
+        files_ = std::move(other.files_);
+    }
+    return *this;
 }
+
+TBatchPlan::~TBatchPlan() { Release(); }
+
+void TBatchPlan::Release() {
+    if (batch_) std::exchange(batch_, nullptr)->Release(id_);
+}
+
+TBatch::TBatch(TBatchSettings settings, TBatchObserver& observer)
+    : settings_(std::move(settings)), observer_(observer), room_(settings_.FreeSpace) {}
 
 TBatch::~TBatch() = default;
 
-void TBatch::AppendFiles(std::vector<std::string>& files, std::vector<std::string>& outputs,
-                         std::vector<std::string>& outputDirs, std::vector<bool>& skip) {
-    std::vector<double> weights;
-    const size_t first = files_.size();
-    for (size_t i = 0; i < files.size(); ++i) {
-        auto file = std::make_unique<TBatchFile>();
-        file->Path = std::move(files[i]);
-        file->Output = std::move(outputs[i]);
-        file->OutputDir = outputDirs.empty() ? settings_.OutputDir : std::move(outputDirs[i]);
-        file->Skip = !skip.empty() && skip[i];
-        file->Plan = ReadWorkPlan(file->Path);
-        file->Plan.KeepMp3 = settings_.KeepMp3;
-        file->Outcome.End = file->Skip ? TFileOutcome::TEnd::Skipped : TFileOutcome::TEnd::NotBegun;
-        weights.push_back(ExpectedSeconds(file->Path, file->Plan, settings_.AudioBitrate, file->Skip));
-        files_.push_back(std::move(file));
+TBatchPlan TBatch::Plan(const std::vector<TBatchEntry>& entries) {
+    // What the batch and its plans hold already, told apart by what the paths name.
+    std::vector<std::string> known;
+    {
+        const std::lock_guard lock(filesLock_);
+        for (const auto& file : files_) known.push_back(file->Path);
+        for (const auto& [id, files] : plans_)
+            for (const TBatchFile& file : files) known.push_back(file.Path);
     }
-    progress_.Add(weights);
-    // A skipped file takes no time of the batch.
-    for (size_t i = first; i < files_.size(); ++i)
-        if (files_[i]->Skip) progress_.SetFile(i, 1.0);
+    std::vector<std::string> paths;
+    for (const TBatchEntry& entry : entries) paths.push_back(entry.Path);
+    // In the order given, each path once.
+    const std::vector<std::string> fresh = ExpandFileList(paths, known);
+    std::vector<TBatchFile> files;
+    size_t next = 0;
+    for (const TBatchEntry& entry : entries) {
+        if (next >= fresh.size() || fresh[next] != entry.Path) continue;
+        ++next;
+        TBatchFile file;
+        file.Path = entry.Path;
+        file.OutputDir = entry.OutputDir.empty() ? settings_.OutputDir : entry.OutputDir;
+        file.Header = ReadWorkPlan(file.Path);
+        file.Header.KeepMp3 = settings_.KeepMp3;
+        files.push_back(std::move(file));
+    }
+
+    TBatchPlan plan;
+    const std::lock_guard lock(filesLock_);
+    // No output is another file's input or output, in the batch or planned.
+    std::vector<std::string> taken;
+    const auto take = [&taken](const TBatchFile& file) {
+        taken.push_back(file.Path);
+        if (!file.Output.empty()) taken.push_back(file.Output);
+    };
+    for (const auto& file : files_) take(*file);
+    for (const auto& [id, planned] : plans_)
+        for (const TBatchFile& file : planned) take(file);
+    // One folder at a time, in the order the folders first come.
+    std::vector<bool> done(files.size(), false);
+    for (size_t first = 0; first < files.size(); ++first) {
+        if (done[first]) continue;
+        std::vector<size_t> group;
+        std::vector<std::string> groupPaths;
+        std::vector<std::string> groupTaken = taken;
+        for (size_t i = first; i < files.size(); ++i) {
+            if (!done[i] && files[i].OutputDir == files[first].OutputDir) {
+                done[i] = true;
+                group.push_back(i);
+                groupPaths.push_back(files[i].Path);
+            } else if (files[i].OutputDir != files[first].OutputDir) {
+                groupTaken.push_back(files[i].Path);
+            }
+        }
+        const std::vector<std::string> outputs = PlanOutputs(groupPaths, files[first].OutputDir, groupTaken);
+        for (size_t k = 0; k < group.size(); ++k) {
+            files[group[k]].Output = outputs[k];
+            taken.push_back(outputs[k]);
+        }
+    }
+    plan.batch_ = this;
+    plan.id_ = ++lastPlan_;
+    plans_[plan.id_] = files;
+    plan.files_ = std::move(files);
+    return plan;
 }
 
-bool TBatch::Add(std::vector<std::string> files, std::vector<std::string> outputs,
-                 std::vector<std::string> outputDirs, std::vector<bool> skip) {
-    const std::unique_lock lock(filesLock_);
-    if (closed_ || StopRequested()) return false;
-    AppendFiles(files, outputs, outputDirs, skip);
-    filesChanged_.notify_all();
+void TBatch::Release(uint64_t plan) {
+    const std::lock_guard lock(filesLock_);
+    plans_.erase(plan);
+}
+
+bool TBatch::Add(TBatchPlan plan, const std::vector<bool>& skips) {
+    std::vector<TBatchFile> files = std::move(plan.files_);
+    {
+        const std::lock_guard lock(filesLock_);
+        if (plan.batch_ == this) plans_.erase(plan.id_);
+        plan.batch_ = nullptr;
+        if (closed_ || StopRequested()) return false;
+        std::vector<double> weights;
+        std::vector<TFileId> skipped;
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (!paths_.insert(files[i].Path).second) continue;
+            auto file = std::make_unique<TBatchFile>(std::move(files[i]));
+            file->Id = files_.size();
+            file->Skip = i < skips.size() && skips[i];
+            file->State = {};
+            if (file->Skip) {
+                file->State.Phase = TPhase::Ended;
+                file->State.Outcome.End = TFileOutcome::TEnd::Skipped;
+                skipped.push_back(file->Id);
+            }
+            weights.push_back(ExpectedSeconds(*file, settings_.AudioBitrate));
+            files_.push_back(std::move(file));
+        }
+        progress_.Add(weights);
+        // A skipped file takes no time of the batch.
+        for (TFileId id : skipped) progress_.SetFile(id, 1.0);
+        filesChanged_.notify_all();
+    }
+    // The ticker tells: Add may come from inside an observer call.
     return true;
 }
 
-std::vector<std::string> TBatch::Files() const {
+void TBatch::Close() {
     const std::lock_guard lock(filesLock_);
-    std::vector<std::string> paths;
-    for (const auto& file : files_) paths.push_back(file->Path);
-    return paths;
+    closed_ = true;
+    filesChanged_.notify_all();
 }
 
-std::vector<std::string> TBatch::Outputs() const {
+TBatchSnapshot TBatch::Snapshot() const {
     const std::lock_guard lock(filesLock_);
-    std::vector<std::string> paths;
-    for (const auto& file : files_) paths.push_back(file->Output);
-    return paths;
+    return SnapshotLocked();
 }
 
-const TBatch::TBatchFile& TBatch::FileAt(size_t index) const {
-    const std::lock_guard lock(filesLock_);
-    return *files_[index];
+TBatchSnapshot TBatch::SnapshotLocked() const {
+    TBatchSnapshot snapshot;
+    snapshot.Files.reserve(files_.size());
+    for (const auto& file : files_) snapshot.Files.push_back(*file);
+    snapshot.Fraction = progress_.Fraction();
+    snapshot.TimeLeft = timeLeft_;
+    snapshot.AllEnded = AllEndedLocked();
+    return snapshot;
 }
 
-size_t TBatch::FileCount() const {
+bool TBatch::AllEndedLocked() const {
+    return std::all_of(files_.begin(), files_.end(),
+                       [](const auto& file) { return file->State.Phase == TPhase::Ended; });
+}
+
+const TBatchFile& TBatch::FileAt(TFileId id) const {
     const std::lock_guard lock(filesLock_);
-    return files_.size();
+    return *files_[id];
 }
 
 TBatchOutcome TBatch::Run() {
@@ -127,101 +223,106 @@ TBatchOutcome TBatch::Run() {
     TBatchOutcome outcome;
     outcome.Cancelled = cancelled_;
     const std::lock_guard lock(filesLock_);
-    for (const auto& file : files_) outcome.Files.push_back(file->Outcome);
+    for (const auto& file : files_) outcome.Files.push_back(file->State.Outcome);
     return outcome;
 }
 
 void TBatch::RunJob() {
-    while (const std::optional<size_t> index = TakeFile()) {
-        TFileOutcome outcome = RunFile(*index);
-        const std::lock_guard lock(filesLock_);
-        files_[*index]->Outcome = std::move(outcome);
-        --busyJobs_;
-        filesChanged_.notify_all();
-    }
+    while (const std::optional<TFileId> id = TakeFile()) RunFile(*id);
 }
 
-std::optional<size_t> TBatch::TakeFile() {
+std::optional<TFileId> TBatch::TakeFile() {
     std::unique_lock lock(filesLock_);
     for (;;) {
-        if (closed_) return std::nullopt;
-        if (next_ < files_.size()) {
-            ++busyJobs_;
-            return next_++;
+        const auto waiting = std::find_if(files_.begin(), files_.end(),
+                                          [](const auto& file) { return file->State.Phase == TPhase::Waiting; });
+        if (waiting != files_.end()) {
+            (*waiting)->State.Phase = TPhase::WaitingForRoom;
+            return (*waiting)->Id;
         }
-        // Nothing left and nothing running: no file can join any more.
-        if (busyJobs_ == 0) {
-            closed_ = true;
-            filesChanged_.notify_all();
-            return std::nullopt;
-        }
-        filesChanged_.wait(lock);
+        // Files may still join until the owner closes the batch; none once it stops.
+        if (closed_ || StopRequested()) return std::nullopt;
+        // Looked at again now and then: the end of the program sets no condition.
+        filesChanged_.wait_for(lock, TICK);
     }
 }
 
-TFileOutcome TBatch::RunFile(size_t index) {
-    const TBatchFile& file = FileAt(index);
-    if (file.Skip) return file.Outcome;
-    if (StopRequested()) return {};
-    try {
-        ShowStep(index, TStep::Begin);
-    } catch (...) {
-        // Texts that could not be shown do not stop the batch.
-    }
+void TBatch::RunFile(TFileId id) {
+    const TBatchFile& file = FileAt(id);
     TFileOutcome outcome;
     // A path no system call takes whole fails at its source check: it has no work files to make room for.
     const bool needsRoom = FitsSystemCalls(file.Path);
-    const bool entered = !StopRequested() && (!needsRoom || EnterRoom(index));
+    const bool entered = !StopRequested() && (!needsRoom || EnterRoom(id));
     // The room may have come after the stop.
     if (entered && !StopRequested()) {
-        TConvJob job(*this, index);
+        Move(id, TPhase::Running, TStep::Begin, false);
+        TConvJob job(*this, id);
         outcome = job.Convert(file.Path, file.Output);
     }
     if (settings_.KeepDate && outcome.End == TFileOutcome::TEnd::Converted)
         CopyModificationTime(file.Path, file.Output);
     const bool done = outcome.End != TFileOutcome::TEnd::Interrupted && outcome.End != TFileOutcome::TEnd::NotBegun;
-    if (done) {
-        progress_.SetFile(index, 1.0);
-        TellProgress();
-    }
+    if (done) progress_.SetFile(id, 1.0);
     {
-        const std::lock_guard lock(observerLock_);
+        const std::lock_guard observe(observerLock_);
+        TBatchSnapshot snapshot;
+        {
+            const std::lock_guard lock(filesLock_);
+            TFileState& state = files_[id]->State;
+            state.Phase = TPhase::Ended;
+            if (done) state.Share = 1.0;
+            state.Outcome = std::move(outcome);
+            snapshot = SnapshotLocked();
+        }
         try {
-            observer_.FileEnded(index, outcome);
+            observer_.Changed(snapshot);
         } catch (...) {
             // The outcome stands whether it could be shown or not.
         }
     }
     // Once it is told, so that no front end sees more files running than have room.
-    if (entered && needsRoom) room_.Leave(index);
-    return outcome;
+    if (entered && needsRoom) room_.Leave(id);
 }
 
-bool TBatch::EnterRoom(size_t index) {
-    const TBatchFile& file = FileAt(index);
+bool TBatch::EnterRoom(TFileId id) {
+    const TBatchFile& file = FileAt(id);
     // The work folder lies beside the MP4.
     return room_.Enter(
-        index, FolderPart(file.Output), EstimateWorkBytes(file.Plan, settings_.AudioBitrate),
-        [this, index] { return WrittenBy(index); }, [this] { return StopRequested(); },
-        [this, index] {
-            try {
-                ShowStep(index, TStep::WaitingForRoom);
-            } catch (...) {
-                // The wait goes on unseen.
-            }
-        });
+        id, FolderPart(file.Output), EstimateWorkBytes(file.Header, settings_.AudioBitrate),
+        [this, id] { return WrittenBy(id); }, [this] { return StopRequested(); },
+        [this, id] { Move(id, TPhase::WaitingForRoom, TStep::WaitingForRoom, false); });
 }
 
-void TBatch::Cancel() { cancelled_ = true; }
+void TBatch::Cancel() {
+    cancelled_ = true;
+    const std::lock_guard lock(filesLock_);
+    filesChanged_.notify_all();
+}
 
 bool TBatch::StopRequested() const { return cancelled_ || Terminating(); }
 
-void TBatch::ShowStep(size_t index, TStep step) {
-    const size_t total = FileCount();
-    const std::string& P = FileAt(index).Path;
-    const std::lock_guard lock(observerLock_);
-    observer_.StepShown({.Index = index, .Total = total, .Path = P, .Step = step});
+void TBatch::Move(TFileId id, TPhase phase, TStep step, bool rethrow) {
+    const std::lock_guard observe(observerLock_);
+    TBatchSnapshot snapshot;
+    {
+        const std::lock_guard lock(filesLock_);
+        TFileState& state = files_[id]->State;
+        state.Phase = phase;
+        state.Step = step;
+        snapshot = SnapshotLocked();
+    }
+    if (rethrow) {
+        observer_.Changed(snapshot);
+        return;
+    }
+    try {
+        observer_.Changed(snapshot);
+    } catch (...) {
+        // Texts that could not be shown do not stop the batch.
+    }
 }
+
+void TBatch::ShowStep(TFileId id, TStep step) { Move(id, TPhase::Running, step, true); }
 
 void TBatch::TellCommand(const std::string& text) {
     const std::lock_guard lock(observerLock_);
@@ -233,31 +334,38 @@ void TBatch::TellConvertedElsewhere(const std::string& P) {
     observer_.ConvertedElsewhere(P);
 }
 
-void TBatch::SetFileProgress(size_t index, double fraction) {
-    progress_.SetFile(index, std::min(fraction, MOST_WHILE_RUNNING));
-    TellProgress();
+void TBatch::SetFileProgress(TFileId id, double fraction) {
+    const double share = std::min(fraction, MOST_WHILE_RUNNING);
+    progress_.SetFile(id, share);
+    {
+        const std::lock_guard lock(filesLock_);
+        TFileState& state = files_[id]->State;
+        state.Share = std::max(state.Share, share);
+    }
+    Tell();
 }
 
-void TBatch::Track(size_t index, TFileProgress& progress) {
+void TBatch::Track(TFileId id, TFileProgress& progress) {
     const std::lock_guard lock(trackedLock_);
-    tracked_[index] = &progress;
+    tracked_[id] = &progress;
 }
 
-uint64_t TBatch::WrittenBy(size_t index) {
+uint64_t TBatch::WrittenBy(TFileId id) {
     const std::lock_guard lock(trackedLock_);
-    const auto tracked = tracked_.find(index);
+    const auto tracked = tracked_.find(id);
     return tracked == tracked_.end() ? 0 : tracked->second->WrittenBytes();
 }
 
-void TBatch::Untrack(size_t index) {
+void TBatch::Untrack(TFileId id) {
     const std::lock_guard lock(trackedLock_);
-    tracked_.erase(index);
+    tracked_.erase(id);
 }
 
-void TBatch::TellProgress() {
-    const std::lock_guard lock(observerLock_);
+void TBatch::Tell() {
+    const std::lock_guard observe(observerLock_);
+    const TBatchSnapshot snapshot = Snapshot();
     try {
-        observer_.ProgressChanged(progress_.Fraction(), timeLeft_);
+        observer_.Changed(snapshot);
     } catch (...) {
         // Progress that could not be shown does not stop a file.
     }
@@ -272,30 +380,33 @@ void TBatch::Tick(const std::atomic<bool>& jobsEnded) {
             std::unique_lock wait(tickLock_);
             if (jobsEnded_.wait_for(wait, TICK, [&] { return jobsEnded.load(); })) return;
         }
+        std::vector<std::pair<TFileId, double>> shares;
         {
             const std::lock_guard lock(trackedLock_);
-            for (const auto& [index, progress] : tracked_)
-                progress_.SetFile(index, std::min(progress->Poll(), MOST_WHILE_RUNNING));
+            for (const auto& [id, progress] : tracked_)
+                shares.emplace_back(id, std::min(progress->Poll(), MOST_WHILE_RUNNING));
         }
+        for (const auto& [id, share] : shares) progress_.SetFile(id, share);
         const double fraction = progress_.Fraction();
         timeLeft.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), fraction);
         const std::optional<double> secondsLeft = timeLeft.SecondsLeft();
         const std::string text = secondsLeft ? TimeLeftText(*secondsLeft) : std::string();
-        const size_t total = FileCount();
-        const std::lock_guard lock(observerLock_);
-        if (total != toldTotal_) {
-            toldTotal_ = total;
-            try {
-                observer_.FilesAdded(total);
-            } catch (...) {
-                // The next step shows the new total.
+        const std::lock_guard observe(observerLock_);
+        TBatchSnapshot snapshot;
+        {
+            const std::lock_guard lock(filesLock_);
+            for (const auto& [id, share] : shares) {
+                TFileState& state = files_[id]->State;
+                if (state.Phase == TPhase::Running) state.Share = std::max(state.Share, share);
             }
+            if (fraction == told && text == timeLeft_ && files_.size() == toldTotal_) continue;
+            timeLeft_ = text;
+            toldTotal_ = files_.size();
+            snapshot = SnapshotLocked();
         }
-        if (fraction == told && text == timeLeft_) continue;
         told = fraction;
-        timeLeft_ = text;
         try {
-            observer_.ProgressChanged(fraction, timeLeft_);
+            observer_.Changed(snapshot);
         } catch (...) {
             // Shown at the next tick, or not at all.
         }

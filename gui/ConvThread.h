@@ -1,73 +1,68 @@
 #pragma once
-// The worker that converts one dropped batch while the progress window is shown.
+// The worker that owns one batch and converts it while the progress window is shown.
+// It never waits for the window: the batch reaches the window as copies of its
+// snapshots, delivered on the main thread in the order they were taken.
 
 #include "Batch.h"
 
 #include <QThread>
-#include <exception>
-#include <functional>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
-#include <string>
 #include <vector>
 
 class TConvThread final : public QThread, public tovrane::TBatchObserver {
     Q_OBJECT
 public:
-    // Stores the batch and starts the thread at once; throws std::runtime_error
-    // "Thread creation error: REASON" when the thread cannot be started.
-    // outputs and skip as TBatch takes them.
-    TConvThread(const std::vector<std::string>& fileList, tovrane::TBatchSettings settings,
-                std::vector<std::string> outputs = {}, std::vector<bool> skip = {});
-    // The creator lets the thread finish first (see Tm_MainForm); this only makes sure of it.
+    // The batch, empty and not begun: its files are planned and added before Start().
+    explicit TConvThread(tovrane::TBatchSettings settings);
+    // Stops the batch if it still runs and waits for the thread.
     ~TConvThread() override;
 
+    // Starts the thread; it converts nothing before Begin(). Throws std::runtime_error
+    // "Thread creation error: REASON" when the thread cannot be started.
+    void Start();
+    // The progress window is on screen: the files may begin.
+    void Begin();
     // From any thread: stops the batch (see TBatch::Cancel).
     void Cancel();
-    // The batch is being cancelled or the application ends.
-    bool Stopping() const { return Batch.StopRequested(); }
-    // From any thread: files join the running batch (see TBatch::Add); false
-    // once it takes no more.
-    bool Join(std::vector<std::string> files, std::vector<std::string> outputs, std::vector<std::string> outputDirs,
-              std::vector<bool> skip);
-    // The batch's files and their outputs so far.
-    std::vector<std::string> Files() const { return Batch.Files(); }
-    std::vector<std::string> Outputs() const { return Batch.Outputs(); }
+
+    // On the main thread (see TBatch).
+    tovrane::TBatchPlan Plan(const std::vector<tovrane::TBatchEntry>& entries) { return Batch.Plan(entries); }
+    bool Join(tovrane::TBatchPlan plan, const std::vector<bool>& skips) { return Batch.Add(std::move(plan), skips); }
+    void Close() { Batch.Close(); }
+    // Every file of the batch has ended, as it stands now.
+    bool AllEnded() const { return Batch.Snapshot().AllEnded; }
     // How the batch ended; read once the thread has finished.
     const tovrane::TBatchOutcome& Outcome() const { return BatchOutcome; }
 
+signals:
+    // The batch as it stood at a change, on the main thread.
+    void BatchChanged(const tovrane::TBatchSnapshot& snapshot);
+    // After the last snapshot: the batch is over and the thread about to finish.
+    void BatchEnded();
+
 protected:
     void run() override;
-    void StepShown(const tovrane::TFileStep& step) override;
-    void FileEnded(size_t index, const tovrane::TFileOutcome& outcome) override;
-    void ProgressChanged(double fraction, const std::string& timeLeft) override;
-    void FilesAdded(size_t total) override;
+    // From the jobs' threads: the copy waits for the main thread, the job goes on.
+    void Changed(const tovrane::TBatchSnapshot& snapshot) override;
 
 private:
-    void Execute();
-    void WaitForProgressWindow();
-
-    // Run on the main thread through Synchronize; each one checks that the window still exists.
-    void UpdateLabels();
-    void UpdateBar(double fraction, const std::string& timeLeft);
-    void AllowClose();
-    void CloseDialog();
-
-    // Runs callback on the main thread and waits for it; an exception thrown there is thrown
-    // again here. Once the application is terminating nothing is run: the window may be gone.
-    void Synchronize(std::function<void()> callback);
-    // The main thread's side of Synchronize. Invoked by name, so that everything Qt
-    // allocates for the call stays inside Qt.
-    Q_INVOKABLE void RunSynchronized();
-
-    // The files between their first step and their end, in the order they began.
-    std::vector<tovrane::TFileStep> Running;
-    size_t FilesEnded = 0;
+    // The main thread's side of Changed: the oldest copy. Invoked by name, so that
+    // everything Qt allocates for the call stays inside Qt.
+    Q_INVOKABLE void DeliverSnapshot();
+    // Posted last by the thread itself, rather than a queued connection to QThread::finished,
+    // whose posting reads this object after the thread's mark for ThreadSanitizer.
+    Q_INVOKABLE void DeliverEnd();
 
     tovrane::TBatch Batch;
     tovrane::TBatchOutcome BatchOutcome;
 
-    // One call at a time: the jobs and the streams' threads all report through it.
-    std::mutex SynchronizeLock;
-    std::function<void()> Synchronized;
-    std::exception_ptr SynchronizedError;
+    std::mutex BeginLock;
+    std::condition_variable BeginChanged;
+    bool Begun = false;
+
+    // The copies not yet delivered, oldest first.
+    std::mutex SnapshotsLock;
+    std::deque<tovrane::TBatchSnapshot> Snapshots;
 };

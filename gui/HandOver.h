@@ -1,7 +1,9 @@
 #pragma once
-// Marks the two sides of a blocking queued call for ThreadSanitizer. Qt's own
-// locks are invisible to it unless Qt itself is instrumented, so without these
-// marks every hand-over would look like a race.
+// Marks the end of a worker thread for ThreadSanitizer. QThread::wait() waits on
+// Qt's own locks, which are invisible to it unless Qt itself is instrumented, so
+// without these marks what the main thread reads and frees of a worker after
+// waiting for it would look like a race. Everything else crosses under our own
+// locks.
 
 #if defined(__SANITIZE_THREAD__)
 #define TOVRANE_THREAD_SANITIZER 1

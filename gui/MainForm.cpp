@@ -2,6 +2,7 @@
 
 #include "ConvThread.h"
 #include "FileChooser.h"
+#include "HandOver.h"
 #include "FormFont.h"
 #include "ImageButton.h"
 #include "RadioGroup.h"
@@ -18,8 +19,6 @@
 #include "Report.h"
 #include "Terminate.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -55,15 +54,6 @@ QStringList FrameRateItems(const QString& automatic)
     return items;
 }
 
-// Waits for the worker while still running its synchronous calls on this thread:
-// a plain wait() here would deadlock against a call it is making. An event loop
-// would return at once after the application has been told to quit, so poll.
-void WaitServingCalls(QThread& worker)
-{
-    while (!worker.wait(QDeadlineTimer(10)))
-        QCoreApplication::processEvents();
-}
-
 }  // namespace
 
 Tm_MainForm::Tm_MainForm(std::string appDir)
@@ -77,6 +67,9 @@ Tm_MainForm::Tm_MainForm(std::string appDir)
 {
     setWindowTitle(QStringLiteral("Tovrane"));
     setFont(FormFont());
+    AudioBitrateRadio->setObjectName(QStringLiteral("AudioBitrateRadio"));
+    Image1->setObjectName(QStringLiteral("Image1"));
+    VideoRateRadio->setObjectName(QStringLiteral("VideoRateRadio"));
     setFixedSize(192, 407);
 
     Image1->setGeometry(16, 8, 160, 120);
@@ -107,6 +100,12 @@ Tm_MainForm::Tm_MainForm(std::string appDir)
     FormCreate();
 }
 
+Tm_MainForm::~Tm_MainForm()
+{
+    // The worker never waits for this thread: a plain wait is safe.
+    Worker.reset();
+}
+
 void Tm_MainForm::FormCreate()
 {
     setAcceptDrops(true);
@@ -114,13 +113,13 @@ void Tm_MainForm::FormCreate()
 
 void Tm_MainForm::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!BatchRunning && event->mimeData()->hasUrls())
+    if (Intake.State() == TIntake::TState::Idle && event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
 
 void Tm_MainForm::dropEvent(QDropEvent* event)
 {
-    if (BatchRunning || !event->mimeData()->hasUrls()) {
+    if (Intake.State() != TIntake::TState::Idle || !event->mimeData()->hasUrls()) {
         event->ignore();
         return;
     }
@@ -130,67 +129,213 @@ void Tm_MainForm::dropEvent(QDropEvent* event)
 
 void Tm_MainForm::OpenChosen(std::vector<std::string> (*choose)(QWidget* parent, const QString& folder))
 {
-    // The batch's windows are modal, but input still comes while it waits for its worker.
-    if (BatchRunning || Asking)
+    // Nothing to choose while a batch or its questions are up.
+    if (Intake.State() != TIntake::TState::Idle || Choosing)
         return;
-    Asking = true;
+    Choosing = true;
     std::vector<std::string> paths = choose(this, ChooserFolder);
-    Asking = false;
+    Choosing = false;
     if (!paths.empty())
         OpenFiles(std::move(paths));
 }
 
 void Tm_MainForm::OpenFiles(std::vector<std::string> files)
 {
-    Pending.insert(Pending.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
-    OpenAsked = true;
-    QMetaObject::invokeMethod(this, &Tm_MainForm::OpenPending, Qt::QueuedConnection);
+    // After the drop or the call that brought them has returned.
+    QMetaObject::invokeMethod(
+        this, [this, files = std::move(files)]() mutable { WMDropFiles(std::move(files)); }, Qt::QueuedConnection);
 }
 
-void Tm_MainForm::OpenPending()
+void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
 {
-    if (!OpenAsked || Asking || tovrane::Terminating())
-        return;
-    if (Worker && !Worker->Stopping()) {
-        OpenAsked = false;
-        JoinBatch(std::exchange(Pending, {}));
-        return;
-    }
-    // A report, a stop or the start of a batch is in the way: the batch's end comes back here.
-    if (BatchRunning)
-        return;
-    BatchRunning = true;
-    OpenAsked = false;
-    WMDropFiles(std::exchange(Pending, {}));
+    Follow(Intake.PathsCame(std::move(FileList)));
 }
 
-void Tm_MainForm::JoinBatch(std::vector<std::string> paths)
+void Tm_MainForm::Follow(const std::vector<TIntake::TAsk>& asks)
 {
-    const std::vector<std::string> known = Worker->Files();
-    std::vector<std::string> files = tovrane::ExpandFileList(paths, known);
-    if (files.empty())
-        return;
-    std::vector<std::string> taken = known;
-    for (std::string& output : Worker->Outputs())
-        taken.push_back(std::move(output));
-    std::vector<std::string> outputs = tovrane::PlanOutputs(files, "", taken);
-    std::vector<std::string> outputDirs;
-    std::vector<bool> skip(files.size(), false);
-    Asking = true;
-    PlaceUnwritable(files, outputs, outputDirs, taken);
-    // Over the progress window, which is modal; paths from a second start may come
-    // while the user works elsewhere.
-    QWidget* owner = m_WaitingDialog ? static_cast<QWidget*>(m_WaitingDialog) : this;
-    const bool join = AskAboutExistingOutputs(outputs, skip, owner,
-                                              QGuiApplication::applicationState() == Qt::ApplicationActive);
-    Asking = false;
-    // The batch may have ended or stopped while the questions were open: the paths start the next one.
-    if (join && !(Worker && Worker->Join(std::move(files), std::move(outputs), std::move(outputDirs), std::move(skip)))) {
-        Pending.insert(Pending.begin(), paths.begin(), paths.end());
-        OpenAsked = true;
+    for (const TIntake::TAsk ask : asks) {
+        // A session that ends starts nothing more; the worker stops by itself.
+        if (tovrane::Terminating())
+            return;
+        Perform(ask);
     }
-    // What came while they were open.
-    QMetaObject::invokeMethod(this, &Tm_MainForm::OpenPending, Qt::QueuedConnection);
+}
+
+void Tm_MainForm::Perform(TIntake::TAsk ask)
+{
+    switch (ask) {
+    case TIntake::TAsk::FolderQuestion:
+        AskFolder();
+        break;
+    case TIntake::TAsk::ReplaceQuestion:
+        AskReplace();
+        break;
+    case TIntake::TAsk::StartBatch:
+        StartBatch();
+        break;
+    case TIntake::TAsk::JoinBatch:
+        if (Worker)
+            Worker->Join(std::move(Planned), Skips);
+        break;
+    case TIntake::TAsk::DropPlan:
+        Planned = {};
+        // A batch that never started goes with its plan.
+        if (!Progress)
+            Worker.reset();
+        break;
+    case TIntake::TAsk::CloseBatch:
+        if (Worker)
+            Worker->Close();
+        break;
+    case TIntake::TAsk::Report:
+        Report();
+        break;
+    }
+}
+
+void Tm_MainForm::AskFolder()
+{
+    const bool joining = Intake.Joining();
+    if (!joining) {
+        // The settings of this moment; nothing of an earlier batch.
+        ChosenOutputDir.clear();
+        StartError.clear();
+        Worker = std::make_unique<TConvThread>(tovrane::TBatchSettings{.FrameRate = FrameRate(),
+                                                                       .AudioBitrate = AudioBitrate(),
+                                                                       .KeepMp3 = KeepMp3(),
+                                                                       .Jobs = Jobs(),
+                                                                       .AppDir = AppDir});
+    }
+    // Folders stand for the PMP files below them.
+    const std::vector<std::string> files = tovrane::ExpandFileList(Intake.Taken());
+    if (!joining && !files.empty())
+        ChooserFolder = QFileInfo(ShownText(files.front())).absolutePath();
+    Entries.clear();
+    bool unwritable = false;
+    for (const std::string& file : files) {
+        Entries.push_back({file});
+        unwritable = unwritable || tovrane::FolderAccess(tovrane::FolderPart(file)) == tovrane::TFolderAccess::ReadOnly;
+    }
+    // Asked once a batch: files that join go where the others went.
+    while (unwritable && ChosenOutputDir.empty()) {
+        const std::vector<std::string> chosen = ChooseOutputFolder(this, QDir::homePath());
+        // Without a folder those files fail in the batch, naming their own.
+        if (chosen.empty())
+            break;
+        // A folder that cannot be written either is refused: the chooser opens again.
+        if (tovrane::FolderAccess(chosen.front()) == tovrane::TFolderAccess::Writable)
+            ChosenOutputDir = chosen.front();
+    }
+    if (unwritable && !ChosenOutputDir.empty())
+        for (tovrane::TBatchEntry& entry : Entries)
+            if (tovrane::FolderAccess(tovrane::FolderPart(entry.Path)) == tovrane::TFolderAccess::ReadOnly)
+                entry.OutputDir = ChosenOutputDir;
+    Follow(Intake.Answered(true));
+}
+
+void Tm_MainForm::AskReplace()
+{
+    Planned = Worker ? Worker->Plan(Entries) : tovrane::TBatchPlan();
+    const std::vector<tovrane::TBatchFile>& files = Planned.Files();
+    // Looked at once: the answer applies to what was asked about.
+    Skips.assign(files.size(), false);
+    QStringList names;
+    for (size_t i = 0; i < files.size(); ++i) {
+        Skips[i] = tovrane::FileReady(files[i].Output);
+        if (Skips[i])
+            names << ShownText(tovrane::FileNamePart(files[i].Output));
+    }
+    bool go = true;
+    if (!names.isEmpty()) {
+        // Files that join are asked about over the progress window; paths from a second
+        // start may come while the user works elsewhere.
+        const bool joining = Intake.Joining() && Progress;
+        const TReplaceAnswer answer =
+            ::AskReplace(joining ? static_cast<QWidget*>(Progress) : this, names,
+                         !joining || QGuiApplication::applicationState() == Qt::ApplicationActive);
+        go = answer != TReplaceAnswer::Cancel;
+        if (answer == TReplaceAnswer::Replace)
+            Skips.assign(files.size(), false);
+    }
+    Follow(Intake.Answered(go));
+}
+
+void Tm_MainForm::StartBatch()
+{
+    Worker->Join(std::move(Planned), Skips);
+    try {
+        Worker->Start();
+    } catch (const std::exception& error) {
+        // Without a worker nobody would end the progress window: it is never shown.
+        StartError = error.what();
+        Worker.reset();
+        Follow(Intake.BatchEnded());
+        return;
+    }
+    m_WaitingDialog = Progress = new Tm_WaitingDialog(this);
+    connect(Progress, &Tm_WaitingDialog::CancelRequested, this, [this] {
+        Worker->Cancel();
+        Follow(Intake.StopAsked());
+    });
+    connect(Progress, &Tm_WaitingDialog::ProgressChanged, this, [this](double fraction) { Launcher.Progress(fraction); });
+    connect(Progress, &Tm_WaitingDialog::PathsDropped, this, &Tm_MainForm::OpenFiles);
+    connect(Worker.get(), &TConvThread::BatchChanged, this, &Tm_MainForm::BatchChanged);
+    // After the last snapshot (both are posted by the worker, in order); handed on, as the
+    // report frees the worker.
+    connect(Worker.get(), &TConvThread::BatchEnded, this, [this] {
+        QMetaObject::invokeMethod(this, [this] { Follow(Intake.BatchEnded()); }, Qt::QueuedConnection);
+    });
+    Progress->show();
+    // No file begins before the window is on screen.
+    Worker->Begin();
+}
+
+void Tm_MainForm::BatchChanged(const tovrane::TBatchSnapshot& snapshot)
+{
+    if (Progress)
+        Progress->Draw(snapshot);
+    // Files may have joined since this was taken: the batch as it stands decides.
+    if (snapshot.AllEnded && Worker && Worker->AllEnded())
+        Follow(Intake.FilesEnded());
+}
+
+void Tm_MainForm::Report()
+{
+    bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    if (Progress) {
+        // Unless a session that ends has closed it already.
+        if (Progress->isVisible())
+            Progress->Finish();
+        active = Progress->ActiveWhenClosed();
+    }
+    delete std::exchange(Progress, nullptr);
+    Launcher.Finish();
+    if (Worker) {
+        // It has finished; what it wrote is read and freed here.
+        Worker->wait();
+        HandOverAcquire(Worker.get());
+    }
+    if (!tovrane::Terminating()) {
+        if (!StartError.empty()) {
+            ShowReport(TReportKind::Error, ShownText(StartError));
+        } else {
+            const tovrane::TBatchOutcome& outcome = Worker->Outcome();
+            // A user who works elsewhere gets word, and keeps the focus: the window stays
+            // where it is, and the report comes up without taking the keyboard.
+            if (!active) {
+                const tovrane::TNotice notice = tovrane::NoticeText(outcome);
+                NotifyBatchEnd(ShownText(notice.Summary), ShownText(notice.Body), notice.Failed);
+            } else {
+                raise();
+                activateWindow();
+            }
+            const tovrane::TReport report = tovrane::ReportText(outcome);
+            ShowReport(report.IsError ? TReportKind::Error : TReportKind::Information, ShownText(report.Text),
+                       active ? TReportFocus::Take : TReportFocus::Leave);
+        }
+    }
+    Worker.reset();
+    Follow(Intake.ReportClosed());
 }
 
 int32_t Tm_MainForm::AudioBitrate() const
@@ -216,67 +361,6 @@ std::string Tm_MainForm::FrameRate() const
     return tovrane::FRAME_RATE_ITEMS[index - 1];
 }
 
-void Tm_MainForm::PlaceUnwritable(const std::vector<std::string>& files, std::vector<std::string>& outputs,
-                                  std::vector<std::string>& outputDirs, const std::vector<std::string>& taken)
-{
-    std::vector<size_t> unwritable;
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (tovrane::FolderAccess(tovrane::FolderPart(files[i])) == tovrane::TFolderAccess::ReadOnly)
-            unwritable.push_back(i);
-    }
-    if (unwritable.empty())
-        return;
-    // Asked once a batch: files that join go where the others went.
-    std::string folder = ChosenOutputDir;
-    while (folder.empty()) {
-        const std::vector<std::string> chosen = ChooseOutputFolder(this, QDir::homePath());
-        // Without a folder those files fail in the batch, naming their own.
-        if (chosen.empty())
-            return;
-        // A folder that cannot be written either is refused: the chooser opens again.
-        if (tovrane::FolderAccess(chosen.front()) == tovrane::TFolderAccess::Writable)
-            folder = chosen.front();
-    }
-    ChosenOutputDir = folder;
-    std::vector<std::string> moved;
-    for (size_t i : unwritable)
-        moved.push_back(files[i]);
-    // Not the names the others of the batch have, nor those planned beside their inputs.
-    std::vector<std::string> planned = taken;
-    planned.insert(planned.end(), outputs.begin(), outputs.end());
-    const std::vector<std::string> movedOutputs = tovrane::PlanOutputs(moved, folder, planned);
-    outputDirs.assign(files.size(), std::string());
-    for (size_t k = 0; k < unwritable.size(); ++k) {
-        outputDirs[unwritable[k]] = folder;
-        outputs[unwritable[k]] = movedOutputs[k];
-    }
-}
-
-bool Tm_MainForm::AskAboutExistingOutputs(const std::vector<std::string>& outputs, std::vector<bool>& skip,
-                                          QWidget* owner, bool takeFocus)
-{
-    // Looked at once: the answer applies to what was asked about.
-    std::vector<bool> there(outputs.size(), false);
-    QStringList names;
-    for (size_t i = 0; i < outputs.size(); ++i) {
-        there[i] = tovrane::FileReady(outputs[i]);
-        if (there[i])
-            names << ShownText(tovrane::FileNamePart(outputs[i]));
-    }
-    if (names.isEmpty())
-        return true;
-    switch (AskReplace(owner, names, takeFocus)) {
-        case TReplaceAnswer::Cancel:
-            return false;
-        case TReplaceAnswer::Replace:
-            return true;
-        case TReplaceAnswer::Skip:
-            break;
-    }
-    skip = there;
-    return true;
-}
-
 int Tm_MainForm::Jobs()
 {
     // TOVRANE_JOBS, when it is a number from 1 to 64; otherwise one a CPU.
@@ -285,85 +369,3 @@ int Tm_MainForm::Jobs()
     return isNumber && jobs >= 1 && jobs <= tovrane::MOST_JOBS ? jobs : tovrane::DefaultJobs();
 }
 
-void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
-{
-    // Folders stand for the PMP files below them; the worker gets the files.
-    FileList = tovrane::ExpandFileList(FileList);
-    if (!FileList.empty())
-        ChooserFolder = QFileInfo(ShownText(FileList.front())).absolutePath();
-    std::vector<std::string> outputs = tovrane::PlanOutputs(FileList);
-    std::vector<std::string> outputDirs;
-    Asking = true;
-    PlaceUnwritable(FileList, outputs, outputDirs);
-    std::vector<bool> skip(FileList.size(), false);
-    const bool start = AskAboutExistingOutputs(outputs, skip, this);
-    Asking = false;
-    if (!start) {
-        EndBatch();
-        return;
-    }
-    m_WaitingDialog = new Tm_WaitingDialog(this);
-    std::unique_ptr<TConvThread> worker;
-    try {
-        worker = std::make_unique<TConvThread>(FileList,
-                                               tovrane::TBatchSettings{
-                                                   .FrameRate = FrameRate(),
-                                                   .AudioBitrate = AudioBitrate(),
-                                                   .KeepMp3 = KeepMp3(),
-                                                   .Jobs = Jobs(),
-                                                   .AppDir = AppDir,
-                                                   .OutputDirs = std::move(outputDirs)},
-                                               std::move(outputs), std::move(skip));
-    } catch (const std::exception& error) {
-        // Without a worker nobody would close the progress window: it is never shown.
-        delete m_WaitingDialog;
-        ShowReport(TReportKind::Error, ShownText(error.what()));
-        EndBatch();
-        return;
-    }
-    connect(m_WaitingDialog, &Tm_WaitingDialog::CancelRequested, worker.get(), [worker = worker.get()] {
-        worker->Cancel();
-    });
-    connect(m_WaitingDialog, &Tm_WaitingDialog::ProgressChanged, this,
-            [this](double fraction) { Launcher.Progress(fraction); });
-    connect(m_WaitingDialog, &Tm_WaitingDialog::PathsDropped, this, &Tm_MainForm::OpenFiles);
-    // Ends when the worker closes the window, or at once when the application terminates.
-    Worker = worker.get();
-    // Paths that came while the questions were open join it.
-    QMetaObject::invokeMethod(this, &Tm_MainForm::OpenPending, Qt::QueuedConnection);
-    m_WaitingDialog->exec();
-    Worker = nullptr;
-
-    // The worker may still have calls to make (its close after a user close, or the rest of
-    // a batch that stops because the application terminates): the window goes only after it.
-    WaitServingCalls(*worker);
-    const bool active = m_WaitingDialog && m_WaitingDialog->ActiveWhenClosed();
-    delete m_WaitingDialog;
-    Launcher.Finish();
-
-    if (!tovrane::Terminating()) {
-        // A user who works elsewhere gets word, and keeps the focus: the window stays
-        // where it is, and the report comes up without taking the keyboard.
-        if (!active) {
-            const tovrane::TNotice notice = tovrane::NoticeText(worker->Outcome());
-            NotifyBatchEnd(ShownText(notice.Summary), ShownText(notice.Body), notice.Failed);
-        } else {
-            raise();
-            activateWindow();
-        }
-        const tovrane::TReport report = tovrane::ReportText(worker->Outcome());
-        ShowReport(report.IsError ? TReportKind::Error : TReportKind::Information, ShownText(report.Text),
-                   active ? TReportFocus::Take : TReportFocus::Leave);
-    }
-    worker.reset();
-    FileList.clear();
-    EndBatch();
-}
-
-void Tm_MainForm::EndBatch()
-{
-    BatchRunning = false;
-    ChosenOutputDir.clear();
-    // Paths that came during the batch, its questions or its report.
-    QMetaObject::invokeMethod(this, &Tm_MainForm::OpenPending, Qt::QueuedConnection);
-}

@@ -1,6 +1,8 @@
 #include "WaitingDialog.h"
 
 #include "FormFont.h"
+#include "StepTexts.h"
+#include "Texts.h"
 #include "Terminate.h"
 #include "UrlPaths.h"
 
@@ -46,6 +48,11 @@ Tm_WaitingDialog::Tm_WaitingDialog(QWidget* owner)
     // Not shown on the window (it has no title bar), but by task switchers and screen readers.
     setWindowTitle(tr("正在转换 - Tovrane"));
     setFont(FormFont());
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Count->setObjectName(QStringLiteral("Count"));
+    Process->setObjectName(QStringLiteral("Process"));
+    BatchProgressBar->setObjectName(QStringLiteral("BatchProgressBar"));
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
     Panel1->setAccessibleName(tr("进度"));
     BatchProgressBar->setAccessibleName(tr("转换进度"));
     CancelButton->setAccessibleName(tr("取消转换"));
@@ -58,6 +65,7 @@ Tm_WaitingDialog::Tm_WaitingDialog(QWidget* owner)
     // The "more" line below the last file line.
     while (FileLines.size() < MAX_FILE_LINES + 1) {
         FileLines.append(new QLabel(Panel1));
+        FileLines.last()->setObjectName(QStringLiteral("FileLine%1").arg(FileLines.size() - 1));
         FileLines.last()->hide();
     }
     Count->move(LEFT, 18);
@@ -96,6 +104,40 @@ void Tm_WaitingDialog::ShowFiles(const QString& countText, const QStringList& li
         FileLines[i]->setVisible(i < shown.size());
     }
     LayOutLines(shown.size());
+}
+
+void Tm_WaitingDialog::Draw(const tovrane::TBatchSnapshot& snapshot)
+{
+    using TPhase = tovrane::TFileState::TPhase;
+    const size_t total = snapshot.Files.size();
+    std::vector<const tovrane::TBatchFile*> running;
+    size_t ended = 0;
+    for (const tovrane::TBatchFile& file : snapshot.Files) {
+        if (file.State.Phase == TPhase::WaitingForRoom || file.State.Phase == TPhase::Running)
+            running.push_back(&file);
+        else if (file.State.Phase == TPhase::Ended && !file.Skip)
+            ++ended;
+    }
+    // None: the texts stay until the next one begins.
+    if (running.size() == 1) {
+        const tovrane::TBatchFile& file = *running.front();
+        ShowFiles(ShownText(tovrane::ProgressText(file.Path, file.Id + 1, total)),
+                  {ShownText(tovrane::StepText(file.State.Step))});
+    } else if (!running.empty()) {
+        QStringList lines;
+        for (const tovrane::TBatchFile* file : running)
+            lines << ShownText(tovrane::RunningLineText(file->Path, file->Id + 1, total, file->State.Step));
+        ShowFiles(ShownText(tovrane::DoneCountText(ended, total)), lines);
+    }
+    SetProgress(snapshot.Fraction);
+    SetTimeLeft(ShownText(snapshot.TimeLeft));
+}
+
+void Tm_WaitingDialog::Finish()
+{
+    CloseAllowed = 1;
+    // Ends the display directly, not through the user-close guard.
+    done(QDialog::Rejected);
 }
 
 void Tm_WaitingDialog::SetLineText(QLabel* label, const QString& text)

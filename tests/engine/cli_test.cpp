@@ -397,10 +397,13 @@ TEST_F(CliTest, EntriesNameTheCauseOfEachFailure) {
     fs::create_directories(readOnly);
     const std::string inReadOnly = pmp(readOnly / "clip.pmp");
     const ScopedReadOnly readOnlyMount(readOnly);
-    // A disk of 2 MiB that the multiplexer fills.
+    // A disk of 3 MiB with a 2 MiB file that the splitter fills it with,
+    // removing what it wrote at once as it fails.
     const fs::path small = work_ / "small";
-    const ScopedTmpfs smallDisk(small, 2 << 20);
-    const std::string onSmallDisk = smallDisk.Mounted() ? pmp(small / "clip.pmp") : (small / "clip.pmp").string();
+    const ScopedTmpfs smallDisk(small, 3 << 20);
+    const std::string onSmallDisk = smallDisk.Mounted()
+                                        ? pmp(small / "clip.pmp", testfile::FakePmp(std::string(2 << 20, 'x')))
+                                        : (small / "clip.pmp").string();
     // Held as another run holds it while it converts the file.
     const std::string busy = pmp(work_ / "busy.pmp");
     const tovrane::TFileLock lock(busy + ".lock");
@@ -435,7 +438,7 @@ TEST_F(CliTest, EntriesNameTheCauseOfEachFailure) {
          readOnlyMount.Mounted() ? "" : "a read-only mount is refused here"},
         {"AnotherRun", busy, "文件正在被另一个程序转换", "Another run is converting this file"},
         {"DiskFull", onSmallDisk, "磁盘空间不足：" + small.string(), "Not enough space on the disk of " + small.string(),
-         smallDisk.Mounted() ? "" : "mounting a tmpfs is refused here", false, {{"FAKE_MP4BOX", "full"}}},
+         smallDisk.Mounted() ? "" : "mounting a tmpfs is refused here", false, {{"FAKE_QUORVIL", "full"}}},
     };
     // Where the row runs as nobody, nobody must reach the program, its tools and the files.
     if (root && setpriv) {
@@ -465,7 +468,8 @@ TEST_F(CliTest, EntriesNameTheCauseOfEachFailure) {
                 << shown;
             // Only the full disk is told by a tool: every other cause before any runs.
             if (row.name == "DiskFull") {
-                ASSERT_EQ(Calls().size(), 2u) << shown;
+                // The splitter, which filled it.
+                ASSERT_EQ(Calls().size(), 1u) << shown;
                 EXPECT_EQ(Listing(small), std::set<std::string>{"clip.pmp"}) << shown;
             } else {
                 EXPECT_TRUE(Calls().empty()) << shown;

@@ -31,7 +31,8 @@ const std::string SPLIT = "处理：分离视频和音频数据";
 const std::string COMPRESS = "处理：压缩音频数据";
 const std::string MUX = "处理：合成MP4";
 
-// Everything a batch tells its front end; the engine makes one call at a time.
+// Everything a batch tells its front end, read off its snapshots; the engine
+// makes one call at a time.
 class TRecorder : public tovrane::TBatchObserver {
 public:
     std::vector<std::string> ProgressTexts;  // the progress text at each step shown
@@ -39,33 +40,65 @@ public:
     std::vector<std::string> Commands;       // text form of each command run
     std::vector<double> Fractions;           // the batch's progress at each change
     std::vector<size_t> Ended;               // the files in the order they ended
-    std::vector<size_t> Totals;              // the batch's size at each join told
-    std::function<void(const tovrane::TFileStep&)> OnShow;
+    std::vector<size_t> Totals;              // the batch's size at each join seen
+    // At each step shown, with the file as it stands then.
+    std::function<void(const tovrane::TBatchFile&)> OnShow;
     std::function<void(double)> OnProgress;
     // Files between their split and their end, and the most at once.
     std::set<size_t> Running;
     size_t MostRunning = 0;
 
-    void StepShown(const tovrane::TFileStep& step) override {
-        ProgressTexts.push_back(tovrane::ProgressText(step.Path, step.Index + 1, step.Total));
-        Steps.push_back(tovrane::StepText(step.Step));
-        if (step.Step == tovrane::TStep::Split) {
-            Running.insert(step.Index);
-            MostRunning = std::max(MostRunning, Running.size());
+    void Changed(const tovrane::TBatchSnapshot& snapshot) override {
+        const size_t total = snapshot.Files.size();
+        if (!told_.empty() && total != told_.size()) Totals.push_back(total);
+        told_.resize(total);
+        for (const tovrane::TBatchFile& file : snapshot.Files) {
+            const tovrane::TFileState before = std::exchange(told_[file.Id], file.State);
+            const tovrane::TFileState& state = file.State;
+            if (state.Phase == TPhase::Ended) {
+                if (before.Phase != TPhase::Ended && !file.Skip) {
+                    Ended.push_back(file.Id);
+                    Running.erase(file.Id);
+                }
+                continue;
+            }
+            const bool shown = state.Phase == TPhase::Running || state.Step == tovrane::TStep::WaitingForRoom;
+            if (!shown || (before.Phase == state.Phase && before.Step == state.Step)) continue;
+            ProgressTexts.push_back(tovrane::ProgressText(file.Path, file.Id + 1, total));
+            Steps.push_back(tovrane::StepText(state.Step));
+            if (state.Step == tovrane::TStep::Split) {
+                Running.insert(file.Id);
+                MostRunning = std::max(MostRunning, Running.size());
+            }
+            if (OnShow) OnShow(file);
         }
-        if (OnShow) OnShow(step);
-    }
-    void FileEnded(size_t index, const TFileOutcome&) override {
-        Ended.push_back(index);
-        Running.erase(index);
-    }
-    void FilesAdded(size_t total) override { Totals.push_back(total); }
-    void ProgressChanged(double fraction, const std::string&) override {
-        Fractions.push_back(fraction);
-        if (OnProgress) OnProgress(fraction);
+        if (Fractions.empty() || Fractions.back() != snapshot.Fraction) {
+            Fractions.push_back(snapshot.Fraction);
+            if (OnProgress) OnProgress(snapshot.Fraction);
+        }
     }
     void CommandStarted(const std::string& text) override { Commands.push_back(text); }
+
+private:
+    using TPhase = tovrane::TFileState::TPhase;
+    std::vector<tovrane::TFileState> told_;
 };
+
+// The paths of the batch's files, in order.
+std::vector<std::string> Paths(const tovrane::TBatch& batch) {
+    std::vector<std::string> paths;
+    for (const tovrane::TBatchFile& file : batch.Snapshot().Files) paths.push_back(file.Path);
+    return paths;
+}
+
+// A batch of files as tovrane-cli runs one: closed at once.
+tovrane::TBatchOutcome RunClosed(const std::vector<std::string>& files, const tovrane::TBatchSettings& settings,
+                                 tovrane::TBatchObserver& observer) {
+    tovrane::TBatch batch(settings, observer);
+    batch.Add(batch.Plan(Entries(files)));
+    batch.Close();
+    return batch.Run();
+}
 
 class PipelineTest : public ::testing::Test {
 protected:
@@ -83,18 +116,20 @@ protected:
         files_.push_back(path.string());
         return path.string();
     }
-    // A batch of the files so far, told to a new recorder.
+    // A batch of the files so far, told to a new recorder; closed unless it is
+    // to stay open for files that join.
     tovrane::TBatch& Batch(const std::string& frameRate = "23.976", int32_t bitrate = 128000, int jobs = 1,
-                           tovrane::TFreeSpaceSource freeSpace = tovrane::FolderFreeSpace) {
+                           tovrane::TFreeSpaceSource freeSpace = tovrane::FolderFreeSpace, bool open = false) {
         recorder_ = std::make_unique<TRecorder>();
-        batch_ = std::make_unique<tovrane::TBatch>(files_,
-                                                   tovrane::TBatchSettings{.FrameRate = frameRate,
+        batch_ = std::make_unique<tovrane::TBatch>(tovrane::TBatchSettings{.FrameRate = frameRate,
                                                                            .AudioBitrate = bitrate,
                                                                            .Jobs = jobs,
                                                                            .AppDir = app_.string() + "/",
                                                                            .OutputDir = outputDir_,
                                                                            .FreeSpace = std::move(freeSpace)},
                                                    *recorder_);
+        batch_->Add(batch_->Plan(Entries(files_)));
+        if (!open) batch_->Close();
         return *batch_;
     }
     tovrane::TBatchOutcome Run(const std::string& frameRate = "23.976", int32_t bitrate = 128000, int jobs = 1) {
@@ -588,8 +623,8 @@ TEST_P(ThrowTest, FailsThatFileAtItsStageAndTheBatchGoesOn) {
     const std::string first = Input("one.pmp");
     Input("two.pmp");
     tovrane::TBatch& batch = Batch();
-    recorder_->OnShow = [&c](const tovrane::TFileStep& step) {
-        if (tovrane::StepText(step.Step) == c.throwAt && step.Index == 0) throw std::runtime_error("shown nowhere");
+    recorder_->OnShow = [&c](const tovrane::TBatchFile& file) {
+        if (tovrane::StepText(file.State.Step) == c.throwAt && file.Id == 0) throw std::runtime_error("shown nowhere");
     };
     const tovrane::TBatchOutcome outcome = batch.Run();
 
@@ -605,8 +640,8 @@ TEST_F(PipelineTest, TerminatingStopsBeforeTheNextToolAndTheNextFile) {
     const std::string first = Input("one.pmp");
     Input("two.pmp");
     tovrane::TBatch& batch = Batch();
-    recorder_->OnShow = [](const tovrane::TFileStep& step) {
-        if (tovrane::StepText(step.Step) == MUX) tovrane::RequestTerminate();
+    recorder_->OnShow = [](const tovrane::TBatchFile& file) {
+        if (tovrane::StepText(file.State.Step) == MUX) tovrane::RequestTerminate();
     };
     const tovrane::TBatchOutcome outcome = batch.Run();
 
@@ -926,8 +961,8 @@ TEST_F(PipelineTest, CancelEndsTheWaitForRoom) {
         files_.push_back((work_ / name).string());
     }
     tovrane::TBatch& batch = Batch("23.976", 128000, 2, FixedFreeSpace(300000));
-    recorder_->OnShow = [&batch](const tovrane::TFileStep& step) {
-        if (step.Step == tovrane::TStep::WaitingForRoom) batch.Cancel();
+    recorder_->OnShow = [&batch](const tovrane::TBatchFile& file) {
+        if (file.State.Step == tovrane::TStep::WaitingForRoom) batch.Cancel();
     };
     const tovrane::TBatchCounts counts = batch.Run().Counts();
     // Whichever began first is interrupted; the other never begins.
@@ -979,19 +1014,18 @@ TEST_F(PipelineTest, FilesJoinARunningBatch) {
     const std::string b = (work_ / "b.pmp").string(), c = (work_ / "c.pmp").string();
     write_file(b, testfile::FakePmp());
     write_file(c, testfile::FakePmp());
-    tovrane::TBatch& batch = Batch("23.976", 128000, 2);
+    tovrane::TBatch& batch = Batch("23.976", 128000, 2, tovrane::FolderFreeSpace, true);
     bool joined = false;
-    recorder_->OnShow = [&](const tovrane::TFileStep& step) {
-        if (step.Index != 0 || step.Step != tovrane::TStep::Split || joined) return;
-        std::vector<std::string> taken = batch.Files();
-        for (const std::string& out : batch.Outputs()) taken.push_back(out);
-        joined = batch.Add({b, c}, tovrane::PlanOutputs({b, c}, "", taken));
+    recorder_->OnShow = [&](const tovrane::TBatchFile& file) {
+        if (file.Id != 0 || file.State.Step != tovrane::TStep::Split || joined) return;
+        joined = batch.Add(batch.Plan(Entries({b, c})));
+        batch.Close();
     };
     const tovrane::TBatchOutcome outcome = batch.Run();
 
     ASSERT_TRUE(joined);
     EXPECT_EQ(outcome.Counts().Converted, 3);
-    EXPECT_EQ(batch.Files(), (std::vector<std::string>{a, b, c}));
+    EXPECT_EQ(Paths(batch), (std::vector<std::string>{a, b, c}));
     EXPECT_EQ(recorder_->Totals, (std::vector<size_t>{3}));
     EXPECT_EQ(recorder_->MostRunning, 2u);
     const auto& texts = recorder_->ProgressTexts;
@@ -1011,8 +1045,8 @@ TEST_F(PipelineTest, StoppedOrEndedBatchTakesNoFiles) {
         tovrane::TBatch& batch = Batch();
         if (cancel) batch.Cancel();
         else batch.Run();
-        EXPECT_FALSE(batch.Add({b}, {(work_ / "b.mp4").string()})) << cancel;
-        EXPECT_EQ(batch.Files(), (std::vector<std::string>{a})) << cancel;
+        EXPECT_FALSE(batch.Add(batch.Plan(Entries({b})))) << cancel;
+        EXPECT_EQ(Paths(batch), (std::vector<std::string>{a})) << cancel;
     }
 }
 
@@ -1188,13 +1222,11 @@ TEST_F(OutputFolderTest, LockInTheFolderLetsOtherFoldersConvertAtOnce) {
 
     TRecorder sameRecorder, otherRecorder;
     tovrane::TBatchSettings settings{.FrameRate = "23.976", .AppDir = app_.string() + "/", .OutputDir = outputDir_};
-    tovrane::TBatch same({P}, settings, sameRecorder);
-    EXPECT_EQ(same.Run().Files.at(0).Entry, ErrorEntry(P, "文件正在被另一个程序转换"));
+    EXPECT_EQ(RunClosed({P}, settings, sameRecorder).Files.at(0).Entry, ErrorEntry(P, "文件正在被另一个程序转换"));
     const fs::path otherOut = temp_.path() / "other-out";
     fs::create_directories(otherOut);
     settings.OutputDir = otherOut.string();
-    tovrane::TBatch other({P}, settings, otherRecorder);
-    const TFileOutcome otherOutcome = other.Run().Files.at(0);
+    const TFileOutcome otherOutcome = RunClosed({P}, settings, otherRecorder).Files.at(0);
     EXPECT_TRUE(fs::exists(lock)) << "the first run ended before the other one";
     running.join();
 

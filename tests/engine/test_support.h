@@ -1,7 +1,8 @@
 #pragma once
 // Shared pieces of the engine tests: scoped environment variables, a
 // folder's names, PMP header bytes, waiting, how a program is run, a failed
-// file's report entry (error_entry.h), and a small file system of its own.
+// file's report entry (error_entry.h), a small file system of its own, and
+// batch entries.
 
 #include <chrono>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "Batch.h"
 #include "error_entry.h"
 #include "process_list.h"
 #include "run_process.h"
@@ -116,5 +118,12 @@ inline testproc::Options ProgramOptions(const fs::path& folder = {}, std::functi
 
 using testproc::ScopedReadOnly;
 using testproc::ScopedTmpfs;
+
+// One batch entry for each path, with the batch's output folder.
+inline std::vector<tovrane::TBatchEntry> Entries(const std::vector<std::string>& files) {
+    std::vector<tovrane::TBatchEntry> entries;
+    for (const std::string& file : files) entries.push_back({file});
+    return entries;
+}
 
 }  // namespace engine_test

@@ -66,10 +66,18 @@ fake_write() {
   printf '%s\n' "$4" >>"$3"
 }
 
-# fake_start KEY NAME ARG...: logs the call and sleeps FAKE_<KEY>_SLEEP seconds.
+# fake_start KEY NAME ARG...: logs the call and sleeps FAKE_<KEY>_SLEEP seconds;
+# with FAKE_<KEY>_SLEEP_ON only when an ARG ends with that text.
 fake_start() {
   key=$1; shift
   fake_log "$@"
-  eval "pause=\${FAKE_${key}_SLEEP:-}"
+  eval "pause=\${FAKE_${key}_SLEEP:-} sleepOn=\${FAKE_${key}_SLEEP_ON:-}"
+  if [ -n "$pause" ] && [ -n "$sleepOn" ]; then
+    matched=
+    for arg in "$@"; do
+      case "$arg" in *"$sleepOn") matched=1 ;; esac
+    done
+    [ -n "$matched" ] || pause=
+  fi
   [ -z "$pause" ] || sleep "$pause"
 }

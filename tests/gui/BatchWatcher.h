@@ -1,9 +1,10 @@
 #pragma once
-// Watches a batch from the main thread. Every synchronous call of the worker arrives
-// here as a MetaCall event while the worker waits for it, so the labels as they stand
-// at each call show every text the batch has set (the last call, the close, follows
-// the last update). OnCall runs at each call, while the batch is known to be running.
+// Watches a batch from the main thread. Every snapshot of the worker arrives here as a
+// MetaCall event before the window draws it, so the labels as they stand at each call
+// show every text the batch has set (the last call, the thread's end, follows the last
+// snapshot). OnCall runs at each call, while the progress window is up.
 
+#include "Parts.h"
 #include "ConvThread.h"
 #include "WaitingDialog.h"
 
@@ -26,8 +27,8 @@ protected:
     bool eventFilter(QObject* receiver, QEvent* event) override
     {
         if (event->type() == QEvent::MetaCall && dynamic_cast<TConvThread*>(receiver) && m_WaitingDialog) {
-            Record(CountTexts, m_WaitingDialog->Count->text());
-            Record(ProcessTexts, m_WaitingDialog->Process->text());
+            Record(CountTexts, Part<QLabel>(*m_WaitingDialog, "Count")->text());
+            Record(ProcessTexts, Part<QLabel>(*m_WaitingDialog, "Process")->text());
             if (OnCall)
                 OnCall(*m_WaitingDialog);
         }

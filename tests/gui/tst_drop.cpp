@@ -2,6 +2,7 @@
 // settings, the paths handed on (folders as their PMP files), and what the user cannot
 // do while a batch runs. Files and folders chosen from the window, as drops of them.
 
+#include "Parts.h"
 #include "BatchWatcher.h"
 #include "BoxCatcher.h"
 #include "ChooserCatcher.h"
@@ -37,8 +38,8 @@
 
 namespace {
 
-const char* const FAKE_SETTINGS[] = {"FAKE_QUORVIL_OUTPUT", "FAKE_MP4BOX", "FAKE_MP4BOX_ON", "FAKE_QUORVIL_SLEEP",
-                                     "FAKE_MP4BOX_SLEEP"};
+const char* const FAKE_SETTINGS[] = {"FAKE_QUORVIL_OUTPUT", "FAKE_MP4BOX",       "FAKE_MP4BOX_ON",
+                                     "FAKE_QUORVIL_SLEEP",  "FAKE_QUORVIL_SLEEP_ON", "FAKE_MP4BOX_SLEEP"};
 
 // The multiplexer fails for the input named failOn; none when it is empty.
 void FailMuxOn(const QByteArray& failOn)
@@ -173,7 +174,7 @@ std::vector<fake_tools::Call> TestDrop::Calls(const std::string& tool) const
 void TestDrop::Press(const QKeySequence& keys)
 {
     if (keys.isEmpty())
-        QTest::mouseClick(Form->windowHandle(), Qt::LeftButton, {}, Form->Image1->geometry().center());
+        QTest::mouseClick(Form->windowHandle(), Qt::LeftButton, {}, Part<TImageButton>(*Form, "Image1")->geometry().center());
     else
         QTest::keySequence(Form->windowHandle(), keys);
 }
@@ -269,8 +270,8 @@ void TestDrop::settingsReachTheTools()
     QFETCH(QString, bitrate);
     QFETCH(QString, rate);
     qputenv("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3 .1.mp3");
-    Select(*Form->AudioBitrateRadio, bitrateItem);
-    Select(*Form->VideoRateRadio, rateItem);
+    Select(*Part<TRadioGroup>(*Form, "AudioBitrateRadio"), bitrateItem);
+    Select(*Part<TRadioGroup>(*Form, "VideoRateRadio"), rateItem);
 
     RunBatch(MakeInputs({"clip.pmp"}));
 
@@ -344,7 +345,7 @@ void TestDrop::userCannotCloseDropOrChooseDuringBatch()
     // At a call made while the file is converted, the worker is waiting for this thread:
     // the batch is certainly running.
     watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
-        if (checked || dialog.Count->text() == QStringLiteral("进度："))
+        if (checked || Part<QLabel>(dialog, "Count")->text() == QStringLiteral("进度："))
             return;
         checked = true;
         QTest::keyClick(&dialog, Qt::Key_F4, Qt::AltModifier);
@@ -356,7 +357,7 @@ void TestDrop::userCannotCloseDropOrChooseDuringBatch()
         for (const char* keys : {"Ctrl+O", "Ctrl+Shift+O", ""})
             Press(QKeySequence(QString::fromLatin1(keys)));
         // Straight to the picture, as a click that comes while no window of the batch is up.
-        QTest::mouseClick(Form->Image1, Qt::LeftButton);
+        QTest::mouseClick(Part<TImageButton>(*Form, "Image1"), Qt::LeftButton);
     };
 
     RunBatch(MakeInputs({"first.pmp"}));
@@ -376,7 +377,7 @@ void TestDrop::barOnlyRisesAndEndsFull()
     QList<int> values;
     TBatchWatcher watcher;
     watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
-        const int value = dialog.BatchProgressBar->value();
+        const int value = Part<QProgressBar>(dialog, "BatchProgressBar")->value();
         if (values.isEmpty() || values.last() != value)
             values.append(value);
     };
@@ -427,7 +428,7 @@ private:
         static const QRegularExpression step(QStringLiteral("^处理：(分离视频和音频数据|压缩音频数据|合成MP4|等待磁盘空间)?$"));
 
         QStringList shown;
-        for (QLabel* label : dialog.FileLines)
+        for (QLabel* label : FileLines(dialog))
             if (label->isVisible())
                 shown.append(label->text());
         const int height = 150 + 17 * (int(shown.size()) - 1);
@@ -435,9 +436,9 @@ private:
             Fault(QStringLiteral("height %1 with %2 lines").arg(dialog.height()).arg(shown.size()));
         if (Heights.isEmpty() || Heights.last() != dialog.height())
             Heights.append(dialog.height());
-        LastBar = dialog.BatchProgressBar->value();
+        LastBar = Part<QProgressBar>(dialog, "BatchProgressBar")->value();
 
-        const QString count = dialog.Count->text();
+        const QString count = Part<QLabel>(dialog, "Count")->text();
         QStringList running;
         // A file's name and number as the batch has them; it counts as running.
         const auto number = [this, &running](const QRegularExpressionMatch& match) {
@@ -556,8 +557,8 @@ void TestDrop::dropOntoTheProgressWindowJoins()
     bool dropped = false;
     QList<int> bar;
     watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
-        bar << dialog.BatchProgressBar->value();
-        if (dropped || dialog.Count->text() != QStringLiteral("进度：a.pmp (1/2)"))
+        bar << Part<QProgressBar>(dialog, "BatchProgressBar")->value();
+        if (dropped || Part<QLabel>(dialog, "Count")->text() != QStringLiteral("进度：a.pmp (1/2)"))
             return;
         dropped = true;
         QVERIFY(Drop(dialog, joined));
@@ -603,7 +604,7 @@ void TestDrop::joinedFilesAskBeforeReplacing()
     TBatchWatcher watcher;
     bool dropped = false;
     watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
-        if (!dropped && dialog.Count->text() == QStringLiteral("进度：a.pmp (1/2)")) {
+        if (!dropped && Part<QLabel>(dialog, "Count")->text() == QStringLiteral("进度：a.pmp (1/2)")) {
             dropped = true;
             QVERIFY(Drop(dialog, joined));
         }
@@ -641,21 +642,21 @@ void TestDrop::cancel()
     const QList<QUrl> urls = MakeInputs({"a.pmp", "b.pmp", "c.pmp", "d.pmp"});
     QVERIFY(testfile::write_file(QFile::encodeName(Work->filePath("in/b.mp4")).toStdString(), "earlier MP4"));
     // Only b.pmp's split sleeps; Cancel is clicked once it has begun.
+    qputenv("FAKE_QUORVIL_SLEEP", "30");
+    qputenv("FAKE_QUORVIL_SLEEP_ON", "b.pmp");
     bool armed = false;
     QTimer clicker;
     clicker.setInterval(20);
     TBatchWatcher watcher;
     watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
-        if (armed || !dialog.Count->text().startsWith(QStringLiteral("进度：b.pmp")))
+        if (armed)
             return;
         armed = true;
-        // The worker waits for this call, so it starts no tool while the setting changes.
-        qputenv("FAKE_QUORVIL_SLEEP", "30");
         connect(&clicker, &QTimer::timeout, &dialog, [this, &dialog, &clicker] {
             if (Calls("Quorvil").size() < 2)
                 return;
             clicker.stop();
-            QTest::mouseClick(dialog.CancelButton, Qt::LeftButton);
+            QTest::mouseClick(Part<QPushButton>(dialog, "CancelButton"), Qt::LeftButton);
         });
         clicker.start();
     };
@@ -762,7 +763,7 @@ void TestDrop::choosersOpen()
     QFETCH(QKeySequence, keys);
     QFETCH(QString, title);
     QFETCH(int, mode);
-    QWidget* focus = onPicture ? static_cast<QWidget*>(Form->Image1) : Form->VideoRateRadio->Item(0);
+    QWidget* focus = onPicture ? static_cast<QWidget*>(Part<TImageButton>(*Form, "Image1")) : Part<TRadioGroup>(*Form, "VideoRateRadio")->Item(0);
     focus->setFocus(Qt::TabFocusReason);
     QCOMPARE(QApplication::focusWidget(), focus);
     TChooserCatcher choosers;

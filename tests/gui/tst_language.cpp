@@ -2,6 +2,7 @@
 // any language but Chinese, C and POSIX, and Qt's own texts in the first language.
 // Runs under LANG=en_US.UTF-8.
 
+#include "Parts.h"
 #include "BatchWatcher.h"
 #include "BoxCatcher.h"
 #include "ChooserCatcher.h"
@@ -60,15 +61,15 @@ void TestLanguage::englishWindow()
     tovrane::InstallTranslations({QStringLiteral("en-US")});
     Tm_MainForm form("/nowhere/");
     QCOMPARE(form.windowTitle(), QStringLiteral("Tovrane"));
-    QCOMPARE(form.VideoRateRadio->title(), QStringLiteral("Video frame rate"));
-    QCOMPARE(form.AudioBitrateRadio->title(), QStringLiteral("MP3-->AAC bitrate"));
-    QCOMPARE(SelectedText(*form.VideoRateRadio), QStringLiteral("Auto"));
-    QCOMPARE(form.VideoRateRadio->Item(1)->text(), QStringLiteral("23.976"));
-    QCOMPARE(form.Image1->toolTip(), QStringLiteral("Drop PMP files or folders here, or click to choose files"));
+    QCOMPARE(Part<TRadioGroup>(form, "VideoRateRadio")->title(), QStringLiteral("Video frame rate"));
+    QCOMPARE(Part<TRadioGroup>(form, "AudioBitrateRadio")->title(), QStringLiteral("MP3-->AAC bitrate"));
+    QCOMPARE(SelectedText(*Part<TRadioGroup>(form, "VideoRateRadio")), QStringLiteral("Auto"));
+    QCOMPARE(Part<TRadioGroup>(form, "VideoRateRadio")->Item(1)->text(), QStringLiteral("23.976"));
+    QCOMPARE(Part<TImageButton>(form, "Image1")->toolTip(), QStringLiteral("Drop PMP files or folders here, or click to choose files"));
     Tm_WaitingDialog dialog(&form);
-    QCOMPARE(dialog.Count->text(), QStringLiteral("File:"));
-    QCOMPARE(dialog.Process->text(), QStringLiteral("Step:"));
-    QCOMPARE(dialog.CancelButton->text(), QStringLiteral("Cancel"));
+    QCOMPARE(Part<QLabel>(dialog, "Count")->text(), QStringLiteral("File:"));
+    QCOMPARE(Part<QLabel>(dialog, "Process")->text(), QStringLiteral("Step:"));
+    QCOMPARE(Part<QPushButton>(dialog, "CancelButton")->text(), QStringLiteral("Cancel"));
 }
 
 void TestLanguage::englishChoosers_data()
@@ -172,7 +173,7 @@ void TestLanguage::qtTextsFollowTheFirstLanguage()
     tovrane::InstallTranslations(languages);
 
     Tm_MainForm form("/nowhere/");
-    QCOMPARE(form.VideoRateRadio->title(), caption);
+    QCOMPARE(Part<TRadioGroup>(form, "VideoRateRadio")->title(), caption);
     TBoxCatcher boxes;
     ShowReport(TReportKind::Information, QStringLiteral("text"));
     ShowReport(TReportKind::Error, QStringLiteral("text"));

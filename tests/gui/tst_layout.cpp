@@ -1,6 +1,7 @@
 // The windows as laid out: sizes, positions, captions, items, defaults, tab order, flags,
 // the picture's hint and focus frame.
 
+#include "Parts.h"
 #include "BoxCatcher.h"
 #include "FormFont.h"
 #include "ImageButton.h"
@@ -59,6 +60,40 @@ QRect PlaceAt(const char* name, int top)
     return place;
 }
 
+// A batch whose files (names in /v/) all run at step, with the bar at fraction.
+tovrane::TBatchSnapshot Running(const QStringList& names, tovrane::TStep step = tovrane::TStep::Mux,
+                                double fraction = 0, const QString& timeLeft = {})
+{
+    tovrane::TBatchSnapshot snapshot;
+    for (const QString& name : names) {
+        tovrane::TBatchFile file;
+        file.Id = snapshot.Files.size();
+        file.Path = "/v/" + name.toStdString();
+        file.State.Phase = tovrane::TFileState::TPhase::Running;
+        file.State.Step = step;
+        snapshot.Files.push_back(file);
+    }
+    snapshot.AllEnded = names.isEmpty();
+    snapshot.Fraction = fraction;
+    snapshot.TimeLeft = timeLeft.toStdString();
+    return snapshot;
+}
+
+// f1.pmp, f2.pmp, ... running in their mux: the lines of RunningFiles(count).
+tovrane::TBatchSnapshot Muxing(int count)
+{
+    QStringList names;
+    for (int i = 1; i <= count; ++i)
+        names.append(QStringLiteral("f%1.pmp").arg(i));
+    return Running(names);
+}
+
+// The bar alone.
+tovrane::TBatchSnapshot Bar(double fraction, const QString& timeLeft = {})
+{
+    return Running({}, tovrane::TStep::Mux, fraction, timeLeft);
+}
+
 }  // namespace
 
 class TestLayout : public QObject {
@@ -102,9 +137,9 @@ void TestLayout::mainWindow()
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(form.acceptDrops());
 
-    QCOMPARE(form.Image1->geometry(), Place("Image1"));
-    QCOMPARE(form.Image1->pixmap().size(), QSize(160, 120));
-    QCOMPARE(form.Image1->alignment(), Qt::AlignCenter);
+    QCOMPARE(Part<TImageButton>(form, "Image1")->geometry(), Place("Image1"));
+    QCOMPARE(Part<TImageButton>(form, "Image1")->pixmap().size(), QSize(160, 120));
+    QCOMPARE(Part<TImageButton>(form, "Image1")->alignment(), Qt::AlignCenter);
 
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -132,7 +167,7 @@ void TestLayout::radioGroups()
     Tm_MainForm form("/nowhere/");
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    TRadioGroup* group = name == "VideoRateRadio" ? form.VideoRateRadio : form.AudioBitrateRadio;
+    TRadioGroup* group = name == "VideoRateRadio" ? Part<TRadioGroup>(form, "VideoRateRadio") : Part<TRadioGroup>(form, "AudioBitrateRadio");
     QCOMPARE(group->geometry(), Place(name));
     QCOMPARE(group->title(), caption);
     QCOMPARE(group->ItemIndex(), 0);
@@ -172,14 +207,14 @@ void TestLayout::tabOrder()
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QTRY_VERIFY(QApplication::focusWidget());
-    QCOMPARE(QApplication::focusWidget(), form.Image1);
+    QCOMPARE(QApplication::focusWidget(), Part<TImageButton>(form, "Image1"));
 
-    for (QRadioButton* item : {form.AudioBitrateRadio->Item(bitrateItem), form.VideoRateRadio->Item(rateItem)})
+    for (QRadioButton* item : {Part<TRadioGroup>(form, "AudioBitrateRadio")->Item(bitrateItem), Part<TRadioGroup>(form, "VideoRateRadio")->Item(rateItem)})
         QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(6, item->height() / 2));
-    form.Image1->setFocus(Qt::OtherFocusReason);
+    Part<TImageButton>(form, "Image1")->setFocus(Qt::OtherFocusReason);
     // Round the window and back to the picture.
-    const QList<QWidget*> stops{form.AudioBitrateRadio->Item(bitrateItem), form.VideoRateRadio->Item(rateItem),
-                                form.Image1};
+    const QList<QWidget*> stops{Part<TRadioGroup>(form, "AudioBitrateRadio")->Item(bitrateItem), Part<TRadioGroup>(form, "VideoRateRadio")->Item(rateItem),
+                                Part<TImageButton>(form, "Image1")};
     for (QWidget* next : stops) {
         QTest::keyClick(form.windowHandle(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -190,8 +225,8 @@ void TestLayout::pictureHint()
 {
     Tm_MainForm form("/nowhere/");
     const QString hint = QStringLiteral("把 PMP 文件或文件夹拖到这里，或点击选择文件");
-    QCOMPARE(form.Image1->toolTip(), hint);
-    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(form.Image1);
+    QCOMPARE(Part<TImageButton>(form, "Image1")->toolTip(), hint);
+    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(Part<TImageButton>(form, "Image1"));
     QVERIFY(picture);
     QCOMPARE(picture->text(QAccessible::Description), hint);
 }
@@ -206,12 +241,12 @@ void TestLayout::pictureFocusFrame()
     QVERIFY(QTest::qWaitForWindowActive(&form));
     for (int stop = 0; stop < 3; ++stop)
         QTest::keyClick(form.windowHandle(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), form.Image1);
-    const QImage focused = form.Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(QApplication::focusWidget(), Part<TImageButton>(form, "Image1"));
+    const QImage focused = Part<TImageButton>(form, "Image1")->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QTest::keyClick(form.windowHandle(), Qt::Key_Tab);
-    const QImage unfocused = form.Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage unfocused = Part<TImageButton>(form, "Image1")->grab().toImage().convertToFormat(QImage::Format_RGB32);
 
-    QCOMPARE(unfocused, form.Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(unfocused, Part<TImageButton>(form, "Image1")->pixmap().toImage().convertToFormat(QImage::Format_RGB32));
     const QRect edge = focused.rect();
     for (int x = edge.left(); x <= edge.right(); ++x)
         for (int y : {edge.top(), edge.bottom()})
@@ -248,25 +283,25 @@ void TestLayout::progressWindow()
     QVERIFY(flags & Qt::WindowStaysOnTopHint);
     QCOMPARE(dialog.CloseAllowed, uint8_t(0));
 
-    QCOMPARE(dialog.Panel1->geometry(), dialog.rect());
-    QCOMPARE(dialog.Panel1->frameShape(), QFrame::Box);
-    QCOMPARE(dialog.Panel1->frameShadow(), QFrame::Raised);
-    QCOMPARE(dialog.Panel1->lineWidth(), 1);
-    QCOMPARE(dialog.Panel1->midLineWidth(), 0);
+    QCOMPARE(Part<QFrame>(dialog, "Panel1")->geometry(), dialog.rect());
+    QCOMPARE(Part<QFrame>(dialog, "Panel1")->frameShape(), QFrame::Box);
+    QCOMPARE(Part<QFrame>(dialog, "Panel1")->frameShadow(), QFrame::Raised);
+    QCOMPARE(Part<QFrame>(dialog, "Panel1")->lineWidth(), 1);
+    QCOMPARE(Part<QFrame>(dialog, "Panel1")->midLineWidth(), 0);
 
-    QCOMPARE(dialog.Count->parentWidget(), dialog.Panel1);
-    QCOMPARE(dialog.Process->parentWidget(), dialog.Panel1);
-    QCOMPARE(dialog.Count->geometry(), Place("Count"));
-    QCOMPARE(dialog.Process->geometry(), Place("Process"));
-    QCOMPARE(dialog.Count->text(), QStringLiteral("进度："));
-    QCOMPARE(dialog.Process->text(), QStringLiteral("处理："));
-    QCOMPARE(dialog.BatchProgressBar->parentWidget(), dialog.Panel1);
-    QCOMPARE(dialog.BatchProgressBar->geometry(), Place("BatchProgressBar"));
-    QCOMPARE(dialog.BatchProgressBar->value(), 0);
-    QCOMPARE(dialog.CancelButton->parentWidget(), dialog.Panel1);
-    QCOMPARE(dialog.CancelButton->geometry(), Place("CancelButton"));
-    QCOMPARE(dialog.CancelButton->text(), QStringLiteral("取消"));
-    QVERIFY(dialog.CancelButton->isEnabled());
+    QCOMPARE(Part<QLabel>(dialog, "Count")->parentWidget(), Part<QFrame>(dialog, "Panel1"));
+    QCOMPARE(Part<QLabel>(dialog, "Process")->parentWidget(), Part<QFrame>(dialog, "Panel1"));
+    QCOMPARE(Part<QLabel>(dialog, "Count")->geometry(), Place("Count"));
+    QCOMPARE(Part<QLabel>(dialog, "Process")->geometry(), Place("Process"));
+    QCOMPARE(Part<QLabel>(dialog, "Count")->text(), QStringLiteral("进度："));
+    QCOMPARE(Part<QLabel>(dialog, "Process")->text(), QStringLiteral("处理："));
+    QCOMPARE(Part<QProgressBar>(dialog, "BatchProgressBar")->parentWidget(), Part<QFrame>(dialog, "Panel1"));
+    QCOMPARE(Part<QProgressBar>(dialog, "BatchProgressBar")->geometry(), Place("BatchProgressBar"));
+    QCOMPARE(Part<QProgressBar>(dialog, "BatchProgressBar")->value(), 0);
+    QCOMPARE(Part<QPushButton>(dialog, "CancelButton")->parentWidget(), Part<QFrame>(dialog, "Panel1"));
+    QCOMPARE(Part<QPushButton>(dialog, "CancelButton")->geometry(), Place("CancelButton"));
+    QCOMPARE(Part<QPushButton>(dialog, "CancelButton")->text(), QStringLiteral("取消"));
+    QVERIFY(Part<QPushButton>(dialog, "CancelButton")->isEnabled());
 
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -280,35 +315,43 @@ void TestLayout::progressLabelsCutLongTexts()
     const QString name = QString(200, QChar(0x957F)) + QStringLiteral(".pmp");
     const QString longText = QStringLiteral("进度：") + name + QStringLiteral(" (1/1)");
     // Markup is shown as it is.
-    const QString longLine = QStringLiteral("<b>") + name + QStringLiteral(" (3/6) 压缩音频数据");
-    const QStringList longLines(Tm_WaitingDialog::MAX_FILE_LINES, longLine);
-    dialog.ShowFiles(longText, longLines);
-    QCoreApplication::processEvents();
-    for (QLabel* label : QList<QLabel*>{dialog.Count} + dialog.FileLines.mid(0, longLines.size())) {
+    const QString longName = QStringLiteral("<b>") + name;
+    const QString longLine = longName + QStringLiteral(" (6/6) 压缩音频数据");
+    const auto fitting = [](QLabel* label) {
         QCOMPARE(label->size(), QSize(281, 17));
         QCOMPARE(label->minimumSize(), label->maximumSize());
         QVERIFY(!label->wordWrap());
         QCOMPARE(label->textFormat(), Qt::PlainText);
         QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
-    }
+    };
+    dialog.Draw(Running({name}));
+    QCoreApplication::processEvents();
+    fitting(Part<QLabel>(dialog, "Count"));
+    fitting(Part<QLabel>(dialog, "Process"));
     // The name loses its middle; the count and the step stay, and the whole text is the hint.
-    const QString count = dialog.Count->text();
+    const QString count = Part<QLabel>(dialog, "Count")->text();
     QVERIFY2(count.startsWith(QStringLiteral("进度：长")) && count.endsWith(QStringLiteral("长.pmp (1/1)")) &&
                  count.contains(QStringLiteral("…")),
              qPrintable(count));
-    QCOMPARE(dialog.Count->toolTip(), longText);
-    QCOMPARE(dialog.Count->accessibleName(), longText);
-    const QString line = dialog.FileLines.at(longLines.size() - 1)->text();
-    QVERIFY2(line.startsWith(QStringLiteral("<b>长")) && line.endsWith(QStringLiteral(".pmp (3/6) 压缩音频数据")) &&
+    QCOMPARE(Part<QLabel>(dialog, "Count")->toolTip(), longText);
+    QCOMPARE(Part<QLabel>(dialog, "Count")->accessibleName(), longText);
+
+    const int lines = Tm_WaitingDialog::MAX_FILE_LINES;
+    dialog.Draw(Running(QStringList(lines, longName), tovrane::TStep::Compress));
+    QCoreApplication::processEvents();
+    for (QLabel* label : FileLines(dialog).mid(0, lines))
+        fitting(label);
+    const QString line = FileLines(dialog).at(lines - 1)->text();
+    QVERIFY2(line.startsWith(QStringLiteral("<b>长")) && line.endsWith(QStringLiteral(".pmp (6/6) 压缩音频数据")) &&
                  line.contains(QStringLiteral("…")),
              qPrintable(line));
-    QCOMPARE(dialog.FileLines.at(longLines.size() - 1)->toolTip(), longLine);
+    QCOMPARE(FileLines(dialog).at(lines - 1)->toolTip(), longLine);
 
     // A text that fits is shown whole, without a hint.
-    dialog.ShowFiles(QStringLiteral("进度：a.pmp (1/1)"), {QStringLiteral("处理：合成MP4")});
-    QCOMPARE(dialog.Count->text(), QStringLiteral("进度：a.pmp (1/1)"));
-    QCOMPARE(dialog.Count->toolTip(), QString());
-    QCOMPARE(dialog.Process->text(), QStringLiteral("处理：合成MP4"));
+    dialog.Draw(Running({QStringLiteral("a.pmp")}));
+    QCOMPARE(Part<QLabel>(dialog, "Count")->text(), QStringLiteral("进度：a.pmp (1/1)"));
+    QCOMPARE(Part<QLabel>(dialog, "Count")->toolTip(), QString());
+    QCOMPARE(Part<QLabel>(dialog, "Process")->text(), QStringLiteral("处理：合成MP4"));
 }
 
 void TestLayout::longNamesElidedInTheMiddle_data()
@@ -364,12 +407,12 @@ void TestLayout::accessibleNames()
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
         return accessible ? accessible->text(QAccessible::Name) : QString();
     };
-    QCOMPARE(name(form.VideoRateRadio), QStringLiteral("视频帧率"));
-    QCOMPARE(name(form.AudioBitrateRadio), QStringLiteral("MP3-->AAC 压缩码率"));
-    QCOMPARE(name(form.Image1), QStringLiteral("选择 PMP 文件"));
-    QCOMPARE(name(dialog.Panel1), QStringLiteral("进度"));
-    QCOMPARE(name(dialog.BatchProgressBar), QStringLiteral("转换进度"));
-    QCOMPARE(name(dialog.CancelButton), QStringLiteral("取消转换"));
+    QCOMPARE(name(Part<TRadioGroup>(form, "VideoRateRadio")), QStringLiteral("视频帧率"));
+    QCOMPARE(name(Part<TRadioGroup>(form, "AudioBitrateRadio")), QStringLiteral("MP3-->AAC 压缩码率"));
+    QCOMPARE(name(Part<TImageButton>(form, "Image1")), QStringLiteral("选择 PMP 文件"));
+    QCOMPARE(name(Part<QFrame>(dialog, "Panel1")), QStringLiteral("进度"));
+    QCOMPARE(name(Part<QProgressBar>(dialog, "BatchProgressBar")), QStringLiteral("转换进度"));
+    QCOMPARE(name(Part<QPushButton>(dialog, "CancelButton")), QStringLiteral("取消转换"));
     QCOMPARE(name(&dialog), QStringLiteral("正在转换 - Tovrane"));
 }
 
@@ -407,38 +450,41 @@ void TestLayout::fileLines()
     QFETCH(int, buttonTop);
     QFETCH(int, height);
 
-    QStringList expected = RunningFiles(files).mid(0, Tm_WaitingDialog::MAX_FILE_LINES);
+    // One file shows as a single conversion does.
+    QStringList expected = files == 1 ? QStringList{QStringLiteral("处理：合成MP4")}
+                                      : RunningFiles(files).mid(0, Tm_WaitingDialog::MAX_FILE_LINES);
     if (!moreLine.isEmpty())
         expected.append(moreLine);
+    const QString count = files == 1 ? QStringLiteral("进度：f1.pmp (1/1)") : QStringLiteral("进度：已完成 0/%1").arg(files);
     Tm_WaitingDialog dialog(nullptr);
     const auto check = [&] {
-        QCOMPARE(dialog.Count->text(), QStringLiteral("进度：已完成 0/%1").arg(files));
-        QCOMPARE(dialog.FileLines.first(), dialog.Process);
-        for (int i = 0; i < dialog.FileLines.size(); ++i) {
-            QLabel* line = dialog.FileLines[i];
-            QCOMPARE(line->parentWidget(), dialog.Panel1);
+        QCOMPARE(Part<QLabel>(dialog, "Count")->text(), count);
+        QCOMPARE(FileLines(dialog).first(), Part<QLabel>(dialog, "Process"));
+        for (int i = 0; i < FileLines(dialog).size(); ++i) {
+            QLabel* line = FileLines(dialog)[i];
+            QCOMPARE(line->parentWidget(), Part<QFrame>(dialog, "Panel1"));
             QCOMPARE(line->isVisibleTo(&dialog), i < expected.size());
             if (i < expected.size()) {
                 QCOMPARE(line->text(), expected[i]);
                 QCOMPARE(line->geometry(), Place("Process").translated(0, 17 * i));
             }
         }
-        QCOMPARE(dialog.BatchProgressBar->geometry(), PlaceAt("BatchProgressBar", barTop));
-        QCOMPARE(dialog.CancelButton->geometry(), PlaceAt("CancelButton", buttonTop));
+        QCOMPARE(Part<QProgressBar>(dialog, "BatchProgressBar")->geometry(), PlaceAt("BatchProgressBar", barTop));
+        QCOMPARE(Part<QPushButton>(dialog, "CancelButton")->geometry(), PlaceAt("CancelButton", buttonTop));
         QCOMPARE(dialog.size(), QSize(312, height));
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
-        QCOMPARE(dialog.Panel1->geometry(), dialog.rect());
+        QCOMPARE(Part<QFrame>(dialog, "Panel1")->geometry(), dialog.rect());
     };
 
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    dialog.ShowFiles(QStringLiteral("进度：已完成 0/%1").arg(files), RunningFiles(files));
+    dialog.Draw(Muxing(files));
     check();
     if (QTest::currentTestFailed())
         return;
     // Back from the most lines.
-    dialog.ShowFiles(QStringLiteral("进度：已完成 0/12"), RunningFiles(12));
-    dialog.ShowFiles(QStringLiteral("进度：已完成 0/%1").arg(files), RunningFiles(files));
+    dialog.Draw(Muxing(12));
+    dialog.Draw(Muxing(files));
     check();
 }
 
@@ -455,7 +501,7 @@ void TestLayout::centredOnOwnerAsItGrows()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const auto offCentre = [&] { return (dialog.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(); };
     for (int files : {6, 9, 2}) {
-        dialog.ShowFiles(QStringLiteral("进度："), RunningFiles(files));
+        dialog.Draw(Muxing(files));
         QTRY_VERIFY2(dialog.windowHandle()->geometry().size() == dialog.size() && offCentre() <= 2,
                      qPrintable(QStringLiteral("%1 files: %2 px off centre").arg(files).arg(offCentre())));
     }
@@ -478,15 +524,14 @@ void TestLayout::barText()
     Tm_WaitingDialog dialog(nullptr);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QProgressBar* bar = dialog.BatchProgressBar;
-    dialog.SetTimeLeft(QStringLiteral("剩余约 59 分钟"));
-    dialog.SetTimeLeft(timeLeft);
-    dialog.SetProgress(0.42);
+    QProgressBar* bar = Part<QProgressBar>(dialog, "BatchProgressBar");
+    dialog.Draw(Bar(0, QStringLiteral("剩余约 59 分钟")));
+    dialog.Draw(Bar(0.42, timeLeft));
     QVERIFY(bar->isTextVisible());
     QCOMPARE(bar->text(), text);
 
     // At its widest the text fits where the style puts it.
-    dialog.SetProgress(1.0);
+    dialog.Draw(Bar(1.0, timeLeft));
     QStyleOptionProgressBar option;
     option.initFrom(bar);
     option.minimum = bar->minimum();
@@ -532,10 +577,10 @@ void TestLayout::cancelOnceThenDisabled()
     QSignalSpy cancels(&dialog, &Tm_WaitingDialog::CancelRequested);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QTest::mouseClick(dialog.CancelButton, Qt::LeftButton);
-    QTest::mouseClick(dialog.CancelButton, Qt::LeftButton);
+    QTest::mouseClick(Part<QPushButton>(dialog, "CancelButton"), Qt::LeftButton);
+    QTest::mouseClick(Part<QPushButton>(dialog, "CancelButton"), Qt::LeftButton);
     QCOMPARE(cancels.count(), 1);
-    QVERIFY(!dialog.CancelButton->isEnabled());
+    QVERIFY(!Part<QPushButton>(dialog, "CancelButton")->isEnabled());
     // Cancel asks the batch to stop; the window still waits for the worker's close.
     QVERIFY(dialog.isVisible());
 }
@@ -545,8 +590,8 @@ void TestLayout::progressBarNeverGoesBack()
     Tm_WaitingDialog dialog(nullptr);
     QSignalSpy moves(&dialog, &Tm_WaitingDialog::ProgressChanged);
     for (double fraction : {0.25, 0.1, 0.5, 0.5, 1.0, 0.9})
-        dialog.SetProgress(fraction);
-    QCOMPARE(dialog.BatchProgressBar->value(), dialog.BatchProgressBar->maximum());
+        dialog.Draw(Bar(fraction));
+    QCOMPARE(Part<QProgressBar>(dialog, "BatchProgressBar")->value(), Part<QProgressBar>(dialog, "BatchProgressBar")->maximum());
     QCOMPARE(moves.count(), 3);
     QCOMPARE(moves.last().at(0).toDouble(), 1.0);
 }

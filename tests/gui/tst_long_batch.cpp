@@ -2,6 +2,7 @@
 // once, Cancel in the middle of a long file and of four at once, and the program ended
 // while each tool runs.
 
+#include "Parts.h"
 #include "BatchWatcher.h"
 #include "BoxCatcher.h"
 #include "DropEvent.h"
@@ -77,8 +78,8 @@ QStringList FilesIn(const QString& folder)
 
 int LinesShown(const Tm_WaitingDialog& dialog)
 {
-    return int(std::count_if(dialog.FileLines.begin(), dialog.FileLines.end(),
-                             [](const QLabel* line) { return line->isVisible(); }));
+    const QList<QLabel*> lines = FileLines(dialog);
+    return int(std::count_if(lines.begin(), lines.end(), [](const QLabel* line) { return line->isVisible(); }));
 }
 
 const QStringList FOUR{"one.pmp", "two.pmp", "three.pmp", "four.pmp"};
@@ -144,7 +145,7 @@ void TestLongBatch::fourAtOnce()
     TBatchWatcher watcher;
     watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
         mostLines = std::max(mostLines, LinesShown(dialog));
-        lastBar = dialog.BatchProgressBar->value();
+        lastBar = Part<QProgressBar>(dialog, "BatchProgressBar")->value();
     };
 
     QVERIFY(Drop(form, urls));
@@ -198,7 +199,7 @@ void TestLongBatch::cancelWhileFourRun()
         if (encoders < 2)
             return;
         watch.stop();
-        QTest::mouseClick(m_WaitingDialog->CancelButton, Qt::LeftButton);
+        QTest::mouseClick(Part<QPushButton>(*m_WaitingDialog, "CancelButton"), Qt::LeftButton);
     });
     watch.start(5);
 
@@ -239,7 +240,7 @@ void TestLongBatch::rateFromEachHeader()
     Tm_MainForm form(APP_DIR.string() + "/");
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QRadioButton* item = form.VideoRateRadio->Item(rateItem);
+    QRadioButton* item = Part<TRadioGroup>(form, "VideoRateRadio")->Item(rateItem);
     QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(6, item->height() / 2));
     TBoxCatcher boxes;
 
@@ -312,9 +313,9 @@ void TestLongBatch::cancelDuringTheEncoder()
         }
         if (!m_WaitingDialog || testproc::processes_with({.program = "neroAacEnc_SSE2", .cwd = WorkFolderOf(one)}).empty())
             return;
-        QTest::mouseClick(m_WaitingDialog->CancelButton, Qt::LeftButton);
+        QTest::mouseClick(Part<QPushButton>(*m_WaitingDialog, "CancelButton"), Qt::LeftButton);
         clicked = true;
-        disabled = !m_WaitingDialog->CancelButton->isEnabled();
+        disabled = !Part<QPushButton>(*m_WaitingDialog, "CancelButton")->isEnabled();
         clock.start();
         QTimer::singleShot(2000, &form, [&] {
             toolsLeft = testproc::processes_with({.cwd = folder.toStdString()});

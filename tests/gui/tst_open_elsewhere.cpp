@@ -2,6 +2,7 @@
 // session (here: the window of this process, on a private session bus): they join its
 // batch, start one, or wait for its report; without a bus both programs work alone.
 
+#include "Parts.h"
 #include "BatchWatcher.h"
 #include "BoxCatcher.h"
 #include "DropEvent.h"
@@ -137,7 +138,7 @@ void TestOpenElsewhere::joinsTheRunningBatch()
     TBatchWatcher watcher;
     bool handed = false;
     watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
-        if (handed || dialog.Count->text() != QStringLiteral("进度：a.pmp (1/1)"))
+        if (handed || Part<QLabel>(dialog, "Count")->text() != QStringLiteral("进度：a.pmp (1/1)"))
             return;
         handed = true;
         const testproc::Result second = SecondStart({b, c});

@@ -2,6 +2,7 @@
 // start-up with files to open, the progress window over the main window, the report
 // box, a drop delivered in-process, and Cancel. Not one message of Qt's platform layer.
 
+#include "Parts.h"
 #include "BatchWatcher.h"
 #include "BoxCatcher.h"
 #include "DropEvent.h"
@@ -153,7 +154,7 @@ void TestWayland::cancelDuringTheSplit()
         if (!m_WaitingDialog || !m_WaitingDialog->isVisible() || fake_tools::ReadLog(Work->filePath("calls.log").toStdString()).empty())
             return;
         clicker.stop();
-        QTest::mouseClick(m_WaitingDialog->CancelButton, Qt::LeftButton);
+        QTest::mouseClick(Part<QPushButton>(*m_WaitingDialog, "CancelButton"), Qt::LeftButton);
     });
     clicker.start(20);
 

@@ -1,0 +1,162 @@
+// The batch as a queue of file records: each file's state as its snapshots show
+// it while files join, are skipped and the batch is cancelled; its plans and
+// what they reserve. Run under ThreadSanitizer too (a snapshot from another thread).
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <tuple>
+
+#include "Batch.h"
+#include "fake_input.h"
+#include "fake_tools.h"
+#include "test_support.h"
+
+using namespace engine_test;
+using tovrane::TFileOutcome;
+using TPhase = tovrane::TFileState::TPhase;
+
+namespace {
+
+// Every snapshot the batch tells, and something to do at each.
+class TSnapshots : public tovrane::TBatchObserver {
+public:
+    std::vector<tovrane::TBatchSnapshot> Told;
+    std::function<void(const tovrane::TBatchSnapshot&)> OnChange;
+
+    void Changed(const tovrane::TBatchSnapshot& snapshot) override {
+        Told.push_back(snapshot);
+        if (OnChange) OnChange(snapshot);
+    }
+};
+
+// Where a state stands in the order a file goes through.
+std::tuple<int, int> Rank(const tovrane::TFileState& state) {
+    return {static_cast<int>(state.Phase), static_cast<int>(state.Step)};
+}
+
+class BatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake_tools::Install(app_);
+        fs::create_directories(work_);
+        env_.Set("FAKE_LOG", (temp_.path() / "calls.log").string());
+    }
+    std::string Input(const std::string& name) {
+        const fs::path path = work_ / name;
+        write_file(path, testfile::FakePmp());
+        return path.string();
+    }
+    tovrane::TBatchSettings Settings() const { return {.FrameRate = "23.976", .AppDir = app_.string() + "/"}; }
+
+    TempDir temp_;
+    const fs::path app_ = temp_.path() / "app";
+    const fs::path work_ = temp_.path() / "work";
+    ScopedEnv env_;
+};
+
+// a, b (skipped), then d and e (skipped) join while a splits, then f; Cancel
+// comes in d's mux. Every file's state only ever moves forward, its id and
+// path stay, and at the end every file has ended: d interrupted, f not begun.
+// Another thread takes snapshots all the while.
+TEST_F(BatchTest, SnapshotsShowEachFileOnlyMovingForward) {
+    env_.Set("FAKE_MP4BOX_SLEEP", "0.3");
+    const std::string a = Input("a.pmp"), b = Input("b.pmp"), d = Input("d.pmp"), e = Input("e.pmp"),
+                      f = Input("f.pmp");
+    TSnapshots snapshots;
+    tovrane::TBatch batch(Settings(), snapshots);
+    ASSERT_TRUE(batch.Add(batch.Plan(Entries({a, b})), {false, true}));
+    bool joined = false;
+    snapshots.OnChange = [&](const tovrane::TBatchSnapshot& snapshot) {
+        const tovrane::TFileState& first = snapshot.Files.at(0).State;
+        if (!joined && first.Phase == TPhase::Running && first.Step == tovrane::TStep::Split) {
+            joined = true;
+            EXPECT_TRUE(batch.Add(batch.Plan(Entries({d, e, f})), {false, true, false}));
+        }
+        if (snapshot.Files.size() > 2 && snapshot.Files[2].State.Step == tovrane::TStep::Mux) batch.Cancel();
+    };
+    std::atomic<bool> ran{false};
+    std::vector<tovrane::TBatchSnapshot> polled;
+    std::thread poller([&] {
+        while (!ran) {
+            polled.push_back(batch.Snapshot());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    const tovrane::TBatchOutcome outcome = batch.Run();
+    ran = true;
+    poller.join();
+
+    ASSERT_TRUE(joined);
+    EXPECT_TRUE(outcome.Cancelled);
+    const std::vector<std::string> paths{a, b, d, e, f};
+    for (const auto* told : {&snapshots.Told, &polled}) {
+        std::vector<tovrane::TFileState> last(paths.size());
+        for (const tovrane::TBatchSnapshot& snapshot : *told) {
+            ASSERT_LE(snapshot.Files.size(), paths.size());
+            for (size_t i = 0; i < snapshot.Files.size(); ++i) {
+                const tovrane::TBatchFile& file = snapshot.Files[i];
+                EXPECT_EQ(file.Id, i);
+                EXPECT_EQ(file.Path, paths[i]);
+                EXPECT_GE(Rank(file.State), Rank(last[i])) << file.Path;
+                if (file.State.Phase == last[i].Phase && file.State.Step == last[i].Step) {
+                    EXPECT_GE(file.State.Share, last[i].Share) << file.Path;
+                }
+                // A skipped file has ended as it joined.
+                if (file.Skip) {
+                    EXPECT_EQ(file.State.Phase, TPhase::Ended);
+                    EXPECT_EQ(file.State.Outcome.End, TFileOutcome::TEnd::Skipped);
+                }
+                last[i] = file.State;
+            }
+        }
+    }
+    const tovrane::TBatchSnapshot end = batch.Snapshot();
+    EXPECT_TRUE(end.AllEnded);
+    ASSERT_EQ(end.Files.size(), paths.size());
+    const TFileOutcome::TEnd ends[] = {TFileOutcome::TEnd::Converted, TFileOutcome::TEnd::Skipped,
+                                       TFileOutcome::TEnd::Interrupted, TFileOutcome::TEnd::Skipped,
+                                       TFileOutcome::TEnd::NotBegun};
+    for (size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(end.Files[i].State.Phase, TPhase::Ended) << paths[i];
+        EXPECT_EQ(end.Files[i].State.Outcome.End, ends[i]) << paths[i];
+        EXPECT_EQ(outcome.Files.at(i).End, ends[i]) << paths[i];
+    }
+}
+
+// A path in the batch, however it is spelt, or in a plan not yet added, is
+// planned and added once; a dropped plan gives its files and outputs back.
+TEST_F(BatchTest, EachFileJoinsOnceAndPlansReserveTheirOutputs) {
+    const std::string a = Input("a.pmp"), clip = Input("clip.pmp"), upper = Input("clip.PMP");
+    fs::create_symlink(a, work_ / "link.pmp");
+    TSnapshots snapshots;
+    tovrane::TBatch batch(Settings(), snapshots);
+    ASSERT_TRUE(batch.Add(batch.Plan(Entries({a}))));
+    EXPECT_TRUE(batch.Plan(Entries({a, (work_ / "." / "a.pmp").string(), (work_ / "link.pmp").string()}))
+                    .Files()
+                    .empty());
+    // A path in a plan not yet added is left out of the next one.
+    tovrane::TBatchPlan first = batch.Plan(Entries({clip}));
+    tovrane::TBatchPlan second = batch.Plan(Entries({clip, upper}));
+    ASSERT_EQ(first.Files().size(), 1u);
+    ASSERT_EQ(second.Files().size(), 1u);
+    EXPECT_EQ(first.Files()[0].Output, (work_ / "clip.mp4").string());
+    // clip.mp4 is reserved by the first plan.
+    EXPECT_EQ(second.Files()[0].Output, (work_ / "clip.PMP.mp4").string());
+    first = {};
+    const tovrane::TBatchPlan again = batch.Plan(Entries({clip}));
+    ASSERT_EQ(again.Files().size(), 1u);
+    EXPECT_EQ(again.Files()[0].Output, (work_ / "clip.mp4").string());
+
+    ASSERT_TRUE(batch.Add(batch.Plan(Entries({a}))));
+    const tovrane::TBatchSnapshot snapshot = batch.Snapshot();
+    ASSERT_EQ(snapshot.Files.size(), 1u);
+    EXPECT_EQ(snapshot.Files[0].Id, 0u);
+    EXPECT_EQ(snapshot.Files[0].Path, a);
+    EXPECT_EQ(snapshot.Files[0].State.Phase, TPhase::Waiting);
+    EXPECT_FALSE(snapshot.AllEnded);
+}
+
+}  // namespace

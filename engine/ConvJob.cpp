@@ -4,6 +4,7 @@
 
 #include "Batch.h"
 #include "Commands.h"
+#include "EncoderThreads.h"
 #include "FileLock.h"
 #include "FileTests.h"
 #include "HeaderRate.h"
@@ -213,7 +214,10 @@ bool TConvJob::CompressStream(const std::string& P, int n, const std::atomic<boo
     if (otherFailed) return false;
     StageBegun({TWorkStage::Encode, n});
     const int32_t bitrate = batch_.Settings().AudioBitrate;
-    if (!Run(EncodeCommand(bitrate, P, n)) || !FileReady(StreamPath(P, n, "m4a"))) return false;
+    const TEncoderRun encoderRun;  // the encoders running at once share the CPUs
+    TCommand encode = EncodeCommand(bitrate, P, n);
+    encode.Environment = {encoderRun.Environment()};
+    if (!Run(encode) || !FileReady(StreamPath(P, n, "m4a"))) return false;
     StageEnded({TWorkStage::Encode, n});
     return true;
 }
@@ -278,7 +282,7 @@ bool TConvJob::Run(const TCommand& command, bool exitStatusCounts) {
         if (space.Known && space.Bytes < LOW_SPACE) lowSpace_ = true;
     };
     if (!RunAndWait(batch_.Settings().AppDir + command.Program, command.Arguments, end, TOnTerminate::EndChild,
-                    events, &batch_.CancelFlag(), watchSpace) ||
+                    events, &batch_.CancelFlag(), watchSpace, command.Environment) ||
         batch_.StopRequested())
         return false;
     return end.Kind == TToolEnd::TKind::Exited && (end.Code == 0 || !exitStatusCounts);

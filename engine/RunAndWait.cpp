@@ -13,9 +13,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "ChildEnvironment.h"
 #include "Terminate.h"
-
-extern char** environ;
 
 namespace tovrane {
 namespace {
@@ -75,7 +74,7 @@ private:
 // Starts the program; its pid, or -1 when it cannot be started. glibc's
 // posix_spawn reports a failed exec as its result, so a missing or
 // non-executable program is seen here.
-pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments) {
+pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -84,7 +83,7 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
     const SpawnAttributes attributes;
     const NullStdio stdio;
     pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), stdio.get(), attributes.get(), argv.data(), environ) != 0) return -1;
+    if (posix_spawn(&pid, program.c_str(), stdio.get(), attributes.get(), argv.data(), ChildEnvironment(environment).data()) != 0) return -1;
     return pid;
 }
 
@@ -161,9 +160,9 @@ private:
 
 bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments, TToolEnd& end,
                 TOnTerminate onTerminate, TEvents events, const std::atomic<bool>* cancel,
-                const std::function<void()>& eachSlice) {
+                const std::function<void()>& eachSlice, const std::vector<std::string>& environment) {
     end = TToolEnd{};
-    const pid_t pid = Spawn(program, arguments);
+    const pid_t pid = Spawn(program, arguments, environment);
     if (pid < 0) return false;
     Child child(pid);
     for (;;) {

@@ -35,10 +35,12 @@ enum class TEvents {
 // onTerminate says. Once *cancel is set the child is ended as by
 // TOnTerminate::EndChild. eachSlice, when given, is called after every
 // slice, the last one too (on the calling thread). end tells how the run
-// ended. False only when the program cannot be started. Any thread may call it.
+// ended. environment: "NAME=VALUE" entries set over the process's own for
+// the child. False only when the program cannot be started. Any thread may call it.
 bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments, TToolEnd& end,
                 TOnTerminate onTerminate = TOnTerminate::LeaveRunning, TEvents events = TEvents::Handle,
-                const std::atomic<bool>* cancel = nullptr, const std::function<void()>& eachSlice = {});
+                const std::atomic<bool>* cancel = nullptr, const std::function<void()>& eachSlice = {},
+                const std::vector<std::string>& environment = {});
 
 // The same, for a caller that needs only to know whether it started: the
 // documented form of the runner (program and parameters); the pipeline uses

@@ -1,6 +1,8 @@
 #pragma once
 // The threads each AAC encoder may take, so that the encoders running at
-// once share the CPUs: told to the encoder in TOVRANE_ENCODER_THREADS.
+// once share the CPUs: told to the encoder in TOVRANE_ENCODER_THREADS. The
+// user's own TOVRANE_ENCODER_THREADS (1 to 64) caps it: 1 turns the
+// encoder's segments off.
 
 #include <string>
 
@@ -18,7 +20,7 @@ public:
     TEncoderRun& operator=(const TEncoderRun&) = delete;
 
     // CpuCount() divided among the encoders running as this one started
-    // (itself too), at least 1 and at most 64.
+    // (itself too), at least 1 and at most 64 or the user's cap.
     int Threads() const { return threads_; }
     // "TOVRANE_ENCODER_THREADS=N", for the encoder's environment.
     std::string Environment() const;

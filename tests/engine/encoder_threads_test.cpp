@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 #include "EncoderThreads.h"
@@ -25,6 +26,21 @@ TEST(EncoderThreads, EncodersRunningAtOnceShareTheCpus) {
     }
     // All ended: the next one has every CPU again.
     EXPECT_EQ(tovrane::TEncoderRun().Threads(), expected(1));
+}
+
+// The user's own setting caps every encoder's share; 1 turns segments off.
+TEST(EncoderThreads, TheUsersSettingCapsTheShare) {
+    const int cpus = tovrane::CpuCount();
+    const struct {
+        const char* value;
+        int threads;
+    } CASES[] = {{"1", 1}, {"2", std::min(cpus, 2)}, {"64", std::min(cpus, 64)}, {"0", std::min(cpus, 64)},
+                 {"65", std::min(cpus, 64)}, {"two", std::min(cpus, 64)}, {"", std::min(cpus, 64)}};
+    for (const auto& c : CASES) {
+        setenv("TOVRANE_ENCODER_THREADS", c.value, 1);
+        EXPECT_EQ(tovrane::TEncoderRun().Threads(), c.threads) << c.value;
+    }
+    unsetenv("TOVRANE_ENCODER_THREADS");
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ private:
 // Starts the program; its pid, or -1 when it cannot be started. glibc's
 // posix_spawn reports a failed exec as its result, so a missing or
 // non-executable program is seen here.
-pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments,
+            const std::vector<std::string>& environment) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -83,7 +84,8 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
     const SpawnAttributes attributes;
     const NullStdio stdio;
     pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), stdio.get(), attributes.get(), argv.data(), ChildEnvironment(environment).data()) != 0) return -1;
+    std::vector<char*> envp = ChildEnvironment(environment);
+    if (posix_spawn(&pid, program.c_str(), stdio.get(), attributes.get(), argv.data(), envp.data()) != 0) return -1;
     return pid;
 }
 

@@ -22,6 +22,7 @@ struct TCommand {
     // The documented text form, for a log or a test (no front end shows it):
     // MP4Box -fps 25.000 -add "a.264" "a.mp4"
     std::string Text;
+    std::vector<std::string> Environment;  // "NAME=VALUE" set for this run over the process's own
 };
 
 // Quorvil "P" --output-prefix=W: the streams of the input P named after W.

@@ -7,6 +7,7 @@
 
 #include "Batch.h"
 #include "Commands.h"
+#include "EncoderThreads.h"
 #include "FileLock.h"
 #include "FileTests.h"
 #include "HeaderRate.h"
@@ -225,8 +226,10 @@ bool TConvJob::CompressStream(int n, const std::atomic<bool>& otherFailed) {
     const TStageId encode = {TWorkStage::Encode, n};
     StageBegun(encode);
     const int32_t bitrate = batch_.Settings().AudioBitrate;
-    if (!Run(EncodeCommand(bitrate, W, n), encode) || !FileReadyAt(work_->Descriptor(), StreamPath(W, n, "m4a")))
-        return Failed(encode);
+    const TEncoderRun encoderRun;  // the encoders running at once share the CPUs
+    TCommand command = EncodeCommand(bitrate, W, n);
+    command.Environment = {encoderRun.Environment()};
+    if (!Run(command, encode) || !FileReadyAt(work_->Descriptor(), StreamPath(W, n, "m4a"))) return Failed(encode);
     StageEnded(encode);
     return true;
 }
@@ -296,7 +299,8 @@ bool TConvJob::Run(const TCommand& command, TStageId stage, bool exitStatusCount
         if (space.Known && space.Bytes < LOW_SPACE) lowSpace_ = true;
     };
     if (!RunAndWait(Absolute(batch_.Settings().AppDir + command.Program), command.Arguments, end,
-                    TOnTerminate::EndChild, events, &batch_.CancelFlag(), watch, work_->Descriptor()) ||
+                    TOnTerminate::EndChild, events, &batch_.CancelFlag(), watch, command.Environment,
+                    work_->Descriptor()) ||
         batch_.StopRequested())
         return false;
     return end.Kind == TToolEnd::TKind::Exited && (end.Code == 0 || !exitStatusCounts);

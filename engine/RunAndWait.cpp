@@ -13,9 +13,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "ChildEnvironment.h"
 #include "Terminate.h"
-
-extern char** environ;
 
 namespace tovrane {
 namespace {
@@ -77,7 +76,8 @@ private:
 // Starts the program; its pid, or -1 when it cannot be started. glibc's
 // posix_spawn reports a failed exec as its result, so a missing or
 // non-executable program is seen here.
-pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments, int workingFolder) {
+pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments,
+            const std::vector<std::string>& environment, int workingFolder) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -86,7 +86,8 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
     const SpawnAttributes attributes;
     const ChildFiles files(workingFolder);
     pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), files.get(), attributes.get(), argv.data(), environ) != 0) return -1;
+    std::vector<char*> envp = ChildEnvironment(environment);
+    if (posix_spawn(&pid, program.c_str(), files.get(), attributes.get(), argv.data(), envp.data()) != 0) return -1;
     return pid;
 }
 
@@ -163,9 +164,10 @@ private:
 
 bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments, TToolEnd& end,
                 TOnTerminate onTerminate, TEvents events, const std::atomic<bool>* cancel,
-                const std::function<void()>& eachSlice, int workingFolder) {
+                const std::function<void()>& eachSlice, const std::vector<std::string>& environment,
+                int workingFolder) {
     end = TToolEnd{};
-    const pid_t pid = Spawn(program, arguments, workingFolder);
+    const pid_t pid = Spawn(program, arguments, environment, workingFolder);
     if (pid < 0) return false;
     Child child(pid);
     for (;;) {

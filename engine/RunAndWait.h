@@ -29,17 +29,18 @@ enum class TEvents {
 
 // Starts program with arguments (an argument vector, no shell) in a process
 // group of its own, stdin from /dev/null and output discarded, in the folder
-// open as workingFolder (the current folder when it is -1), and waits for it in 100 ms slices; between slices the calling
-// thread's own events are handled (unless events says Leave), and once the
+// open as workingFolder (the current folder when it is -1), and waits for it
+// in 100 ms slices; between slices the calling thread's own events are handled (unless events says Leave), and once the
 // application is terminating the wait is given up and the child treated as
 // onTerminate says. Once *cancel is set the child is ended as by
 // TOnTerminate::EndChild. eachSlice, when given, is called after every
 // slice, the last one too (on the calling thread). end tells how the run
-// ended. False only when the program cannot be started. Any thread may call it.
+// ended. environment: "NAME=VALUE" entries set over the process's own for
+// the child. False only when the program cannot be started. Any thread may call it.
 bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments, TToolEnd& end,
                 TOnTerminate onTerminate = TOnTerminate::LeaveRunning, TEvents events = TEvents::Handle,
                 const std::atomic<bool>* cancel = nullptr, const std::function<void()>& eachSlice = {},
-                int workingFolder = -1);
+                const std::vector<std::string>& environment = {}, int workingFolder = -1);
 
 // The same, for a caller that needs only to know whether it started: the
 // documented form of the runner (program and parameters); the pipeline uses

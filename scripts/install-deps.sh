@@ -9,7 +9,7 @@ PACKAGES="
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libx11-dev
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-wayland weston
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
-  ffmpeg x264 lame hyperfine time
+  ffmpeg x264 lame faad hyperfine time
   gstreamer1.0-tools gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   xvfb xauth x11-utils xdotool openbox imagemagick fonts-wqy-microhei
   dbus-daemon dbus-bin

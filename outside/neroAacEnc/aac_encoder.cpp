@@ -1,6 +1,7 @@
 #include "aac_encoder.h"
 
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "av_errors.h"
@@ -8,8 +9,8 @@
 
 namespace outside {
 
-AacEncoder::AacEncoder(int sample_rate, int channels, int64_t bit_rate, Mp4Output& output)
-    : output_(output), packet_(make_packet()) {
+AacEncoder::AacEncoder(int sample_rate, int channels, int64_t bit_rate, PacketSink sink)
+    : sink_(std::move(sink)), packet_(make_packet()) {
     const AVCodec* codec = avcodec_find_encoder_by_name("aac");
     if (!codec)
         throw ToolError("FFmpeg has no AAC encoder");
@@ -26,10 +27,6 @@ AacEncoder::AacEncoder(int sample_rate, int channels, int64_t bit_rate, Mp4Outpu
     check_av(avcodec_open2(encoder_.get(), codec, nullptr),
              "cannot encode " + std::to_string(channels) + " channels at " + std::to_string(sample_rate) + " Hz");
 
-    AVStream* stream = output.add_stream();
-    stream_index_ = stream->index;
-    stream->time_base = encoder_->time_base;
-    check_av(avcodec_parameters_from_context(stream->codecpar, encoder_.get()), "out of memory");
 
     fifo_ = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channels, encoder_->frame_size);
     if (!fifo_)
@@ -38,6 +35,11 @@ AacEncoder::AacEncoder(int sample_rate, int channels, int64_t bit_rate, Mp4Outpu
 
 AacEncoder::~AacEncoder() {
     av_audio_fifo_free(fifo_);
+}
+
+void AacEncoder::describe(AVStream* stream) const {
+    stream->time_base = encoder_->time_base;
+    check_av(avcodec_parameters_from_context(stream->codecpar, encoder_.get()), "out of memory");
 }
 
 void AacEncoder::encode(const Planes& planes) {
@@ -79,9 +81,9 @@ void AacEncoder::send(const AVFrame* frame) {
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
             return;
         check_av(result, "cannot encode");
-        packet_->stream_index = stream_index_;
         packet_->time_base = encoder_->time_base;
-        output_.write(packet_.get());
+        sink_(packet_.get());
+        av_packet_unref(packet_.get());
     }
 }
 

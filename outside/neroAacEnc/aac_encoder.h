@@ -1,10 +1,10 @@
 #pragma once
-// AAC-LC with FFmpeg's own encoder, into an MP4 audio track.
+// AAC-LC with FFmpeg's own encoder: planar float samples in, packets out.
 
 #include <cstdint>
+#include <functional>
 
 #include "av_handles.h"
-#include "mp4_output.h"
 #include "wav_reader.h"
 
 extern "C" {
@@ -13,13 +13,22 @@ extern "C" {
 
 namespace outside {
 
+// Takes each packet as it comes (timestamps in packet->time_base); may take its data.
+using PacketSink = std::function<void(AVPacket*)>;
+
 class AacEncoder {
 public:
-    // Adds the track to OUTPUT; call before OUTPUT's header is written.
-    AacEncoder(int sample_rate, int channels, int64_t bit_rate, Mp4Output& output);
+    AacEncoder(int sample_rate, int channels, int64_t bit_rate, PacketSink sink);
     ~AacEncoder();
     AacEncoder(const AacEncoder&) = delete;
     AacEncoder& operator=(const AacEncoder&) = delete;
+
+    // The samples of each packet, and the silent samples before the first
+    // sample given (the priming).
+    int frame_size() const { return encoder_->frame_size; }
+    int priming() const { return encoder_->initial_padding; }
+    // The track's parameters, for the stream the packets go into.
+    void describe(AVStream* stream) const;
 
     void encode(const Planes& planes);
     // Encodes what is left and drains the encoder.
@@ -30,9 +39,8 @@ private:
     void encode_frame(int samples);
     void send(const AVFrame* frame);
 
-    Mp4Output& output_;
+    PacketSink sink_;
     CodecContext encoder_;
-    int stream_index_ = 0;
     AVAudioFifo* fifo_ = nullptr;
     int64_t samples_in_ = 0;
     int64_t samples_encoded_ = 0;

@@ -1,17 +1,18 @@
 // neroAacEnc_SSE2 stand-in: neroAacEnc_SSE2 -br BITRATE -if IN.wav -of OUT.m4a
 //
 // Encodes a PCM WAV file as AAC-LC at BITRATE bit/s into an M4A file, written
-// as OUT.part and renamed onto OUT only when complete.
+// as OUT.part and renamed onto OUT only when complete. A long WAV is encoded
+// in segments side by side (wav_encode.h).
 
 #include <string>
 
-#include "aac_encoder.h"
 #include "av_errors.h"
 #include "command_line.h"
+#include "encoder_threads.h"
 #include "mp4_output.h"
 #include "part_file.h"
 #include "tool_error.h"
-#include "wav_reader.h"
+#include "wav_encode.h"
 
 namespace outside {
 namespace {
@@ -43,14 +44,7 @@ void encode(int argc, const char* const* argv) {
     WavReader wav(in);
     PartFile part(out);
     Mp4Output output(part, out, "ipod");
-    AacEncoder encoder(wav.sample_rate(), wav.channels(), bit_rate, output);
-    output.write_header();
-    Planes planes;
-    while (wav.next(planes))
-        encoder.encode(planes);
-    if (encoder.samples() == 0)
-        throw ToolError(quoted(in) + " holds no samples");
-    encoder.finish();
+    encode_wav(wav, in, bit_rate, encoder_threads(), output);
     output.finish();
     part.commit();
 }

@@ -41,6 +41,33 @@ WavReader::~WavReader() {
     swr_free(&converter_);
 }
 
+std::optional<int64_t> WavReader::sample_count() const {
+    if (stream_->duration == AV_NOPTS_VALUE || stream_->duration <= 0)
+        return {};
+    return av_rescale_q(stream_->duration, stream_->time_base, {1, sample_rate()});
+}
+
+void WavReader::seek(int64_t first) {
+    const int64_t timestamp = av_rescale_q(first, {1, sample_rate()}, stream_->time_base);
+    check_av(av_seek_frame(input_.get(), stream_->index, timestamp, AVSEEK_FLAG_BACKWARD),
+             "cannot read " + quoted(path_));
+    avcodec_flush_buffers(decoder_.get());
+    input_ended_ = false;
+    seek_target_ = first;
+    skip_ = 0;
+}
+
+// After a seek: how many samples of PACKET lie before the target.
+void WavReader::find_seek_target(const AVPacket& packet) {
+    const int64_t timestamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+    if (timestamp == AV_NOPTS_VALUE)
+        throw ToolError("cannot read " + quoted(path_) + ": no position after a seek");
+    skip_ = *seek_target_ - av_rescale_q(timestamp, stream_->time_base, {1, sample_rate()});
+    if (skip_ < 0)
+        throw ToolError("cannot read " + quoted(path_) + ": a seek went past its place");
+    seek_target_.reset();
+}
+
 bool WavReader::decode() {
     for (;;) {
         const int received = avcodec_receive_frame(decoder_.get(), frame_.get());
@@ -59,6 +86,8 @@ bool WavReader::decode() {
             continue;
         }
         check_av(result, "cannot read " + quoted(path_));
+        if (seek_target_)
+            find_seek_target(*packet_);
         // The decoder drops a cut last sample frame.
         const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
         av_packet_unref(packet_.get());
@@ -81,9 +110,13 @@ bool WavReader::next(Planes& planes) {
                                           const_cast<const uint8_t**>(frame_->extended_data), samples);
         av_frame_unref(frame_.get());
         check_av(converted, "cannot convert the samples of " + quoted(path_));
-        for (std::vector<float>& plane : planes)
+        const int64_t dropped = std::min<int64_t>(skip_, converted);
+        skip_ -= dropped;
+        for (std::vector<float>& plane : planes) {
             plane.resize(static_cast<size_t>(converted));
-        if (converted > 0)
+            plane.erase(plane.begin(), plane.begin() + dropped);
+        }
+        if (converted > dropped)
             return true;
     }
     return false;

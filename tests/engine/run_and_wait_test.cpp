@@ -154,3 +154,19 @@ TEST_F(RunAndWaitTerminate, SignalSetsTheFlag) {
 }
 
 }  // namespace
+
+// Entries given are set over the process's own environment for the child alone.
+TEST(RunAndWait, SetsTheGivenEnvironmentOverItsOwn) {
+    setenv("TOVRANE_TEST_KEPT", "kept", 1);
+    setenv("TOVRANE_TEST_SET", "before", 1);
+    tovrane::TToolEnd end;
+    EXPECT_TRUE(tovrane::RunAndWait(
+        "/bin/sh", {"-c", R"(test "$TOVRANE_TEST_KEPT" = kept && test "$TOVRANE_TEST_SET" = after && test "$TOVRANE_TEST_NEW" = new)"},
+        end, tovrane::TOnTerminate::LeaveRunning, tovrane::TEvents::Handle, nullptr, {},
+        {"TOVRANE_TEST_SET=after", "TOVRANE_TEST_NEW=new"}));
+    EXPECT_EQ(end.Kind, Kind::Exited);
+    EXPECT_EQ(end.Code, 0);
+    EXPECT_STREQ(getenv("TOVRANE_TEST_SET"), "before");
+    unsetenv("TOVRANE_TEST_KEPT");
+    unsetenv("TOVRANE_TEST_SET");
+}

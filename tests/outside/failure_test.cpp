@@ -82,7 +82,7 @@ protected:
                 const testproc::Result result =
                     testproc::run(argv, {.err = testproc::Stderr::IntoOut, .file_size = failure.file_size_limit});
 
-                EXPECT_NE(result.exit_status, 0);
+                EXPECT_EQ(result.exit_status, 1);
                 EXPECT_TRUE(result.out.starts_with(std::string(tool_name) + ": ")) << result.out;
                 EXPECT_EQ(result.out.find('\n'), result.out.size() - 1) << "not one line: " << result.out;
                 EXPECT_EQ(names_in(dir_.path().string()), before);
@@ -151,6 +151,19 @@ TEST_F(Failures, NeroAacEncLeavesOutAsItWas) {
               {"folder of OUT missing", {"-br", "128000", "-if", "good.wav", "-of", "missing/out.m4a"}, FailureCase::MissingOnly},
               {"write error", {"-br", "128000", "-if", "good.wav", "-of", "OUT"}, FailureCase::MissingOrPresent, 4096},
           });
+}
+
+// A segment's encoder that fails fails the whole tool, whatever the others do.
+TEST_F(Failures, NeroAacEncFailsWithAnyOfItsSegments) {
+    if (usable_cpus() < 2)
+        GTEST_SKIP() << "one CPU: no segments";
+    // 80 s: two segments or more.
+    EXPECT_EQ(testproc::run({FFMPEG, "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", "sine=f=440:r=44100:d=80",
+                             "-c:a", "pcm_s16le", path("long.wav")})
+                  .exit_status,
+              0);
+    check(NERO_FAILING_SEGMENT, "neroAacEnc_SSE2", "out.m4a", std::string(3000, 'z'),
+          {{"second segment fails", {"-br", "128000", "-if", "long.wav", "-of", "OUT"}}});
 }
 
 }  // namespace

@@ -212,6 +212,22 @@ TrackBoxes read_track(Bytes trak) {
             track.alternate_group = static_cast<int>(box.number(2));
         } else if (type == "mdia") {
             read_media(box, track);
+        } else if (type == "edts") {
+            for_each_box(box, [&](const std::string& edts_type, Bytes& elst) {
+                if (edts_type != "elst")
+                    return;
+                const uint64_t version = elst.number(1);
+                elst.skip(3);
+                for (uint64_t n = elst.number(4); n > 0; --n) {
+                    EditEntry entry;
+                    entry.duration = elst.number(version == 1 ? 8 : 4);
+                    entry.media_time = static_cast<int64_t>(elst.number(version == 1 ? 8 : 4));
+                    if (version == 0)
+                        entry.media_time = static_cast<int32_t>(entry.media_time);
+                    entry.rate = static_cast<uint32_t>(elst.number(4));
+                    track.edit_list.push_back(entry);
+                }
+            });
         }
     });
     return track;

@@ -9,6 +9,14 @@
 
 namespace testmp4 {
 
+// One entry of an edit list (elst): the movie time it lasts and where in the media it starts.
+struct EditEntry {
+    uint64_t duration = 0;  // movie time scale
+    int64_t media_time = 0;  // media time scale; -1 for an empty edit
+    uint32_t rate = 0;       // 16.16
+    bool operator==(const EditEntry&) const = default;
+};
+
 struct TrackBoxes {
     std::string handler;         // hdlr handler_type: "vide", "soun", ...
     uint32_t tkhd_flags = 0;     // 1 enabled, 2 in movie, 4 in preview
@@ -23,6 +31,7 @@ struct TrackBoxes {
     std::vector<uint32_t> sample_durations;
     std::vector<uint32_t> sample_sizes;
     std::vector<uint64_t> sample_positions;
+    std::vector<EditEntry> edit_list;  // none without edts
 };
 
 struct Mp4Boxes {

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <memory>
+#include <optional>
 #include <set>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,7 +42,7 @@ fs::path SharedFolder(const fs::path& path) {
     return path;
 }
 
-// What a conversion may add to a shared folder while it runs, and what it has added.
+// The locks and the MP4s conversions may add to a shared folder.
 struct Allowed {
     std::set<std::string> locks, mp4s;
 };
@@ -46,19 +50,31 @@ struct Allowed {
 // Why entry of folder is no entry a conversion may make there; empty if it may.
 std::string Unexpected(const fs::path& folder, const std::string& name, const Allowed& allowed) {
     const std::optional<struct stat> info = Lstat(folder / name);
-    // Gone by now, or the neighbour's own: a link, or a private folder it renamed.
-    if (!info || info->st_uid == NEIGHBOUR || name.ends_with(".moved")) return "";
+    // Gone by now, or the neighbour's own.
+    if (!info || info->st_uid == NEIGHBOUR) return "";
     const mode_t mode = info->st_mode & 07777;
-    if (tovrane::IsWorkFolderName(name)) {
+    // A private folder, also under the name the neighbour moved it to.
+    if (tovrane::IsWorkFolderName(name) || name.ends_with(".moved")) {
         if (S_ISDIR(info->st_mode) && info->st_uid == geteuid() && (mode == 0700 || mode == 02700)) return "";
-        return name + ": a private folder of mode " + std::to_string(mode);
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%o", static_cast<unsigned>(mode));
+        return name + ": a private folder of mode " + octal + (S_ISDIR(info->st_mode) ? "" : ", no folder");
     }
     if ((allowed.locks.count(name) || allowed.mp4s.count(name)) && S_ISREG(info->st_mode) && info->st_uid == geteuid())
         return "";
     return name + ": unexpected";
 }
 
-class HostileNeighbour : public EndToEnd {
+struct NeighbourCase {
+    const char* name;
+    bool outputDir;      // into a shared output folder, or beside the input
+    const char* moveAt;  // the tool from whose run on it swaps the private folders, or ""
+};
+
+void PrintTo(const NeighbourCase& c, std::ostream* os) { *os << c.name; }
+
+// Another user, let into the folders of the test but not the victim's.
+class NeighbourAtWork : public EndToEnd, public ::testing::WithParamInterface<NeighbourCase> {
 protected:
     void SetUp() override {
         EndToEnd::SetUp();
@@ -97,14 +113,6 @@ protected:
     const fs::path neighbour_ = work_ / "hostile-neighbour";
 };
 
-struct NeighbourCase {
-    const char* name;
-    bool outputDir;      // into a shared output folder, or beside the input
-    const char* moveAt;  // the tool at whose run it swaps the private folders, or ""
-};
-
-void PrintTo(const NeighbourCase& c, std::ostream* os) { *os << c.name; }
-
 const NeighbourCase NEIGHBOUR_CASES[] = {
     {"BesideTheInput", false, ""},
     {"IntoAnOutputFolder", true, ""},
@@ -113,8 +121,6 @@ const NeighbourCase NEIGHBOUR_CASES[] = {
     {"IntoAnOutputFolderFolderSwappedAtTheEncoder", true, "neroAacEnc_SSE2"},
     {"BesideTheInputFolderSwappedAtTheMultiplexer", false, "MP4Box"},
 };
-
-class NeighbourAtWork : public HostileNeighbour, public ::testing::WithParamInterface<NeighbourCase> {};
 
 // Nothing of the neighbour's reaches the MP4s and nothing of the user's is
 // written through its links; the shared folders only ever see the private
@@ -186,12 +192,7 @@ TEST_P(NeighbourAtWork, NeverWritesThroughItsLinksNorTakesItsFiles) {
         for (const std::string& name : Listing(folder)) {
             const std::optional<struct stat> info = Lstat(folder / name);
             if (before.count(name) || (info && info->st_uid == NEIGHBOUR) || allowed.mp4s.count(name)) continue;
-            // A private folder renamed under the conversion's feet stays, emptied.
-            if (name.ends_with(".moved")) {
-                EXPECT_EQ(Listing(folder / name), std::set<std::string>{}) << name;
-            } else {
-                ADD_FAILURE() << (folder / name) << " is left";
-            }
+            ADD_FAILURE() << (folder / name) << " is left";
         }
     }
     EXPECT_EQ(read_file(P), read_file(MEDIA / "mp3-10.pmp"));

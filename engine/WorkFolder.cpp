@@ -72,6 +72,17 @@ void RemoveFolder(int parent, const std::string& name, int fd) {
         unlinkat(parent, name.c_str(), AT_REMOVEDIR);  // ENOTEMPTY: it is left for later
 }
 
+// The name the folder fd has in parent now: another user who may write there
+// can rename it, though not move it elsewhere (that takes writing in it).
+std::string NameNow(int parent, const std::string& name, int fd) {
+    struct stat mine, named;
+    if (fstat(fd, &mine) != 0) return name;
+    if (fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(mine, named)) return name;
+    for (const std::string& entry : Entries(parent))
+        if (fstatat(parent, entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(mine, named)) return entry;
+    return name;
+}
+
 // Whether the folder's mode says anything (not on FAT or exFAT).
 bool KeepsModes(int fd) {
     struct statfs system;
@@ -175,7 +186,7 @@ TWorkFolder::~TWorkFolder() {
         close(lockFd_);
         unlinkat(fd_, LOCK, 0);
         unlinkat(fd_, NEW_LOCK, 0);
-        RemoveFolder(parentFd_, name_, fd_);
+        RemoveFolder(parentFd_, NameNow(parentFd_, name_, fd_), fd_);
         close(fd_);
     }
     if (parentFd_ >= 0) close(parentFd_);

@@ -22,7 +22,8 @@ public:
     // Makes the folder in parent with mkdtemp and takes its lock; Made() is
     // false when either fails.
     TWorkFolder(const std::string& parent, const std::string& inputName);
-    // Removes every file in it, its lock, then the folder.
+    // Removes every file in it, its lock, then the folder, under the name it
+    // has by then.
     ~TWorkFolder();
     TWorkFolder(const TWorkFolder&) = delete;
     TWorkFolder& operator=(const TWorkFolder&) = delete;

@@ -78,8 +78,8 @@ TEST(WorkFolder, IsPrivateAndLeavesNothing) {
 }
 
 // Renamed away while it is used and a link put at its name: the tools and
-// the checks still reach the folder itself, and what the link points to is
-// never touched.
+// the checks still reach the folder itself, what the link points to is never
+// touched, and the folder goes under the name it was given.
 TEST(WorkFolder, IsReachedThroughItsDescriptor) {
     TempDir folder;
     fs::create_directory(folder / "theirs");
@@ -97,6 +97,7 @@ TEST(WorkFolder, IsReachedThroughItsDescriptor) {
     }
     EXPECT_TRUE(fs::is_empty(folder / "theirs"));
     EXPECT_TRUE(fs::is_symlink(made));
+    EXPECT_FALSE(fs::exists(moved));
 }
 
 struct LeftCase {

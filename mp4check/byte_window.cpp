@@ -1,0 +1,36 @@
+#include "byte_window.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "read_at.h"
+
+namespace mp4check {
+
+ByteWindow::ByteWindow(int fd, uint64_t file_size, size_t capacity)
+    : fd_(fd), file_size_(file_size), buffer_(static_cast<size_t>(std::min<uint64_t>(capacity, std::max<uint64_t>(file_size, 1)))) {}
+
+std::span<const uint8_t> ByteWindow::view(uint64_t offset, size_t size) {
+    if (offset >= file_size_) return {};
+    size = static_cast<size_t>(std::min<uint64_t>({size, buffer_.size(), file_size_ - offset}));
+    if (offset < start_ || offset + size > start_ + filled_) {
+        const ssize_t got = bytes::read_at(fd_, buffer_.data(), buffer_.size(), offset);
+        start_ = offset;
+        filled_ = got > 0 ? static_cast<size_t>(got) : 0;
+    }
+    const size_t at = static_cast<size_t>(offset - start_);
+    return {buffer_.data() + at, std::min(size, filled_ - at)};
+}
+
+bool ByteWindow::equals(uint64_t offset, const uint8_t* data, uint64_t size) {
+    while (size > 0) {
+        const std::span<const uint8_t> here = view(offset, static_cast<size_t>(std::min<uint64_t>(size, buffer_.size())));
+        if (here.empty() || std::memcmp(here.data(), data, here.size()) != 0) return false;
+        offset += here.size();
+        data += here.size();
+        size -= here.size();
+    }
+    return true;
+}
+
+}  // namespace mp4check

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "audio_formats.h"
 #include "run_process.h"
 #include "temp_dir.h"
 #include "whole_file.h"
@@ -183,6 +185,37 @@ TEST_F(VerifyTest, StreamCopyOfTheSplitStreamsIsJudgedOnContent) {
                           source + ".264", "-i", source + ".0.aac", "-map", "0", "-map", "1", "-map", "1", "-c",
                           "copy", twice}));
     EXPECT_EQ(verify({source, twice}).out, "音频流 1 第 1 帧不同\n");
+}
+
+// A stretch of the source that is no MP3 frame: the MP4's silent frames
+// stand for it, and the frames after it are compared as before.
+TEST_F(VerifyTest, SilenceStandsForADamagedStretch) {
+    const auto stream = testfile::read_file(media("m0.mp3"));
+    auto pmp = testfile::read_file(media("mp3.pmp"));
+    ASSERT_TRUE(stream && pmp);
+    // Frame 50 of the stream, found in the PMP and overwritten with zeros.
+    const auto bytes = reinterpret_cast<const uint8_t*>(stream->data());
+    size_t at = 0;
+    for (int n = 0; n < 50; ++n) {
+        const auto frame = mp4check::mp3_frame(bytes + at, stream->size() - at);
+        ASSERT_TRUE(frame);
+        at += frame->size;
+    }
+    const auto frame = mp4check::mp3_frame(bytes + at, stream->size() - at);
+    ASSERT_TRUE(frame);
+    const auto begin = stream->begin() + static_cast<std::ptrdiff_t>(at);
+    const auto found = std::search(pmp->begin(), pmp->end(), begin, begin + frame->size);
+    ASSERT_NE(found, pmp->end());
+    std::fill(found, found + frame->size, 0);
+    const std::string source = (dir_->path() / "damaged.pmp").string();
+    ASSERT_TRUE(testfile::write_file(source, *pmp));
+
+    const std::string mp4 = convert(source, Audio::Kept, "damaged");
+    const testproc::Result r = verify({source, mp4});
+    EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+    // Against the undamaged file's MP4, whose frame 51 is no silence, source
+    // frame 52 meets that frame 51.
+    EXPECT_EQ(verify({source, converted("mp3.pmp", Audio::Kept)}).out, "音频流 0 第 52 帧不同\n");
 }
 
 TEST_F(VerifyTest, IncompleteSourceIsCheckedAgainstItsWholePackets) {

@@ -12,8 +12,6 @@ namespace mp4check {
 namespace {
 
 constexpr size_t AUDIO_WINDOW = 256 * 1024;
-// The split writes no AAC frame longer than its ADTS length field allows.
-constexpr uint32_t ADTS_MAX_PAYLOAD = 0x1FFF - 7;
 constexpr unsigned ADTS_DEFAULT_INDEX = 3;  // the split's header for a rate it does not know
 constexpr uint8_t OBJECT_AAC = 0x40;
 constexpr uint8_t OBJECT_MPEG2_AUDIO = 0x69;
@@ -79,7 +77,8 @@ void KeptAudioCheck::check_configuration() {
 
 void KeptAudioCheck::add(std::span<const uint8_t> frame) {
     // What the split leaves out is no frame of the stream.
-    if (aac_ ? frame.size() > ADTS_MAX_PAYLOAD : frame.empty()) return;
+    const uint32_t length = static_cast<uint32_t>(frame.size());
+    if (!(aac_ ? quorvil::aac_frame_written(length) : quorvil::mp3_frame_written(length))) return;
     ++frames_;
     if (difference_) return;
     if (damaged(frame)) {
@@ -112,7 +111,7 @@ EncodedAudioCheck::EncodedAudioCheck(int fd, uint64_t file_size, const Mp4File& 
     : mp4_(mp4), track_(track), samples_(fd, file_size, track, mp4), stream_(stream) {}
 
 void EncodedAudioCheck::add(std::span<const uint8_t> frame) {
-    if (frame.empty()) return;
+    if (!quorvil::mp3_frame_written(static_cast<uint32_t>(frame.size()))) return;
     if (!first_) {
         if (const std::optional<Mp3InfoFrame> info = mp3_info_frame(frame.data(), frame.size())) {
             trimmed_ = info->trimmed;

@@ -119,7 +119,7 @@ Verdict compare_with_source(const std::string& pmp_path, const std::string& mp4_
         if (!frame.bytes.empty() && !video.add(frame.bytes)) first.offer(packet, 0, video.difference());
         frames.audio_frames(streams.size(), [&](uint32_t s, const uint8_t* data, uint32_t length) {
             StreamCheck& check = streams[s];
-            const bool written = pmp->aac ? length <= 0x1FFF - 7 : length > 0;
+            const bool written = pmp->aac ? quorvil::aac_frame_written(length) : quorvil::mp3_frame_written(length);
             if (written && !check.written) {
                 check.written = true;
                 check.first_packet = packet;

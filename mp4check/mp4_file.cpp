@@ -237,9 +237,12 @@ bool Track::is_h264() const { return handler == fourcc("vide") && avc.length_siz
 bool Track::is_audio() const { return handler == fourcc("soun"); }
 
 bool Mp4File::in_media_data(uint64_t offset, uint64_t size) const {
-    for (const auto& [from, to] : media_data)
-        if (offset >= from && offset <= to && size <= to - offset) return true;
-    return false;
+    // The ranges follow each other in the file: the last one starting at or before offset.
+    auto after = std::upper_bound(media_data.begin(), media_data.end(), offset,
+                                  [](uint64_t at, const auto& range) { return at < range.first; });
+    if (after == media_data.begin()) return false;
+    const auto& [from, to] = *(after - 1);
+    return offset <= to && size <= to - offset;
 }
 
 Mp4File read_mp4(ByteWindow& file) {

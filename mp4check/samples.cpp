@@ -1,13 +1,17 @@
 #include "samples.h"
 
+#include <algorithm>
+
 namespace mp4check {
 
 namespace {
 constexpr size_t TABLE_WINDOW = 64 * 1024;
 }
 
+// The window holds no more than the table.
 TableReader::TableReader(int fd, uint64_t file_size, const Table& table)
-    : table_(table), window_(fd, file_size, table.present ? TABLE_WINDOW : 1) {}
+    : table_(table),
+      window_(fd, file_size, static_cast<size_t>(std::clamp<uint64_t>(table.available * table.entry_size, 1, TABLE_WINDOW))) {}
 
 const uint8_t* TableReader::entry(uint64_t index) {
     if (index >= table_.available) return nullptr;

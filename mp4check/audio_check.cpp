@@ -11,7 +11,7 @@ namespace mp4check {
 
 namespace {
 
-constexpr size_t AUDIO_WINDOW = 256 * 1024;
+constexpr size_t AUDIO_WINDOW = 64 * 1024;
 constexpr unsigned ADTS_DEFAULT_INDEX = 3;  // the split's header for a rate it does not know
 constexpr uint8_t OBJECT_AAC = 0x40;
 constexpr uint8_t OBJECT_MPEG2_AUDIO = 0x69;

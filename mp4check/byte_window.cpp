@@ -7,19 +7,30 @@
 
 namespace mp4check {
 
+namespace {
+constexpr size_t SMALLEST_READ = 16 * 1024;
+}
+
 ByteWindow::ByteWindow(int fd, uint64_t file_size, size_t capacity)
-    : fd_(fd), file_size_(file_size), buffer_(static_cast<size_t>(std::min<uint64_t>(capacity, std::max<uint64_t>(file_size, 1)))) {}
+    : fd_(fd),
+      file_size_(file_size),
+      buffer_(static_cast<size_t>(std::min<uint64_t>(capacity, std::max<uint64_t>(file_size, 1)))),
+      read_size_(buffer_.size()) {}
 
 std::span<const uint8_t> ByteWindow::view(uint64_t offset, size_t size) {
     if (offset >= file_size_) return {};
     size = static_cast<size_t>(std::min<uint64_t>({size, buffer_.size(), file_size_ - offset}));
     if (offset < start_ || offset + size > start_ + filled_) {
-        const ssize_t got = bytes::read_at(fd_, buffer_.data(), buffer_.size(), offset);
+        read_size_ = std::clamp(2 * used_, std::min(SMALLEST_READ, buffer_.size()), buffer_.size());
+        const ssize_t got = bytes::read_at(fd_, buffer_.data(), std::max(size, read_size_), offset);
         start_ = offset;
         filled_ = got > 0 ? static_cast<size_t>(got) : 0;
+        used_ = 0;
     }
     const size_t at = static_cast<size_t>(offset - start_);
-    return {buffer_.data() + at, std::min(size, filled_ - at)};
+    const size_t given = std::min(size, filled_ - at);
+    used_ = std::max(used_, at + given);
+    return {buffer_.data() + at, given};
 }
 
 bool ByteWindow::equals(uint64_t offset, const uint8_t* data, uint64_t size) {

@@ -30,6 +30,11 @@ private:
     std::vector<uint8_t> buffer_;
     uint64_t start_ = 0;  // file offset of buffer_[0]
     size_t filled_ = 0;
+    // How much a refill reads: twice what the views used of the last one,
+    // so that a track's window reads about its own chunks, not the other
+    // tracks' bytes between them.
+    size_t read_size_;
+    size_t used_ = 0;  // bytes of the last refill that views reached
 };
 
 inline uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }

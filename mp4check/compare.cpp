@@ -21,11 +21,13 @@ namespace {
 constexpr size_t BOX_WINDOW = 64 * 1024;
 constexpr uint64_t AT_END = std::numeric_limits<uint64_t>::max();
 
-// One packet's video as the split writes it, kept for the comparison.
+// One packet's video as the split writes it: the stretches of the packet
+// it writes, each from a start code on (but the first) and ending before
+// one, so that no NAL unit runs from one into the next.
 struct FrameSink : quorvil::Sink {
-    std::vector<uint8_t> bytes;
+    std::vector<std::span<const uint8_t>> parts;
     bool write(const void* data, size_t size) override {
-        bytes.insert(bytes.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+        parts.emplace_back(static_cast<const uint8_t*>(data), size);
         return true;
     }
 };
@@ -114,9 +116,9 @@ Verdict compare_with_source(const std::string& pmp_path, const std::string& mp4_
     FrameSink frame;
     uint64_t packet = 0;
     quorvil::read_packets(source, *pmp, note, [&](const quorvil::PacketFrames& frames) {
-        frame.bytes.clear();
+        frame.parts.clear();
         quorvil::dumpavc(frame, frames.video(), frames.video_size());
-        if (!frame.bytes.empty() && !video.add(frame.bytes)) first.offer(packet, 0, video.difference());
+        if (!frame.parts.empty() && !video.add(frame.parts)) first.offer(packet, 0, video.difference());
         frames.audio_frames(streams.size(), [&](uint32_t s, const uint8_t* data, uint32_t length) {
             StreamCheck& check = streams[s];
             const bool written = pmp->aac ? quorvil::aac_frame_written(length) : quorvil::mp3_frame_written(length);

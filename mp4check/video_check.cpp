@@ -11,7 +11,7 @@ namespace mp4check {
 
 namespace {
 
-constexpr size_t VIDEO_WINDOW = 1024 * 1024;
+constexpr size_t VIDEO_WINDOW = 256 * 1024;
 // Enough of a slice's start for its first_mb_in_slice and slice_type.
 constexpr size_t SLICE_HEAD = 32;
 
@@ -117,15 +117,15 @@ bool VideoCheck::unit_equals(const Unit& unit, std::span<const uint8_t> bytes) {
     return unit.size == bytes.size() && window_.equals(unit.offset, bytes.data(), bytes.size());
 }
 
-bool VideoCheck::add(std::span<const uint8_t> frame) {
+bool VideoCheck::add(const std::vector<std::span<const uint8_t>>& frame) {
     if (difference_) return false;
     if (!track_) return differ(VIDEO_FRAME_COUNT_DIFFERS);
+    // The picture this frame is, or would be.
+    const uint64_t number = pictures_ + 1;
     bool picture = false;
-    annexb_units(frame, [&](std::span<const uint8_t> unit) { picture = picture || is_slice(unit[0]); });
-    if (picture) ++pictures_;
-    const uint64_t number = pictures_ + (picture ? 0 : 1);
     bool same = true;
-    annexb_units(frame, [&](std::span<const uint8_t> unit) {
+    for (std::span<const uint8_t> part : frame) annexb_units(part, [&](std::span<const uint8_t> unit) {
+        picture = picture || is_slice(unit[0]);
         if (!same || !compared(unit[0])) return;
         Unit mp4;
         const Next next = peek(mp4);
@@ -139,6 +139,7 @@ bool VideoCheck::add(std::span<const uint8_t> frame) {
             same = differ(video_frame_differs(number));
         }
     });
+    if (picture) ++pictures_;
     return same;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "byte_window.h"
 #include "mp4_file.h"
@@ -20,8 +21,9 @@ public:
     VideoCheck(int fd, uint64_t file_size, const Mp4File& mp4);
 
     // The next source picture's bytes as the split writes them (Annex B,
-    // without SEI and delimiters). False once a difference is found.
-    bool add(std::span<const uint8_t> frame);
+    // without SEI and delimiters), in parts that no NAL unit crosses.
+    // False once a difference is found.
+    bool add(const std::vector<std::span<const uint8_t>>& frame);
     // After the last source picture.
     void finish();
     const std::optional<std::string>& difference() const { return difference_; }

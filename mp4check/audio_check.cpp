@@ -11,7 +11,6 @@ namespace mp4check {
 
 namespace {
 
-constexpr size_t AUDIO_WINDOW = 64 * 1024;
 constexpr unsigned ADTS_DEFAULT_INDEX = 3;  // the split's header for a rate it does not know
 constexpr uint8_t OBJECT_AAC = 0x40;
 constexpr uint8_t OBJECT_MPEG2_AUDIO = 0x69;
@@ -25,17 +24,19 @@ bool same_kind(const Mp3Frame& a, const Mp3Frame& b) {
 
 }  // namespace
 
-KeptAudioCheck::KeptAudioCheck(int fd, uint64_t file_size, const Mp4File& mp4, const Track& track, uint32_t stream,
-                               bool aac, uint32_t pmp_rate)
+KeptAudioCheck::KeptAudioCheck(int fd, uint64_t file_size, const Mp4File& mp4, const Track& track,
+                               MediaWindows& media, uint32_t stream, bool aac, uint32_t pmp_rate)
     : track_(track),
       samples_(fd, file_size, track, mp4),
-      window_(fd, file_size, AUDIO_WINDOW),
+      media_(media),
+      reader_(media.add_track()),
       stream_(stream),
       aac_(aac),
       pmp_rate_(pmp_rate) {}
 
 void KeptAudioCheck::differ(uint64_t frame) {
     if (!difference_) difference_ = audio_frame_differs(stream_, frame);
+    media_.done(reader_);
 }
 
 // Where the writer's frame reader finds no frame: an AAC frame of no bytes,
@@ -49,8 +50,8 @@ bool KeptAudioCheck::damaged(std::span<const uint8_t> frame) {
 }
 
 bool KeptAudioCheck::silent(const Sample& sample) {
-    if (sample.size > window_.capacity()) return false;
-    const std::span<const uint8_t> bytes = window_.view(sample.offset, sample.size);
+    if (sample.size > media_.capacity()) return false;
+    const std::span<const uint8_t> bytes = media_.view(reader_, sample.offset, sample.size);
     if (bytes.size() != sample.size) return false;
     return aac_ ? silent_aac_frame(bytes.data(), bytes.size()) : silent_mp3_frame(bytes.data(), bytes.size());
 }
@@ -90,7 +91,7 @@ void KeptAudioCheck::add(std::span<const uint8_t> frame) {
     for (;;) {
         Sample sample;
         if (samples_.next(sample) != SampleCursor::Step::Sample) return differ(frames_);
-        if (sample.size == frame.size() && window_.equals(sample.offset, frame.data(), frame.size())) break;
+        if (sample.size == frame.size() && media_.equals(reader_, sample.offset, frame.data(), frame.size())) break;
         if (!silence_due_ || !silent(sample)) return differ(frames_);
         ++silent_;
     }
@@ -99,6 +100,11 @@ void KeptAudioCheck::add(std::span<const uint8_t> frame) {
 
 void KeptAudioCheck::finish() {
     if (difference_) return;
+    struct Done {
+        MediaWindows& media;
+        size_t reader;
+        ~Done() { media.done(reader); }
+    } done{media_, reader_};
     Sample sample;
     for (SampleCursor::Step step; (step = samples_.next(sample)) != SampleCursor::Step::End;) {
         if (step == SampleCursor::Step::Broken || !silence_due_ || !silent(sample)) return differ(frames_ + 1);

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "audio_formats.h"
-#include "byte_window.h"
+#include "media_windows.h"
 #include "mp4_file.h"
 #include "samples.h"
 
@@ -18,8 +18,8 @@ namespace mp4check {
 
 class KeptAudioCheck {
 public:
-    KeptAudioCheck(int fd, uint64_t file_size, const Mp4File& mp4, const Track& track, uint32_t stream, bool aac,
-                   uint32_t pmp_rate);
+    KeptAudioCheck(int fd, uint64_t file_size, const Mp4File& mp4, const Track& track, MediaWindows& media,
+                   uint32_t stream, bool aac, uint32_t pmp_rate);
     // The next source frame as the split writes it (AAC without its ADTS header).
     void add(std::span<const uint8_t> frame);
     void finish();
@@ -34,7 +34,8 @@ private:
 
     const Track& track_;
     SampleCursor samples_;
-    ByteWindow window_;
+    MediaWindows& media_;
+    size_t reader_;
     uint32_t stream_;
     bool aac_;
     uint32_t pmp_rate_;

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 namespace mp4check {
 
@@ -14,12 +14,18 @@ class ByteWindow {
 public:
     ByteWindow(int fd, uint64_t file_size, size_t capacity);
 
-    size_t capacity() const { return buffer_.size(); }
+    size_t capacity() const { return capacity_; }
     uint64_t file_size() const { return file_size_; }
 
     // Up to `size` (at most the capacity) bytes at `offset`; fewer where the
     // file ends or a read fails.
     std::span<const uint8_t> view(uint64_t offset, size_t size);
+    // Whether a view of `size` bytes at `offset` needs no read.
+    bool holds(uint64_t offset, size_t size) const {
+        return offset >= start_ && offset - start_ <= filled_ && size <= filled_ - (offset - start_);
+    }
+    // Reads the whole window from `offset` on.
+    void fill(uint64_t offset);
     // Whether the `size` bytes at `offset` are those of `data`, read a
     // window at a time.
     bool equals(uint64_t offset, const uint8_t* data, uint64_t size);
@@ -27,7 +33,8 @@ public:
 private:
     int fd_;
     uint64_t file_size_;
-    std::vector<uint8_t> buffer_;
+    size_t capacity_;
+    std::unique_ptr<uint8_t[]> buffer_;  // left uninitialised: pread fills what is used
     uint64_t start_ = 0;  // file offset of buffer_[0]
     size_t filled_ = 0;
     // How much a refill reads: twice what the views used of the last one,

@@ -103,13 +103,14 @@ Verdict compare_with_source(const std::string& pmp_path, const std::string& mp4_
     ByteWindow boxes(mp4_fd.get(), mp4_size, BOX_WINDOW);
     const Mp4File mp4 = read_mp4(boxes);
     const bool encoded = audio == Audio::EncodedAgain && !pmp->aac;
-    VideoCheck video(mp4_fd.get(), mp4_size, mp4);
+    MediaWindows media(mp4_fd.get(), mp4_size);
+    VideoCheck video(mp4_fd.get(), mp4_size, mp4, media);
     std::vector<StreamCheck> streams(pmp->tracks());
     for (uint32_t n = 0; n < streams.size() && n < mp4.audio.size(); ++n) {
         if (encoded)
             streams[n].encoded.emplace(mp4_fd.get(), mp4_size, mp4, mp4.audio[n], n);
         else
-            streams[n].kept.emplace(mp4_fd.get(), mp4_size, mp4, mp4.audio[n], n, pmp->aac, pmp->rate);
+            streams[n].kept.emplace(mp4_fd.get(), mp4_size, mp4, mp4.audio[n], media, n, pmp->aac, pmp->rate);
     }
 
     FirstDifference first;

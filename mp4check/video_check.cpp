@@ -11,7 +11,6 @@ namespace mp4check {
 
 namespace {
 
-constexpr size_t VIDEO_WINDOW = 256 * 1024;
 // Enough of a slice's start for its first_mb_in_slice and slice_type.
 constexpr size_t SLICE_HEAD = 32;
 
@@ -46,13 +45,14 @@ bool intra_slice(std::span<const uint8_t> head) {
 
 }  // namespace
 
-VideoCheck::VideoCheck(int fd, uint64_t file_size, const Mp4File& mp4)
-    : track_(mp4.video ? &*mp4.video : nullptr), window_(fd, file_size, VIDEO_WINDOW) {
+VideoCheck::VideoCheck(int fd, uint64_t file_size, const Mp4File& mp4, MediaWindows& media)
+    : track_(mp4.video ? &*mp4.video : nullptr), media_(media), reader_(media.add_track()) {
     if (track_) samples_.emplace(fd, file_size, *track_, mp4);
 }
 
 bool VideoCheck::differ(std::string text) {
     if (!difference_) difference_ = std::move(text);
+    media_.done(reader_);
     return false;
 }
 
@@ -92,13 +92,13 @@ VideoCheck::Next VideoCheck::peek(Unit& unit) {
             continue;
         }
         const uint64_t at = sample_.offset + sample_read_;
-        const std::span<const uint8_t> prefix = window_.view(at, length_size);
+        const std::span<const uint8_t> prefix = media_.view(reader_, at, length_size);
         if (prefix.size() < length_size || sample_.size - sample_read_ < length_size) return Next::Broken;
         uint32_t size = 0;
         for (uint8_t b : prefix) size = size << 8 | b;
         if (size == 0 || size > sample_.size - sample_read_ - length_size) return Next::Broken;
         sample_read_ += length_size + uint64_t(size);
-        const std::span<const uint8_t> head = window_.view(at + length_size, std::min<size_t>(size, SLICE_HEAD));
+        const std::span<const uint8_t> head = media_.view(reader_, at + length_size, std::min<size_t>(size, SLICE_HEAD));
         if (head.empty()) return Next::Broken;
         const uint8_t header = head[0];
         if (is_slice(header)) {
@@ -114,7 +114,7 @@ VideoCheck::Next VideoCheck::peek(Unit& unit) {
 }
 
 bool VideoCheck::unit_equals(const Unit& unit, std::span<const uint8_t> bytes) {
-    return unit.size == bytes.size() && window_.equals(unit.offset, bytes.data(), bytes.size());
+    return unit.size == bytes.size() && media_.equals(reader_, unit.offset, bytes.data(), bytes.size());
 }
 
 bool VideoCheck::add(const std::vector<std::span<const uint8_t>>& frame) {
@@ -144,6 +144,11 @@ bool VideoCheck::add(const std::vector<std::span<const uint8_t>>& frame) {
 }
 
 void VideoCheck::finish() {
+    struct Done {
+        MediaWindows& media;
+        size_t reader;
+        ~Done() { media.done(reader); }
+    } done{media_, reader_};
     if (difference_ || !track_) {
         if (!track_) differ(VIDEO_FRAME_COUNT_DIFFERS);
         return;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "byte_window.h"
+#include "media_windows.h"
 #include "mp4_file.h"
 #include "samples.h"
 
@@ -18,7 +18,7 @@ namespace mp4check {
 class VideoCheck {
 public:
     // `track` none: the MP4 has no H.264 track.
-    VideoCheck(int fd, uint64_t file_size, const Mp4File& mp4);
+    VideoCheck(int fd, uint64_t file_size, const Mp4File& mp4, MediaWindows& media);
 
     // The next source picture's bytes as the split writes them (Annex B,
     // without SEI and delimiters), in parts that no NAL unit crosses.
@@ -44,7 +44,8 @@ private:
 
     const Track* track_;
     std::optional<SampleCursor> samples_;
-    ByteWindow window_;
+    MediaWindows& media_;
+    size_t reader_;
     std::optional<Unit> pending_;
     Sample sample_;
     bool in_sample_ = false;

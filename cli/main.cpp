@@ -18,6 +18,7 @@
 #include "Report.h"
 #include "Terminate.h"
 #include "ToolCheck.h"
+#include "VerifyMode.h"
 
 namespace {
 
@@ -78,7 +79,10 @@ int main(int argc, char** argv) {
         const char* problem = nullptr;
         switch (tovrane::FolderAccess(options.OutputDir)) {
             case tovrane::TFolderAccess::Missing: problem = "does not exist or is no folder"; break;
-            case tovrane::TFolderAccess::ReadOnly: problem = "cannot be written"; break;
+            case tovrane::TFolderAccess::ReadOnly:
+                // Checking only reads there.
+                if (!options.CheckOnly) problem = "cannot be written";
+                break;
             case tovrane::TFolderAccess::Writable: break;
         }
         if (problem) {
@@ -95,6 +99,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> files = tovrane::ExpandFileList(options.Files);
     std::vector<std::string> outputs = tovrane::PlanOutputs(files, options.OutputDir);
+    if (options.CheckOnly) return VerifyOutputs(files, outputs, options.KeepMp3, tovrane::ProgramAppDir());
     size_t skipped = 0;
     if (options.SkipExisting) {
         // Planned on the whole list, so each file keeps the output an earlier run gave it.
@@ -110,7 +115,8 @@ int main(int argc, char** argv) {
                            .Jobs = jobs,
                            .AppDir = tovrane::ProgramAppDir(),
                            .KeepDate = options.KeepDate,
-                           .OutputDir = options.OutputDir},
+                           .OutputDir = options.OutputDir,
+                           .Verify = options.Verify},
                           view, outputs);
     const tovrane::TBatchOutcome outcome = batch.Run();
     view.Finish();

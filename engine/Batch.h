@@ -41,6 +41,8 @@ struct TBatchSettings {
     // The same for each file, where files go to different places; empty:
     // OutputDir for every file. The caller then plans the outputs too.
     std::vector<std::string> OutputDirs{};
+    // Each MP4 is checked against its source before it moves into place.
+    bool Verify = true;
     // Where the free space of a work folder comes from (tests give their own).
     TFreeSpaceSource FreeSpace = FolderFreeSpace;
 };

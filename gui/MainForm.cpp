@@ -312,7 +312,9 @@ void Tm_MainForm::WMDropFiles(std::vector<std::string> FileList)
                                                    .KeepMp3 = KeepMp3(),
                                                    .Jobs = Jobs(),
                                                    .AppDir = AppDir,
-                                                   .OutputDirs = std::move(outputDirs)},
+                                                   .OutputDirs = std::move(outputDirs),
+                                                   // TOVRANE_NO_VERIFY=1: the MP4s are not checked.
+                                                   .Verify = qgetenv("TOVRANE_NO_VERIFY") != "1"},
                                                std::move(outputs), std::move(skip));
     } catch (const std::exception& error) {
         // Without a worker nobody would close the progress window: it is never shown.

@@ -213,10 +213,11 @@ TEST_F(EndToEnd, MoovFirstAndOneAudioGroupWithTheFirstTrackEnabled) {
 
 // A copy of the real AppDir in `app` whose tools run behind wrappers: each
 // run appends a line of the tool's name and arguments to `log`
-// ("MP4Box|-fps|29.970|...|") and then runs the real tool.
+// ("MP4Box|-fps|29.970|...|") and then runs the real tool; the checker runs unlogged.
 fs::path LoggingAppDir(const fs::path& app) {
     const fs::path log = app / "tools.log";
     fs::copy_file(APP_DIR / "tovrane-cli", app / "tovrane-cli");
+    fs::copy_file(APP_DIR / "tovrane-verify", app / "tovrane-verify");
     for (const std::string tool : {"Quorvil", "MP4Box", "lame", "neroAacEnc_SSE2"}) {
         // One write per line, as two streams' tools run side by side.
         write_file(app / tool, "#!/bin/sh\nline=$(printf '%s|' " + tool + " \"$@\")\nprintf '%s\\n' \"$line\" >>'" +
@@ -864,7 +865,7 @@ TEST_F(EndToEnd, LongNamesConvertFrameExact) {
     arguments.insert(arguments.end(), names.begin(), names.end());
     const testproc::Result result = Cli(arguments, std::chrono::minutes(5));
     EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
-    EXPECT_EQ(result.out, "恭喜你，成功转换了 " + std::to_string(names.size()) + " 个文件\n");
+    EXPECT_EQ(result.out, "恭喜你，成功转换了 " + std::to_string(names.size()) + " 个文件\n每个 MP4 都已逐帧与源文件核对\n");
     std::set<std::string> expected;
     const std::vector<std::string> source = FrameHashes(MEDIA / "v.264");
     for (const std::string& P : names) {

@@ -106,7 +106,7 @@ void TestBatchEnd::notifiesWhileAnotherWindowIsActive_data()
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("urgency");
     QTest::addColumn<QString>("category");
-    QTest::newRow("converted") << true << QByteArray("ok") << QStringLiteral("恭喜你，成功转换了 2 个文件\r每个 MP4 都已逐帧与源文件核对") << ""
+    QTest::newRow("converted") << true << QByteArray("ok") << QStringLiteral("恭喜你，成功转换了 2 个文件") << ""
                                << "y 1" << "s transfer.complete";
     QTest::newRow("failed") << true << QByteArray("fail") << QStringLiteral("转换中发生错误")
                             << QStringLiteral("2 个文件转换失败") << "y 2" << "s transfer.error";

@@ -2,7 +2,8 @@
 # The cost of tovrane-verify against the whole conversion, on the 10-minute
 # two-stream AAC file (bench.pmp) and the ten-stream file (short-aac10.pmp):
 # goal at most 10 % of the conversion's time, and at most 64 MB of memory
-# (peak resident size, /usr/bin/time -v).
+# (peak resident size, /usr/bin/time -v). The other benchmark files, their
+# MP3 kept, are checked too.
 #
 #   verify.sh BUILD_DIR
 set -eu
@@ -40,6 +41,16 @@ SCRIPT
         name, c, v, 100 * v / c, c + v, peak / 1024
       if (v > 0.10 * c || peak > 64 * 1024) exit 1
     }' "$work/$name.csv" || missed="$missed $name"
+done
+# The other benchmark files pass the check too, their MP3 kept.
+for name in bench-mp3 bench-mp3-one short-mp3; do
+  ln -s "../$name.pmp" "$name.pmp"
+  "$bin/Quorvil" "$name.pmp" >/dev/null
+  adds=""
+  for n in 0 1; do [ ! -s "$name.pmp.$n.mp3" ] || adds="$adds -add $name.pmp.$n.mp3"; done
+  "$bin/MP4Box" -fps 29.970 -add "$name.pmp.264" $adds "$name.mp4" >/dev/null 2>&1
+  rm -f "$name.pmp".*
+  "$bin/tovrane-verify" "$name.pmp" "$name.mp4" || missed="$missed $name"
 done
 [ -z "$missed" ] || { echo "goal missed:$missed"; exit 1; }
 echo "goal met"

@@ -13,10 +13,13 @@ TableReader::TableReader(int fd, uint64_t file_size, const Table& table)
     : table_(table),
       window_(fd, file_size, static_cast<size_t>(std::clamp<uint64_t>(table.available * table.entry_size, 1, TABLE_WINDOW))) {}
 
-const uint8_t* TableReader::entry(uint64_t index) {
-    if (index >= table_.available) return nullptr;
+std::optional<TableEntry> TableReader::entry(uint64_t index) {
+    if (index >= table_.available || table_.entry_size > sizeof(TableEntry::bytes)) return std::nullopt;
     const std::span<const uint8_t> e = window_.view(table_.offset + index * table_.entry_size, table_.entry_size);
-    return e.size() == table_.entry_size ? e.data() : nullptr;
+    if (e.size() != table_.entry_size) return std::nullopt;
+    TableEntry copy;
+    std::copy(e.begin(), e.end(), copy.bytes.begin());
+    return copy;
 }
 
 SampleCursor::SampleCursor(int fd, uint64_t file_size, const Track& track, const Mp4File& mp4)
@@ -37,29 +40,29 @@ SampleCursor::SampleCursor(int fd, uint64_t file_size, const Track& track, const
 // 1-based and rising).
 bool SampleCursor::next_chunk() {
     for (;;) {
-        const uint8_t* run = chunks_.entry(chunk_entry_);
-        if (!run || be32(run) > chunk_ + 1) return false;
-        const uint8_t* following = chunks_.entry(chunk_entry_ + 1);
-        if (following && be32(following) <= chunk_ + 1) {
-            if (be32(following) <= be32(run)) return false;
+        const std::optional<TableEntry> run = chunks_.entry(chunk_entry_);
+        if (!run || be32(run->data()) > chunk_ + 1) return false;
+        const std::optional<TableEntry> following = chunks_.entry(chunk_entry_ + 1);
+        if (following && be32(following->data()) <= chunk_ + 1) {
+            if (be32(following->data()) <= be32(run->data())) return false;
             ++chunk_entry_;
             continue;
         }
-        const uint8_t* offset = chunk_offsets_.entry(chunk_);
+        const std::optional<TableEntry> offset = chunk_offsets_.entry(chunk_);
         if (!offset) return false;
         ++chunk_;
-        left_in_chunk_ = be32(run + 4);
-        position_ = wide_offsets_ ? be64(offset) : be32(offset);
+        left_in_chunk_ = be32(run->data() + 4);
+        position_ = wide_offsets_ ? be64(offset->data()) : be32(offset->data());
         if (left_in_chunk_ > 0) return true;
     }
 }
 
 bool SampleCursor::next_time(uint64_t& delta) {
     while (time_left_ == 0) {
-        const uint8_t* run = times_.entry(time_entry_++);
+        const std::optional<TableEntry> run = times_.entry(time_entry_++);
         if (!run) return false;
-        time_left_ = be32(run);
-        time_delta_ = be32(run + 4);
+        time_left_ = be32(run->data());
+        time_delta_ = be32(run->data() + 4);
     }
     --time_left_;
     delta = time_delta_;
@@ -68,11 +71,11 @@ bool SampleCursor::next_time(uint64_t& delta) {
 
 bool SampleCursor::next_composition(int64_t& offset) {
     while (composition_left_ == 0) {
-        const uint8_t* run = composition_.entry(composition_entry_++);
+        const std::optional<TableEntry> run = composition_.entry(composition_entry_++);
         if (!run) return false;
-        composition_left_ = be32(run);
+        composition_left_ = be32(run->data());
         // Version 0 offsets are unsigned, yet writers put negative ones there too.
-        composition_offset_ = static_cast<int32_t>(be32(run + 4));
+        composition_offset_ = static_cast<int32_t>(be32(run->data() + 4));
     }
     --composition_left_;
     offset = composition_offset_;
@@ -83,9 +86,9 @@ SampleCursor::Step SampleCursor::next(Sample& sample) {
     if (index_ >= count_) return Step::End;
     uint32_t size = constant_size_;
     if (size == 0) {
-        const uint8_t* entry = sizes_.entry(index_);
+        const std::optional<TableEntry> entry = sizes_.entry(index_);
         if (!entry) return Step::Broken;
-        size = be32(entry);
+        size = be32(entry->data());
     }
     if (left_in_chunk_ == 0 && !next_chunk()) return Step::Broken;
     uint64_t delta = 0;
@@ -101,9 +104,9 @@ SampleCursor::Step SampleCursor::next(Sample& sample) {
     sample.sync = !has_sync_;
     if (has_sync_) {
         // stss lists 1-based sample numbers, rising.
-        const uint8_t* entry;
-        while ((entry = sync_.entry(sync_entry_)) && be32(entry) < index_ + 1) ++sync_entry_;
-        sample.sync = entry && be32(entry) == index_ + 1;
+        std::optional<TableEntry> entry;
+        while ((entry = sync_.entry(sync_entry_)) && be32(entry->data()) < index_ + 1) ++sync_entry_;
+        sample.sync = entry && be32(entry->data()) == index_ + 1;
     }
     position_ += size;
     --left_in_chunk_;

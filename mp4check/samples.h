@@ -2,6 +2,7 @@
 // A track's samples in decode order, from its tables read through small
 // windows: the tables are never held whole.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -18,12 +19,18 @@ struct Sample {
     bool sync = false;
 };
 
+// One entry of a table, copied out of the window (which a later read moves).
+struct TableEntry {
+    std::array<uint8_t, 24> bytes{};
+    const uint8_t* data() const { return bytes.data(); }
+};
+
 // Entries of one table, read a window at a time.
 class TableReader {
 public:
     TableReader(int fd, uint64_t file_size, const Table& table);
     // Entry `index`, none when it does not lie in its box.
-    const uint8_t* entry(uint64_t index);
+    std::optional<TableEntry> entry(uint64_t index);
     uint64_t available() const { return table_.available; }
 
 private:

@@ -35,7 +35,7 @@ bench: build
 fuzz: deps
 	@cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTOVRANE_FUZZ=ON -DTOVRANE_GUI=OFF >/dev/null
-	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_split pmp-make
+	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_split fuzz_verify pmp-make
 	@sh fuzz/run.sh $(BUILD)-fuzz $${FUZZ_SECONDS:-300}
 
 package: build

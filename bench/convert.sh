@@ -14,12 +14,13 @@ bin=$build/bin
 work_folder convert
 ln -s ../bench.pmp bench.pmp
 
-# (b): what tovrane-cli runs for this file (its header says 30000/1001),
+# (b): what tovrane-cli runs for this file (its header says 30000/1001), the check too,
 # including its cleanup.
 cat >by-hand.sh <<SCRIPT
 set -e
 '$bin/Quorvil' bench.pmp >/dev/null
 '$bin/MP4Box' -fps 29.970 -add bench.pmp.264 -add bench.pmp.0.aac -add bench.pmp.1.aac bench.pmp.mux.mp4 >/dev/null 2>&1
+'$bin/tovrane-verify' bench.pmp bench.pmp.mux.mp4
 mv bench.pmp.mux.mp4 bench.mp4
 rm -f bench.pmp.264 bench.pmp.0.aac bench.pmp.1.aac
 SCRIPT

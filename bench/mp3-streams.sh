@@ -22,6 +22,7 @@ for n in 0 1; do
   '$bin/neroAacEnc_SSE2' -br 128000 -if bench.pmp.\$n.wav -of bench.pmp.\$n.m4a
 done
 '$bin/MP4Box' -fps 29.970 -add bench.pmp.264 -add bench.pmp.0.m4a -add bench.pmp.1.m4a bench.pmp.mux.mp4
+'$bin/tovrane-verify' --audio-encoded bench.pmp bench.pmp.mux.mp4
 mv bench.pmp.mux.mp4 bench.mp4
 rm -f bench.pmp.264 bench.pmp.?.mp3 bench.pmp.?.wav bench.pmp.?.m4a
 SCRIPT

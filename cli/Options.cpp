@@ -9,10 +9,16 @@
 
 const char* const USAGE =
     "usage: tovrane-cli [--fps RATE] [--bitrate RATE|copy] [--keep-mp3] [--jobs N]\n"
-    "                   [--skip-existing] [--keep-date] [--output-dir DIR] FILE...\n"
+    "                   [--skip-existing] [--keep-date] [--no-verify]\n"
+    "                   [--output-dir DIR] FILE...\n"
+    "       tovrane-cli --verify [--keep-mp3] [--output-dir DIR] FILE...\n"
     "Converts PMP files into MP4 files beside them (or in DIR). A FILE that is a\n"
     "folder stands for the files below it whose names end in .pmp (any case), in\n"
-    "path order.\n"
+    "path order. Each MP4 is read back and checked against its source before it\n"
+    "takes its name: the video's pictures, their number and key frames, and each\n"
+    "audio frame kept, frame by frame; audio encoded again from MP3 is checked\n"
+    "for its length and format, not for its sound. Other tracks and the layout\n"
+    "of the file are not judged. An MP4 that differs fails its file.\n"
     "  --fps RATE       video frame rate: auto (the default) reads it from each\n"
     "                   file's header, 23.976 when the header has none; or, for\n"
     "                   every file, a rate above 0 and at most 1000: a decimal\n"
@@ -30,9 +36,18 @@ const char* const USAGE =
     "                   number of CPUs this process may use, at most 64)\n"
     "  --skip-existing  leave out a file whose MP4 already exists and is not empty\n"
     "  --keep-date      give each converted MP4 the modification time of its source\n"
+    "  --no-verify      do not check the MP4s against their sources (saves the\n"
+    "                   time of reading them again)\n"
     "  --output-dir DIR put every MP4 into the folder DIR, which must exist, and\n"
     "                   work there too: nothing is written beside the inputs, so\n"
     "                   files in folders that cannot be written convert\n"
+    "  --verify         convert nothing: check each FILE's MP4 where a conversion\n"
+    "                   would have written it (in DIR with --output-dir; MP3\n"
+    "                   audio kept with --keep-mp3) and print \"一致\" (identical),\n"
+    "                   the first difference or \"没有 MP4\" (no MP4) after its\n"
+    "                   name; exit status 0 when every MP4 holds its source, 1\n"
+    "                   otherwise. MP4s other programs made are read too: only\n"
+    "                   their content is judged\n"
     "  --help           show this text\n"
     "  --version        show the version\n";
 
@@ -123,6 +138,11 @@ TParseResult ParseOptions(const std::vector<std::string>& arguments, TCliOptions
         {"--skip-existing", false, flag(options.SkipExisting)},
         {"--keep-date", false, flag(options.KeepDate)},
         {"--keep-mp3", false, flag(options.KeepMp3)},
+        {"--verify", false, flag(options.CheckOnly)},
+        {"--no-verify", false, [&options](const std::string&) {
+             options.Verify = false;
+             return true;
+         }},
         {"--fps", true,
          [&options](const std::string& value) {
              const bool valid = value == tovrane::AUTO_FRAME_RATE || IsFrameRate(value);
@@ -149,6 +169,10 @@ TParseResult ParseOptions(const std::vector<std::string>& arguments, TCliOptions
         options.Files.push_back(IsAddress(file) ? file : std::filesystem::absolute(file).string());
     if (options.Files.empty()) {
         error = "no file given";
+        return TParseResult::Bad;
+    }
+    if (options.CheckOnly && !options.Verify) {
+        error = "--verify and --no-verify together";
         return TParseResult::Bad;
     }
     return TParseResult::Run;

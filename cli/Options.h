@@ -17,6 +17,8 @@ struct TCliOptions {
     int Jobs = tovrane::DefaultJobs();  // files converted at once
     bool SkipExisting = false;  // leave out a file whose output exists and is non-empty
     bool KeepDate = false;      // give each MP4 its source's modification time
+    bool Verify = true;         // check each MP4 against its source (--no-verify: not)
+    bool CheckOnly = false;     // --verify: convert nothing, check the MP4s there
     std::string OutputDir;      // full path of the folder for every MP4; empty: beside each input
     std::vector<std::string> Files;  // full paths, folders not yet expanded
 };

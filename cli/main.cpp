@@ -18,6 +18,7 @@
 #include "Report.h"
 #include "Terminate.h"
 #include "ToolCheck.h"
+#include "VerifyMode.h"
 
 namespace {
 
@@ -64,7 +65,10 @@ int main(int argc, char** argv) {
         const char* problem = nullptr;
         switch (tovrane::FolderAccess(options.OutputDir)) {
             case tovrane::TFolderAccess::Missing: problem = "does not exist or is no folder"; break;
-            case tovrane::TFolderAccess::ReadOnly: problem = "cannot be written"; break;
+            case tovrane::TFolderAccess::ReadOnly:
+                // Checking only reads there.
+                if (!options.CheckOnly) problem = "cannot be written";
+                break;
             case tovrane::TFolderAccess::Writable: break;
         }
         if (problem) {
@@ -79,8 +83,12 @@ int main(int argc, char** argv) {
         return EXIT_USAGE;
     }
 
+    std::vector<std::string> files = tovrane::ExpandFileList(options.Files);
+    if (options.CheckOnly)
+        return VerifyOutputs(files, tovrane::PlanOutputs(files, options.OutputDir), options.KeepMp3,
+                             tovrane::ProgramAppDir());
     std::vector<tovrane::TBatchEntry> entries;
-    for (std::string& file : tovrane::ExpandFileList(options.Files)) entries.push_back({std::move(file)});
+    for (std::string& file : files) entries.push_back({std::move(file)});
     TCliView view(isatty(STDERR_FILENO) == 1);
     tovrane::TBatch batch({.FrameRate = options.FrameRate,
                            .AudioBitrate = options.AudioBitrate,
@@ -88,7 +96,8 @@ int main(int argc, char** argv) {
                            .Jobs = options.Jobs,
                            .AppDir = tovrane::ProgramAppDir(),
                            .KeepDate = options.KeepDate,
-                           .OutputDir = options.OutputDir},
+                           .OutputDir = options.OutputDir,
+                           .Verify = options.Verify},
                           view);
     // Planned on the whole list, so each file keeps the output an earlier run gave it.
     tovrane::TBatchPlan plan = batch.Plan(entries);

@@ -14,8 +14,8 @@ namespace {
 constexpr size_t STREAM_BUFFER = 128 * 1024;
 constexpr size_t READ_AHEAD = 512 * 1024;
 
-// Opens `path` for reading without blocking on a FIFO or a device, and only
-// when it is a regular file; -1 otherwise.
+}  // namespace
+
 int open_regular_file(const std::string& path, uint64_t& size) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
@@ -30,6 +30,8 @@ int open_regular_file(const std::string& path, uint64_t& size) {
     size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
     return fd;
 }
+
+namespace {
 
 // Creates `name` anew: whatever stands at the name is unlinked first (a
 // folder stays and makes the creation fail), and the new file is created

@@ -10,6 +10,10 @@
 
 namespace quorvil {
 
+// Opens `path` for reading without blocking on a FIFO or a device, and only
+// when it is a regular file, its size in `size`; -1 otherwise.
+int open_regular_file(const std::string& path, uint64_t& size);
+
 class FileSource : public Source {
 public:
     // Only a regular file is opened (never waiting on a FIFO or a device);

@@ -15,8 +15,6 @@ const uint8_t NAL_PRE4[4] = {0x00, 0x00, 0x00, 0x01};
 
 namespace {
 
-// The frame-length field has 13 bits and counts the 7 header bytes too.
-constexpr uint32_t ADTS_MAX_PAYLOAD = 0x1FFF - 7;
 constexpr unsigned ADTS_DEFAULT_INDEX = 3;  // 48000 Hz
 
 // Raw AAC syntax element ids (3 bits each).
@@ -109,7 +107,7 @@ void adts_header(uint8_t header[7], uint32_t length, uint32_t rate, uint8_t chan
 }
 
 bool dumpaac(Sink& out, const uint8_t* frame, uint32_t length, uint32_t rate, AacTrack& track) {
-    if (length > ADTS_MAX_PAYLOAD) return true;
+    if (!aac_frame_written(length)) return true;
     track.channel_config = aac_channel_config(frame, length, track.channel_config);
     uint8_t header[7];
     adts_header(header, length, rate, track.channel_config);
@@ -117,7 +115,7 @@ bool dumpaac(Sink& out, const uint8_t* frame, uint32_t length, uint32_t rate, Aa
 }
 
 bool dumpmp3(Sink& out, const uint8_t* frame, uint32_t length) {
-    return length == 0 || out.write(frame, length);
+    return !mp3_frame_written(length) || out.write(frame, length);
 }
 
 }  // namespace quorvil

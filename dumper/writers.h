@@ -31,6 +31,12 @@ struct AacTrack {
     uint8_t channel_config = 2;  // of the last frame written
 };
 
+// Whether dumpaac writes a frame of `length` bytes: the ADTS frame-length
+// field has 13 bits and counts the 7 header bytes too.
+constexpr bool aac_frame_written(uint32_t length) { return length <= 0x1FFF - 7; }
+// What dumpmp3 writes for a frame of `length` bytes.
+constexpr bool mp3_frame_written(uint32_t length) { return length > 0; }
+
 // Writes a 7-byte ADTS header and the raw AAC frame. A frame too long for
 // the header's length field is skipped (nothing written, true returned).
 bool dumpaac(Sink& out, const uint8_t* frame, uint32_t length, uint32_t rate, AacTrack& track);

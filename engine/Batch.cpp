@@ -222,6 +222,7 @@ TBatchOutcome TBatch::Run() {
     ticker.join();
     TBatchOutcome outcome;
     outcome.Cancelled = cancelled_;
+    outcome.Verified = settings_.Verify;
     const std::lock_guard lock(filesLock_);
     for (const auto& file : files_) outcome.Files.push_back(file->State.Outcome);
     return outcome;

@@ -40,6 +40,8 @@ struct TBatchSettings {
     bool KeepDate = false;
     // The folder of every file whose entry names none; empty: beside each input.
     std::string OutputDir{};
+    // Each MP4 is checked against its source before it moves into place.
+    bool Verify = true;
     // Where the free space of a work folder comes from (tests give their own).
     TFreeSpaceSource FreeSpace = FolderFreeSpace;
 };

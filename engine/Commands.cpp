@@ -57,4 +57,10 @@ TCommand MuxCommand(const std::string& frameRate, const std::vector<std::string>
     return builder.Quoted(target).Done();
 }
 
+TCommand VerifyCommand(const std::string& P, const std::string& mp4, bool audioEncoded) {
+    CommandBuilder builder(CHECKER);
+    if (audioEncoded) builder.Plain("--audio-encoded");
+    return builder.Quoted(P).Quoted(mp4).Done();
+}
+
 }  // namespace tovrane

@@ -13,8 +13,9 @@ inline constexpr const char* SPLITTER = "Quorvil";
 inline constexpr const char* DECODER = "lame";
 inline constexpr const char* MULTIPLEXER = "MP4Box";
 inline constexpr const char* ENCODER = "neroAacEnc_SSE2";
+inline constexpr const char* CHECKER = "tovrane-verify";
 // Every tool, in the order the start-up check looks for them.
-inline constexpr const char* TOOL_NAMES[] = {SPLITTER, DECODER, MULTIPLEXER, ENCODER};
+inline constexpr const char* TOOL_NAMES[] = {SPLITTER, DECODER, MULTIPLEXER, ENCODER, CHECKER};
 
 struct TCommand {
     std::string Program;                 // file name in AppDir, e.g. "MP4Box"
@@ -34,5 +35,8 @@ TCommand DecodeCommand(const std::string& P, int n);
 TCommand EncodeCommand(int32_t audioBitrate, const std::string& P, int n);
 // MP4Box -fps RATE -add "INPUT1" -add "INPUT2" ... "TARGET": the tracks in the order of inputs
 TCommand MuxCommand(const std::string& frameRate, const std::vector<std::string>& inputs, const std::string& target);
+// tovrane-verify [--audio-encoded] "P" "MP4": MP4 against its source P, its
+// MP3 audio encoded again to AAC when audioEncoded is true.
+TCommand VerifyCommand(const std::string& P, const std::string& mp4, bool audioEncoded);
 
 }  // namespace tovrane

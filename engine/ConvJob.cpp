@@ -16,8 +16,10 @@
 #include "pmp.h"
 #include "RunAndWait.h"
 #include "SideBySide.h"
+#include "ToolOutput.h"
 #include "ToolSlots.h"
 #include "Translate.h"
+#include "Verification.h"
 #include "WorkFolder.h"
 #include "work_files.h"
 
@@ -125,7 +127,7 @@ TFileOutcome TConvJob::ConvertHeld(const std::string& P, const std::string& out)
     if (converted) return EndedAs(TFileOutcome::TEnd::Converted);
     // Stopped, not failed: an earlier output stays as it was.
     if (batch_.StopRequested()) return EndedAs(TFileOutcome::TEnd::Interrupted);
-    const bool full = (diskFull_ || lowSpace_) && stage != TStage::Incomplete;
+    const bool full = (diskFull_ || lowSpace_) && stage != TStage::Incomplete && stage != TStage::Differs;
     TFileOutcome outcome = Failure(P, full ? TStage::DiskFull : stage);
     if (!incompleteOutput_.empty()) {
         outcome.End = TFileOutcome::TEnd::Incomplete;
@@ -187,7 +189,30 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
     StageBegun(muxStage);
     if (!Run(MuxCommand(frameRate, tracks, mux), muxStage) || !FileReadyAt(folder, mux)) return Failed(muxStage);
     StageEnded(muxStage);
+    if (batch_.Settings().Verify && !VerifyResult(P, recode, stage)) return false;
+    // A move that fails fails the MP4 as the multiplexer's.
+    stage = TStage::Mux;
     return !batch_.StopRequested() && PlaceResult(out, stage);
+}
+
+bool TConvJob::VerifyResult(const std::string& P, bool audioEncoded, TStage& stage) {
+    stage = TStage::Verify;
+    lowSpace_ = false;
+    const TToolOutput output;
+    const TStageId check = {TWorkStage::Verify};
+    StageBegun(check);
+    TToolEnd end;
+    if (!RunTool(VerifyCommand(P, MuxPath(W), audioEncoded), check, end, output.Descriptor())) return false;
+    const TVerification verification = JudgeVerification(end, output.FirstLine());
+    switch (verification.Verdict) {
+        case TVerification::TVerdict::Identical: StageEnded(check); return true;
+        case TVerification::TVerdict::Different:
+            stage = TStage::Differs;
+            difference_ = verification.Difference;
+            return false;
+        case TVerification::TVerdict::Failed: break;
+    }
+    return Failed(check);
 }
 
 bool TConvJob::PlaceResult(const std::string& out, TStage& stage) {
@@ -261,6 +286,9 @@ std::string TConvJob::FailureMessage(TStage stage) const {
         case TStage::Audio: text = QT_TRANSLATE_NOOP("TConvJob", "导出音频数据失败..."); break;
         case TStage::Compress: text = QT_TRANSLATE_NOOP("TConvJob", "压缩音频数据失败..."); break;
         case TStage::Mux: break;
+        case TStage::Verify: text = QT_TRANSLATE_NOOP("TConvJob", "核对MP4失败..."); break;
+        case TStage::Differs:
+            return Translated(CONTEXT, QT_TRANSLATE_NOOP("TConvJob", "MP4 与源文件不一致：")) + difference_;
         case TStage::Incomplete:
             // The whole packets converted, of frame_count.
             return Filled(Translated(CONTEXT, QT_TRANSLATE_NOOP("TConvJob", "文件不完整：只转换了 %1/%2 帧...")),
@@ -286,24 +314,26 @@ void TConvJob::StageEnded(TStageId stage) {
 }
 
 bool TConvJob::Run(const TCommand& command, TStageId stage, bool exitStatusCounts) {
+    TToolEnd end;
+    return RunTool(command, stage, end) && end.Kind == TToolEnd::TKind::Exited && (end.Code == 0 || !exitStatusCounts);
+}
+
+bool TConvJob::RunTool(const TCommand& command, TStageId stage, TToolEnd& end, int outputFd) {
     if (batch_.StopRequested()) return false;
     const TToolSlot slot([this] { return batch_.StopRequested(); });
     if (!slot.Held()) return false;
     batch_.TellCommand(command.Text);
     const TEvents events = batch_.OnRunThread() ? TEvents::Handle : TEvents::Leave;
-    TToolEnd end;
     // Looked at in every wait slice: a tool that fails on a full disk removes its output at once.
     const auto watch = [this, stage] {
         progress_->Watch(stage);
         const TFreeSpace space = batch_.Settings().FreeSpace(outputFolder_);
         if (space.Known && space.Bytes < LOW_SPACE) lowSpace_ = true;
     };
-    if (!RunAndWait(Absolute(batch_.Settings().AppDir + command.Program), command.Arguments, end,
-                    TOnTerminate::EndChild, events, &batch_.CancelFlag(), watch, command.Environment,
-                    work_->Descriptor()) ||
-        batch_.StopRequested())
-        return false;
-    return end.Kind == TToolEnd::TKind::Exited && (end.Code == 0 || !exitStatusCounts);
+    return RunAndWait(Absolute(batch_.Settings().AppDir + command.Program), command.Arguments, end,
+                      TOnTerminate::EndChild, events, &batch_.CancelFlag(), watch, command.Environment,
+                      work_->Descriptor(), outputFd) &&
+           !batch_.StopRequested();
 }
 
 }  // namespace tovrane

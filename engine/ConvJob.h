@@ -9,6 +9,7 @@
 
 #include "FileProgress.h"
 #include "Outcome.h"
+#include "RunAndWait.h"
 #include "SourceCheck.h"
 #include "StepTexts.h"
 
@@ -41,6 +42,10 @@ private:
     // Stream n to W.n.wav and on to W.n.m4a; false when it failed, or when
     // another stream had failed before a tool of this one started.
     bool CompressStream(int n, const std::atomic<bool>& otherFailed);
+    // Checks the multiplexer's MP4 against P, whose MP3 audio was encoded
+    // again when audioEncoded is true; false when it differs (stage
+    // Differs) or the checker failed (stage Verify).
+    bool VerifyResult(const std::string& P, bool audioEncoded, TStage& stage);
     // Moves the finished MP4 onto out, or, for an incomplete source, beside
     // it (failing the file at Incomplete); false when the move fails.
     bool PlaceResult(const std::string& out, TStage& stage);
@@ -61,11 +66,17 @@ private:
     // (any status when exitStatusCounts is false), and no stop was
     // requested. Every tool starts here.
     bool Run(const TCommand& command, TStageId stage, bool exitStatusCounts = true);
+    // The same, whatever the exit status: true when it started and ran to its
+    // end (end tells how) and no stop was requested; its standard output goes
+    // to outputFd where that is not -1.
+    bool RunTool(const TCommand& command, TStageId stage, TToolEnd& end, int outputFd = -1);
 
     TBatch& batch_;
     const size_t index_;
     TSourceCheck source_;
     std::string incompleteOutput_;
+    // Differs: the first difference the checker found, in the installed language.
+    std::string difference_;
     // Folder: the folder that cannot be written.
     std::string unwritableFolder_;
     // The user's folder the MP4 and the work folder go into, whose free space

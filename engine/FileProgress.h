@@ -16,7 +16,8 @@
 
 namespace tovrane {
 
-enum class TWorkStage { Split, Decode, Encode, Mux };
+// Verify, the check of the MP4, writes nothing: it is in no plan.
+enum class TWorkStage { Split, Decode, Encode, Mux, Verify };
 
 // A stage of one file: its kind and, for Decode and Encode, the stream.
 struct TStageId {

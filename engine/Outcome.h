@@ -10,7 +10,9 @@ namespace tovrane {
 // cannot be converted (TSourceProblem says why); Folder, as its work and its
 // MP4 would go into a folder that cannot be written; Busy, as another run
 // converts it. DiskFull: a stage failed while its folder's disk was full.
-enum class TStage { Folder, Split, Video, Audio, Compress, Mux, Incomplete, Source, Busy, DiskFull };
+// After Mux: Verify, as the checker could not judge the MP4; Differs, as the
+// MP4 differs from its source.
+enum class TStage { Folder, Split, Video, Audio, Compress, Mux, Incomplete, Source, Busy, DiskFull, Verify, Differs };
 
 struct TFileOutcome {
     enum class TEnd {
@@ -39,6 +41,8 @@ struct TBatchCounts {
 struct TBatchOutcome {
     std::vector<TFileOutcome> Files;  // in the order of the batch
     bool Cancelled = false;
+    // Each MP4 was checked against its source before it counted as converted.
+    bool Verified = true;
 
     TBatchCounts Counts() const;
     // The entries of the failed and incomplete files, in file order.

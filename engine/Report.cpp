@@ -29,9 +29,20 @@ std::string SkippedText(const TBatchCounts& counts) {
     return Translated(CONTEXT, QT_TRANSLATE_N_NOOP("Report", "跳过了 %n 个已有 MP4 的文件"), counts.Skipped);
 }
 
+// Whether the MP4s were checked against their sources, on a line of its own.
+std::string VerifiedText(bool verified) {
+    return verified ? Translated(CONTEXT, QT_TRANSLATE_NOOP("Report", "每个 MP4 都已逐帧与源文件核对"))
+                    : Translated(CONTEXT, QT_TRANSLATE_NOOP("Report", "MP4 未与源文件核对"));
+}
+
 // The report without the skipped files' line.
 TReport ConvertedReport(const TBatchOutcome& outcome, const TBatchCounts& counts) {
-    if (counts.Failed < 1) return {false, outcome.Cancelled ? CancelText(counts) : SuccessText(counts.Converted)};
+    if (counts.Failed < 1 && outcome.Cancelled) return {false, CancelText(counts)};
+    if (counts.Failed < 1) {
+        std::string text = SuccessText(counts.Converted);
+        if (counts.Converted > 0) AddLine(text, VerifiedText(outcome.Verified));
+        return {false, text};
+    }
     TReport report{true, Translated(CONTEXT, QT_TRANSLATE_NOOP("Report", "转换中发生错误...........................")) +
                              "\r" + outcome.ErrorLog()};
     if (outcome.Cancelled)

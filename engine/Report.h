@@ -13,7 +13,8 @@ struct TReport {
 };
 
 // In the installed language: "恭喜你，成功转换了 N 个文件" with the files
-// converted when none failed; otherwise
+// converted when none failed, and where N is not 0 a line "每个 MP4 都已逐帧与源文件核对",
+// or "MP4 未与源文件核对" when the batch did not check them; otherwise
 // "转换中发生错误..........................." + CR + the error log. After a
 // Cancel, the counts of files converted and not converted instead; after the
 // end of the program (interrupted), a line "已中断：N 个文件未转换". Files

@@ -55,15 +55,17 @@ private:
     posix_spawnattr_t attr_;
 };
 
-// File actions that put /dev/null on stdin, stdout and stderr and, where
-// workingFolder is not -1, start the child in that folder.
+// File actions that put /dev/null on stdin, stdout and stderr (outputFd on
+// stdout where it is not -1) and, where workingFolder is not -1, start the
+// child in that folder.
 class ChildFiles {
 public:
-    explicit ChildFiles(int workingFolder) {
+    ChildFiles(int workingFolder, int outputFd) {
         posix_spawn_file_actions_init(&actions_);
         posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions_, STDOUT_FILENO, STDERR_FILENO);
+        if (outputFd >= 0) posix_spawn_file_actions_adddup2(&actions_, outputFd, STDOUT_FILENO);
         if (workingFolder >= 0) posix_spawn_file_actions_addfchdir_np(&actions_, workingFolder);
     }
     ~ChildFiles() { posix_spawn_file_actions_destroy(&actions_); }
@@ -77,14 +79,14 @@ private:
 // posix_spawn reports a failed exec as its result, so a missing or
 // non-executable program is seen here.
 pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments,
-            const std::vector<std::string>& environment, int workingFolder) {
+            const std::vector<std::string>& environment, int workingFolder, int outputFd) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
     const SpawnAttributes attributes;
-    const ChildFiles files(workingFolder);
+    const ChildFiles files(workingFolder, outputFd);
     pid_t pid = -1;
     std::vector<char*> envp = ChildEnvironment(environment);
     if (posix_spawn(&pid, program.c_str(), files.get(), attributes.get(), argv.data(), envp.data()) != 0) return -1;
@@ -165,9 +167,9 @@ private:
 bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments, TToolEnd& end,
                 TOnTerminate onTerminate, TEvents events, const std::atomic<bool>* cancel,
                 const std::function<void()>& eachSlice, const std::vector<std::string>& environment,
-                int workingFolder) {
+                int workingFolder, int outputFd) {
     end = TToolEnd{};
-    const pid_t pid = Spawn(program, arguments, environment, workingFolder);
+    const pid_t pid = Spawn(program, arguments, environment, workingFolder, outputFd);
     if (pid < 0) return false;
     Child child(pid);
     for (;;) {

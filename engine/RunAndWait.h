@@ -28,9 +28,11 @@ enum class TEvents {
 };
 
 // Starts program with arguments (an argument vector, no shell) in a process
-// group of its own, stdin from /dev/null and output discarded, in the folder
+// group of its own, stdin from /dev/null and output discarded (standard
+// output to outputFd instead where it is not -1), in the folder
 // open as workingFolder (the current folder when it is -1), and waits for it
-// in 100 ms slices; between slices the calling thread's own events are handled (unless events says Leave), and once the
+// in 100 ms slices; between slices the calling thread's own events are
+// handled (unless events says Leave), and once the
 // application is terminating the wait is given up and the child treated as
 // onTerminate says. Once *cancel is set the child is ended as by
 // TOnTerminate::EndChild. eachSlice, when given, is called after every
@@ -40,7 +42,7 @@ enum class TEvents {
 bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments, TToolEnd& end,
                 TOnTerminate onTerminate = TOnTerminate::LeaveRunning, TEvents events = TEvents::Handle,
                 const std::atomic<bool>* cancel = nullptr, const std::function<void()>& eachSlice = {},
-                const std::vector<std::string>& environment = {}, int workingFolder = -1);
+                const std::vector<std::string>& environment = {}, int workingFolder = -1, int outputFd = -1);
 
 // The same, for a caller that needs only to know whether it started: the
 // documented form of the runner (program and parameters); the pipeline uses

@@ -204,7 +204,9 @@ void Tm_MainForm::AskFolder()
                                                                        .AudioBitrate = AudioBitrate(),
                                                                        .KeepMp3 = KeepMp3(),
                                                                        .Jobs = Jobs(),
-                                                                       .AppDir = AppDir});
+                                                                       .AppDir = AppDir,
+                                                                       // TOVRANE_NO_VERIFY=1: the MP4s are not checked.
+                                                                       .Verify = qgetenv("TOVRANE_NO_VERIFY") != "1"});
     }
     // Folders stand for the PMP files below them.
     const std::vector<std::string> files = tovrane::ExpandFileList(Intake.Taken());

@@ -117,6 +117,14 @@
             <numerusform>%n files converted</numerusform>
         </translation>
     </message>
+    <message>
+        <source>每个 MP4 都已逐帧与源文件核对</source>
+        <translation>Every MP4 was checked frame by frame against its source</translation>
+    </message>
+    <message>
+        <source>MP4 未与源文件核对</source>
+        <translation>The MP4s were not checked against their sources</translation>
+    </message>
 </context>
 <context>
     <name>TConvJob</name>
@@ -228,6 +236,14 @@
         <source>磁盘空间不足：%1</source>
         <translation>Not enough space on the disk of %1</translation>
     </message>
+    <message>
+        <source>核对MP4失败...</source>
+        <translation>Could not check the MP4</translation>
+    </message>
+    <message>
+        <source>MP4 与源文件不一致：</source>
+        <translation>The MP4 differs from its source: </translation>
+    </message>
 </context>
 <context>
     <name>TimeLeft</name>
@@ -317,6 +333,40 @@
     <message>
         <source>缺少 &quot;%1&quot;</source>
         <translation>Missing &quot;%1&quot;</translation>
+    </message>
+</context>
+<context>
+    <name>Verification</name>
+    <message>
+        <source>第 %1 帧视频不同</source>
+        <translation>video frame %1</translation>
+    </message>
+    <message>
+        <source>音频流 %1 第 %2 帧不同</source>
+        <translation>audio stream %1, frame %2</translation>
+    </message>
+    <message>
+        <source>缺少音频流 %1</source>
+        <translation>audio stream %1 is missing</translation>
+    </message>
+    <message>
+        <source>视频帧数不同</source>
+        <translation>another number of video frames</translation>
+    </message>
+</context>
+<context>
+    <name>VerifyMode</name>
+    <message>
+        <source>没有 MP4</source>
+        <translation>no MP4</translation>
+    </message>
+    <message>
+        <source>一致</source>
+        <translation>identical</translation>
+    </message>
+    <message>
+        <source>无法核对</source>
+        <translation>could not be checked</translation>
     </message>
 </context>
 </TS>

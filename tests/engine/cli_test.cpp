@@ -25,7 +25,8 @@ namespace {
 const std::string FAILED = "转换中发生错误...........................\n";
 const std::string USAGE_LINE =
     "usage: tovrane-cli [--fps RATE] [--bitrate RATE|copy] [--keep-mp3] [--jobs N]\n"
-    "                   [--skip-existing] [--keep-date] [--output-dir DIR] FILE...";
+    "                   [--skip-existing] [--keep-date] [--no-verify]\n"
+    "                   [--output-dir DIR] FILE...";
 
 class CliTest : public ::testing::Test {
 protected:
@@ -100,6 +101,9 @@ TEST_F(CliTest, BadUsageExitsWith2) {
         {"--keep-mp3=yes", "a.pmp"},
         {"a.pmp", "--output-dir"},
         {"--output-dir=", "a.pmp"},
+        {"--verify"},
+        {"--verify", "--no-verify", "a.pmp"},
+        {"--no-verify=yes", "a.pmp"},
     };
     for (const auto& arguments : CASES) {
         const testproc::Result result = Cli(arguments);
@@ -154,11 +158,12 @@ TEST_F(CliTest, RatesReachTheTools) {
             // Neither decoder nor encoder: the split, then the MP3 into the MP4.
             EXPECT_EQ(calls, (std::vector<fake_tools::Call>{
                                  {"Quorvil", P, "--output-prefix=work"},
-                                 {"MP4Box", "-fps", c.frameRate, "-add", "work.264", "-add", "work.0.mp3", "work.mux.mp4"}}));
+                                 {"MP4Box", "-fps", c.frameRate, "-add", "work.264", "-add", "work.0.mp3", "work.mux.mp4"},
+                                 {"tovrane-verify", P, "work.mux.mp4"}}));
             EXPECT_EQ(result.err.find("处理：压缩音频数据"), std::string::npos);
             continue;
         }
-        ASSERT_EQ(calls.size(), 4u);
+        ASSERT_EQ(calls.size(), 5u);
         EXPECT_EQ(calls[2], (fake_tools::Call{"neroAacEnc_SSE2", "-br", c.bitrate, "-if", "work.0.wav", "-of", "work.0.m4a"}));
         EXPECT_EQ(calls[3][2], c.frameRate);
     }
@@ -177,7 +182,7 @@ TEST_F(CliTest, SuccessReportAndProgressLines) {
     Input("b c.pmp");
     const testproc::Result result = Cli({"--jobs", "1", "a.pmp", "b c.pmp"});
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.out, "恭喜你，成功转换了 2 个文件\n");
+    EXPECT_EQ(result.out, "恭喜你，成功转换了 2 个文件\n每个 MP4 都已逐帧与源文件核对\n");
     EXPECT_EQ(result.err,
               "进度：a.pmp (1/2) 处理：\n"
               "进度：a.pmp (1/2) 处理：分离视频和音频数据\n"
@@ -238,12 +243,12 @@ TEST_F(CliTest, LanguageOfTheTexts) {
         // One good file, two good files, the progress of one, the second of two failing.
         const struct {
             std::string one, two, progress, failed;
-        } CHINESE = {"恭喜你，成功转换了 1 个文件\n", "恭喜你，成功转换了 2 个文件\n",
+        } CHINESE = {"恭喜你，成功转换了 1 个文件\n每个 MP4 都已逐帧与源文件核对\n", "恭喜你，成功转换了 2 个文件\n每个 MP4 都已逐帧与源文件核对\n",
                      "进度：a.pmp (1/1) 处理：\n"
                      "进度：a.pmp (1/1) 处理：分离视频和音频数据\n"
                      "进度：a.pmp (1/1) 处理：合成MP4\n",
                      FAILED + PrintedEntry(b, "合成MP4失败...") + "1 个文件已转换\n"},
-          ENGLISH = {"Converted 1 file\n", "Converted 2 files\n",
+          ENGLISH = {"Converted 1 file\nEvery MP4 was checked frame by frame against its source\n", "Converted 2 files\nEvery MP4 was checked frame by frame against its source\n",
                      "File: a.pmp (1/1) Step:\n"
                      "File: a.pmp (1/1) Step: splitting video and audio\n"
                      "File: a.pmp (1/1) Step: building the MP4\n",
@@ -347,7 +352,7 @@ TEST_F(CliTest, ConversionOfTheSameFileElsewhereFailsAtOnce) {
     EXPECT_EQ(second.out, FAILED + PrintedEntry(P, "文件正在被另一个程序转换"));
     EXPECT_NE(second.err.find(P + " is being converted by another run"), std::string::npos) << second.err;
     EXPECT_EQ(first.exit_status, 0) << first.out;
-    EXPECT_EQ(Calls().size(), 2u);
+    EXPECT_EQ(Calls().size(), 3u);
     EXPECT_EQ(read_file(work_ / "clip.mp4"), "work.264\nwork.0.aac\n");
     EXPECT_EQ(Listing(work_), (std::set<std::string>{"clip.pmp", "clip.mp4"}));
 }
@@ -357,7 +362,7 @@ TEST_F(CliTest, NamesThatShareAnOutputGetOneEach) {
     Input("clip.PMP");
     const testproc::Result result = Cli({"clip.pmp", "clip.PMP"});
     EXPECT_EQ(result.exit_status, 0) << result.out;
-    EXPECT_EQ(result.out, "恭喜你，成功转换了 2 个文件\n");
+    EXPECT_EQ(result.out, "恭喜你，成功转换了 2 个文件\n每个 MP4 都已逐帧与源文件核对\n");
     EXPECT_EQ(Listing(work_), (std::set<std::string>{"clip.pmp", "clip.PMP", "clip.mp4", "clip.PMP.mp4"}));
     EXPECT_EQ(read_file(work_ / "clip.PMP.mp4"), "work.264\nwork.0.aac\n");
 }
@@ -532,13 +537,14 @@ TEST_F(CliTest, InterruptedDuringTheSecondOfThree) {
         }
         const testproc::Result result = testproc::run(
             Command({"--jobs", "1", "one.pmp", "two.pmp", "three.pmp"}), ProgramOptions(work_, [&](pid_t pid) {
-                // The split and the multiplexer of one, then of two.
-                WaitFor([&] { return Calls().size() >= 4; });
+                // The split, the multiplexer and the check of one, then the split and the multiplexer of two.
+                WaitFor([&] { return Calls().size() >= 5; });
                 kill(pid, SIGINT);
             }));
         EXPECT_EQ(result.exit_status, 130);
-        EXPECT_EQ(result.out, chinese ? "恭喜你，成功转换了 1 个文件\n已中断：2 个文件未转换\n"
-                                      : "Converted 1 file\nInterrupted: 2 files not converted\n");
+        EXPECT_EQ(result.out, chinese ? "恭喜你，成功转换了 1 个文件\n每个 MP4 都已逐帧与源文件核对\n已中断：2 个文件未转换\n"
+                                      : "Converted 1 file\nEvery MP4 was checked frame by frame against its source\n"
+                                        "Interrupted: 2 files not converted\n");
         EXPECT_EQ(Listing(work_), (std::set<std::string>{"one.pmp", "one.mp4", "two.pmp", "three.pmp"}));
     }
 }
@@ -561,7 +567,7 @@ TEST_F(CliTest, FolderStandsForItsPmpFilesInPathOrder) {
     expected.insert(expected.end(), tree.pmps.begin(), tree.pmps.end());
     const size_t count = expected.size();
     EXPECT_EQ(result.exit_status, 0) << result.out;
-    EXPECT_EQ(result.out, "恭喜你，成功转换了 " + std::to_string(count) + " 个文件\n");
+    EXPECT_EQ(result.out, "恭喜你，成功转换了 " + std::to_string(count) + " 个文件\n每个 MP4 都已逐帧与源文件核对\n");
     std::vector<fake_tools::Call> splits, progress;
     std::vector<std::string> expectedLines;
     for (const auto& call : Calls())
@@ -632,8 +638,8 @@ TEST_F(CliTest, JobsGiveTheOutcomeOfOneJob) {
     // A time no other process sleeps, to count the multiplexers running at once.
     const std::string pause = "1.517";
     env_.Set("FAKE_MP4BOX_SLEEP", pause);
-    // Quorvil for each file but b, a's failing mux, one mux for each of c, d and e.
-    const size_t callCount = 4 + 1 + 3;
+    // Quorvil for each file but b, a's failing mux, one mux and one check for each of c, d and e.
+    const size_t callCount = 4 + 1 + 3 + 3;
 
     std::vector<std::string> oneJobLines;
     // 0: no --jobs, one job a CPU.
@@ -692,7 +698,7 @@ TEST_F(CliTest, OutputDirTakesEveryMp4) {
         arguments.insert(arguments.end(), {"a.pmp", "sub/a.pmp"});
         const testproc::Result result = Cli(arguments);
         EXPECT_EQ(result.exit_status, 0) << result.err;
-        EXPECT_EQ(result.out, "恭喜你，成功转换了 2 个文件\n");
+        EXPECT_EQ(result.out, "恭喜你，成功转换了 2 个文件\n每个 MP4 都已逐帧与源文件核对\n");
         EXPECT_EQ(Listing(out), (std::set<std::string>{"a.mp4", "a.pmp.mp4"})) << option[0];
         EXPECT_EQ(Listing(work_), (std::set<std::string>{"a.pmp", "sub", "out"})) << option[0];
         EXPECT_EQ(Listing(work_ / "sub"), std::set<std::string>{"a.pmp"}) << option[0];
@@ -739,13 +745,13 @@ TEST_F(CliTest, SkipExistingLeavesConvertedFilesAlone) {
 
     testproc::Result result = Cli({"--skip-existing", "-j", "1", "a.pmp", "b.pmp", "c.pmp"});
     EXPECT_EQ(result.exit_status, 0) << result.out;
-    EXPECT_EQ(result.out, "恭喜你，成功转换了 2 个文件\n");
+    EXPECT_EQ(result.out, "恭喜你，成功转换了 2 个文件\n每个 MP4 都已逐帧与源文件核对\n");
     EXPECT_TRUE(result.err.ends_with("tovrane-cli: skipped 1 file whose MP4 already exists\n")) << result.err;
     EXPECT_EQ(FileStartLines(result.err), (std::vector<std::string>{"进度：b.pmp (1/2) 处理：", "进度：c.pmp (2/2) 处理："}));
     EXPECT_EQ(read_file(work_ / "a.mp4"), "converted before\n");
     EXPECT_EQ(fs::last_write_time(work_ / "a.mp4"), stamp);
     EXPECT_NE(read_file(work_ / "b.mp4").value_or(""), "");
-    EXPECT_EQ(Calls().size(), 4u);
+    EXPECT_EQ(Calls().size(), 6u);
     EXPECT_EQ(Calls()[0], (fake_tools::Call{"Quorvil", (work_ / "b.pmp").string(), "--output-prefix=work"}));
 
     // Everything there: nothing runs, nothing counts, and the run succeeds.
@@ -758,7 +764,7 @@ TEST_F(CliTest, SkipExistingLeavesConvertedFilesAlone) {
 
     // Without the option the output is made anew.
     result = Cli({"a.pmp"});
-    EXPECT_EQ(result.out, "恭喜你，成功转换了 1 个文件\n");
+    EXPECT_EQ(result.out, "恭喜你，成功转换了 1 个文件\n每个 MP4 都已逐帧与源文件核对\n");
     EXPECT_EQ(read_file(work_ / "a.mp4"), "work.264\nwork.0.aac\n");
 }
 
@@ -770,7 +776,7 @@ TEST_F(CliTest, SkipExistingKnowsTheOutputOfEachNameThatSharesOne) {
     fs::remove(log_);
     // clip.PMP's output is clip.PMP.mp4 also when clip.pmp is left out.
     const testproc::Result result = Cli({"--skip-existing", "clip.pmp", "clip.PMP"});
-    EXPECT_EQ(result.out, "恭喜你，成功转换了 1 个文件\n");
+    EXPECT_EQ(result.out, "恭喜你，成功转换了 1 个文件\n每个 MP4 都已逐帧与源文件核对\n");
     EXPECT_EQ(Calls().at(0), (fake_tools::Call{"Quorvil", (work_ / "clip.PMP").string(), "--output-prefix=work"}));
     EXPECT_EQ(Listing(work_), (std::set<std::string>{"clip.pmp", "clip.PMP", "clip.mp4", "clip.PMP.mp4"}));
 }
@@ -825,6 +831,69 @@ TEST_F(CliTest, TerminalLinesShowThePercentageAndNeverWrap) {
         EXPECT_EQ(percentages.back(), 100.0) << out;
         EXPECT_NE(out.find("恭喜你，成功转换了 3 个文件"), std::string::npos);
     }
+}
+
+// --no-verify: no checker runs, and the report says the MP4s were not checked.
+TEST_F(CliTest, NoVerifySkipsTheCheck) {
+    Input("a.pmp");
+    env_.Set("FAKE_VERIFY", "differs");
+    const testproc::Result result = Cli({"--no-verify", "a.pmp"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, "恭喜你，成功转换了 1 个文件\nMP4 未与源文件核对\n");
+    for (const auto& call : Calls()) EXPECT_NE(call.at(0), "tovrane-verify");
+
+    // The check on: the MP4 that differs fails its file.
+    fs::remove(work_ / "a.mp4");
+    const testproc::Result checked = Cli({"a.pmp"});
+    EXPECT_EQ(checked.exit_status, 1);
+    EXPECT_EQ(checked.out, FAILED + PrintedEntry((work_ / "a.pmp").string(), "MP4 与源文件不一致：第 1 帧视频不同"));
+    EXPECT_FALSE(fs::exists(work_ / "a.mp4"));
+}
+
+// --verify converts nothing: each file's MP4, beside it or in the output
+// folder, is checked, and each file gets a line; the exit status is 0 only
+// when every MP4 holds its source.
+TEST_F(CliTest, VerifyChecksTheMp4sThere) {
+    const std::string a = Input("a.pmp"), b = Input("b.pmp");
+    fs::create_directories(work_ / "out");
+    write_file(work_ / "a.mp4", "mp4");
+    write_file(work_ / "out" / "b.mp4", "mp4");
+    struct {
+        std::vector<std::string> arguments;
+        std::pair<std::string, std::string> env;
+        int status;
+        std::string out;
+    } const CASES[] = {
+        {{"--verify", "a.pmp"}, {}, 0, a + ": 一致\n"},
+        {{"--verify", "a.pmp", "b.pmp"}, {}, 1, a + ": 一致\n" + b + ": 没有 MP4\n"},
+        {{"--verify", "--output-dir", "out", "a.pmp", "b.pmp"}, {}, 1, a + ": 没有 MP4\n" + b + ": 一致\n"},
+        {{"--verify", "a.pmp"}, {"FAKE_VERIFY", "differs"}, 1, a + ": 第 1 帧视频不同\n"},
+        {{"--verify", "a.pmp"}, {"FAKE_VERIFY", "fail"}, 1, a + ": 无法核对\n"},
+    };
+    for (const auto& c : CASES) {
+        ScopedEnv env;
+        if (!c.env.first.empty()) env.Set(c.env.first, c.env.second);
+        fs::remove(log_);
+        const testproc::Result result = Cli(c.arguments);
+        const std::string shown = c.arguments.back() + " " + c.env.second;
+        EXPECT_EQ(result.exit_status, c.status) << shown << result.err;
+        EXPECT_EQ(result.out, c.out) << shown;
+        for (const auto& call : Calls()) EXPECT_EQ(call.at(0), "tovrane-verify") << shown;
+    }
+    EXPECT_EQ(read_file(work_ / "a.mp4"), "mp4");
+    EXPECT_EQ(Listing(work_), (std::set<std::string>{"a.pmp", "b.pmp", "a.mp4", "out"}));
+    EXPECT_EQ(Listing(work_ / "out"), std::set<std::string>{"b.mp4"});
+}
+
+// The checker is told how MP3 audio went in: encoded again unless --keep-mp3
+// (it keeps AAC audio either way).
+TEST_F(CliTest, VerifyTakesMp3AsEncodedUnlessKept) {
+    const std::string P = Input("a.pmp");
+    write_file(work_ / "a.mp4", "mp4");
+    Cli({"--verify", "a.pmp"});
+    Cli({"--verify", "--keep-mp3", "a.pmp"});
+    EXPECT_EQ(Calls(), (std::vector<fake_tools::Call>{{"tovrane-verify", "--audio-encoded", P, (work_ / "a.mp4").string()},
+                                                      {"tovrane-verify", P, (work_ / "a.mp4").string()}}));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST_F(EndToEnd, AacAndMp3SourcesGiveFrameExactMp4s) {
     fs::copy_file(MEDIA / "mp3.pmp", work_ / "mp3.pmp");
     const testproc::Result result = Cli({"--bitrate", "192K", "--fps", "29.970", "aac2.pmp", "mp3.pmp"});
     EXPECT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(result.out, "恭喜你，成功转换了 2 个文件\n");
+    EXPECT_EQ(result.out, "恭喜你，成功转换了 2 个文件\n每个 MP4 都已逐帧与源文件核对\n");
     EXPECT_EQ(Listing(work_.path()), (std::set<std::string>{"aac2.pmp", "aac2.mp4", "mp3.pmp", "mp3.mp4"}));
 
     const std::vector<std::string> source = FrameHashes(MEDIA / "v.264");
@@ -52,6 +52,39 @@ TEST_F(EndToEnd, AacAndMp3SourcesGiveFrameExactMp4s) {
     EXPECT_EQ(Streams(work_ / "aac2.mp4"),
               (std::vector<std::string>{"video h264 30000/1001", "audio aac 44100", "audio aac 44100"}));
     EXPECT_EQ(Streams(work_ / "mp3.mp4"), (std::vector<std::string>{"video h264 30000/1001", "audio aac 44100"}));
+}
+
+// Every fixture converts, its MP4 checked against it on the way, with its
+// MP3 audio encoded again and kept; --verify then finds each MP4 identical,
+// and one whose source is another file differs.
+TEST_F(EndToEnd, EveryFixturePassesTheCheckAndVerifySaysSo) {
+    const std::vector<std::string> names = {"aac2.pmp", "mp3.pmp", "mp3-2.pmp", "mp3-10.pmp", "aac-mono.pmp",
+                                            "mp3-mono.pmp"};
+    std::vector<std::string> paths;
+    for (const std::string& name : names) paths.push_back(Copy(name));
+    for (const bool keep : {false, true}) {
+        const std::string shown = keep ? "MP3 kept" : "MP3 encoded again";
+        std::vector<std::string> arguments = {"--fps", "29.970"};
+        if (keep) arguments.push_back("--keep-mp3");
+        arguments.insert(arguments.end(), names.begin(), names.end());
+        const testproc::Result converted = Cli(arguments, std::chrono::minutes(3));
+        EXPECT_EQ(converted.exit_status, 0) << shown << converted.out << converted.err;
+        EXPECT_EQ(converted.out, "恭喜你，成功转换了 6 个文件\n每个 MP4 都已逐帧与源文件核对\n") << shown;
+
+        arguments.front() = "--verify";
+        arguments.erase(arguments.begin() + 1);
+        const testproc::Result verified = Cli(arguments, std::chrono::minutes(3));
+        std::string identical;
+        for (const std::string& path : paths) identical += path + ": 一致\n";
+        EXPECT_EQ(verified.exit_status, 0) << shown << verified.err;
+        EXPECT_EQ(verified.out, identical) << shown;
+    }
+    // The MP4 of two AAC streams against the source of one MP3 stream.
+    fs::rename(work_ / "aac2.mp4", work_ / "mp3.mp4");
+    const testproc::Result other = Cli({"--verify", "--keep-mp3", "mp3.pmp"});
+    EXPECT_EQ(other.exit_status, 1);
+    EXPECT_TRUE(other.out.starts_with(paths[1] + ": ")) << other.out;
+    EXPECT_NE(other.out, paths[1] + ": 一致\n");
 }
 
 TEST_F(EndToEnd, NonPmpFileFailsAsSuchAndAnEmptyFolderAddsNothing) {
@@ -115,10 +148,11 @@ TEST_F(EndToEnd, MoovFirstAndOneAudioGroupWithTheFirstTrackEnabled) {
 
 // A copy of the real AppDir in `app` whose tools run behind wrappers: each
 // run appends a line of the tool's name and arguments to `log`
-// ("MP4Box|-fps|29.970|...|") and then runs the real tool.
+// ("MP4Box|-fps|29.970|...|") and then runs the real tool; the checker runs unlogged.
 fs::path LoggingAppDir(const fs::path& app) {
     const fs::path log = app / "tools.log";
     fs::copy_file(APP_DIR / "tovrane-cli", app / "tovrane-cli");
+    fs::copy_file(APP_DIR / "tovrane-verify", app / "tovrane-verify");
     for (const std::string tool : {"Quorvil", "MP4Box", "lame", "neroAacEnc_SSE2"}) {
         // One write per line, as two streams' tools run side by side.
         write_file(app / tool, "#!/bin/sh\nline=$(printf '%s|' " + tool + " \"$@\")\nprintf '%s\\n' \"$line\" >>'" +
@@ -251,7 +285,7 @@ TEST_F(EndToEnd, CopiedAudioTracksAreTheSourceFramesAndNoEncoderRuns) {
     }
     const testproc::Result result = testproc::run(arguments, ProgramOptions(work_.path()));
     ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
-    EXPECT_EQ(result.out, "恭喜你，成功转换了 3 个文件\n");
+    EXPECT_EQ(result.out, "恭喜你，成功转换了 3 个文件\n每个 MP4 都已逐帧与源文件核对\n");
     EXPECT_EQ(LogLines(log), runs);
     EXPECT_EQ(Listing(work_.path()), left);
 
@@ -766,7 +800,7 @@ TEST_F(EndToEnd, LongNamesConvertFrameExact) {
     arguments.insert(arguments.end(), names.begin(), names.end());
     const testproc::Result result = Cli(arguments, std::chrono::minutes(5));
     EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
-    EXPECT_EQ(result.out, "恭喜你，成功转换了 " + std::to_string(names.size()) + " 个文件\n");
+    EXPECT_EQ(result.out, "恭喜你，成功转换了 " + std::to_string(names.size()) + " 个文件\n每个 MP4 都已逐帧与源文件核对\n");
     std::set<std::string> expected;
     const std::vector<std::string> source = FrameHashes(MEDIA / "v.264");
     for (const std::string& P : names) {
@@ -874,7 +908,7 @@ protected:
     // Both converted into folder frame for frame, and nothing else left there or beside them.
     void ExpectConvertedInto(const fs::path& folder, const testproc::Result& result) {
         EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
-        EXPECT_EQ(result.out, "恭喜你，成功转换了 2 个文件\n");
+        EXPECT_EQ(result.out, "恭喜你，成功转换了 2 个文件\n每个 MP4 都已逐帧与源文件核对\n");
         EXPECT_EQ(Listing(folder), (std::set<std::string>{"aac2.mp4", "mp3.mp4"}));
         const std::vector<std::string> source = FrameHashes(MEDIA / "v.264");
         ASSERT_FALSE(source.empty());
@@ -951,7 +985,7 @@ TEST_F(EndToEnd, FilesWaitForRoomOnASmallDisk) {
         bool waited;
         std::set<std::string> left;
     } CASES[] = {
-        {"TwoThatFitOneAtATime", 1600 * 1024, {"a.pmp", "b.pmp"}, "恭喜你，成功转换了 2 个文件\n", true,
+        {"TwoThatFitOneAtATime", 1600 * 1024, {"a.pmp", "b.pmp"}, "恭喜你，成功转换了 2 个文件\n每个 MP4 都已逐帧与源文件核对\n", true,
          {"a.pmp", "a.mp4", "b.pmp", "b.mp4"}},
         {"OneTooBigEvenAlone", 700 * 1024, {"a.pmp"}, "转换中发生错误...........................\n[{P}]\n磁盘空间不足：{D}\n",
          false, {"a.pmp"}},

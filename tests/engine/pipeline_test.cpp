@@ -238,25 +238,31 @@ void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
 const ConversionCase CONVERSIONS[] = {
     {"Aac1Stream", ".264 .0.aac", "23.976", 128000,
      {{"Quorvil", "{P}", "--output-prefix=work"},
-      {"MP4Box", "-fps", "23.976", "-add", "work.264", "-add", "work.0.aac", "work.mux.mp4"}},
+      {"MP4Box", "-fps", "23.976", "-add", "work.264", "-add", "work.0.aac", "work.mux.mp4"},
+      {"tovrane-verify", "{P}", "work.mux.mp4"}},
      {R"(Quorvil "{P}" --output-prefix=work)",
-      R"(MP4Box -fps 23.976 -add "work.264" -add "work.0.aac" "work.mux.mp4")"},
+      R"(MP4Box -fps 23.976 -add "work.264" -add "work.0.aac" "work.mux.mp4")",
+      R"(tovrane-verify "{P}" "work.mux.mp4")"},
      {SPLIT, MUX}, "work.264\nwork.0.aac\n"},
     {"Aac2Streams", ".264 .0.aac .1.aac", "25.000", 192000,
      {{"Quorvil", "{P}", "--output-prefix=work"},
-      {"MP4Box", "-fps", "25.000", "-add", "work.264", "-add", "work.0.aac", "-add", "work.1.aac", "work.mux.mp4"}},
+      {"MP4Box", "-fps", "25.000", "-add", "work.264", "-add", "work.0.aac", "-add", "work.1.aac", "work.mux.mp4"},
+      {"tovrane-verify", "{P}", "work.mux.mp4"}},
      {R"(Quorvil "{P}" --output-prefix=work)",
-      R"(MP4Box -fps 25.000 -add "work.264" -add "work.0.aac" -add "work.1.aac" "work.mux.mp4")"},
+      R"(MP4Box -fps 25.000 -add "work.264" -add "work.0.aac" -add "work.1.aac" "work.mux.mp4")",
+      R"(tovrane-verify "{P}" "work.mux.mp4")"},
      {SPLIT, MUX}, "work.264\nwork.0.aac\nwork.1.aac\n"},
     {"Mp3OneStream", ".264 .0.mp3", "29.970", 192000,
      {{"Quorvil", "{P}", "--output-prefix=work"},
       {"lame", "--decode", "work.0.mp3", "work.0.wav"},
       {"neroAacEnc_SSE2", "-br", "192000", "-if", "work.0.wav", "-of", "work.0.m4a"},
-      {"MP4Box", "-fps", "29.970", "-add", "work.264", "-add", "work.0.m4a", "work.mux.mp4"}},
+      {"MP4Box", "-fps", "29.970", "-add", "work.264", "-add", "work.0.m4a", "work.mux.mp4"},
+      {"tovrane-verify", "--audio-encoded", "{P}", "work.mux.mp4"}},
      {R"(Quorvil "{P}" --output-prefix=work)",
       R"(lame --decode "work.0.mp3" "work.0.wav")",
       R"(neroAacEnc_SSE2 -br 192000 -if "work.0.wav" -of "work.0.m4a")",
-      R"(MP4Box -fps 29.970 -add "work.264" -add "work.0.m4a" "work.mux.mp4")"},
+      R"(MP4Box -fps 29.970 -add "work.264" -add "work.0.m4a" "work.mux.mp4")",
+      R"(tovrane-verify --audio-encoded "{P}" "work.mux.mp4")"},
      {SPLIT, COMPRESS, MUX}, "work.264\nwork.0.m4a\n"},
     {"Mp3TwoStreams", ".264 .0.mp3 .1.mp3", "23.976", 256000,
      {{"Quorvil", "{P}", "--output-prefix=work"},
@@ -264,30 +270,36 @@ const ConversionCase CONVERSIONS[] = {
       {"neroAacEnc_SSE2", "-br", "256000", "-if", "work.0.wav", "-of", "work.0.m4a"},
       {"lame", "--decode", "work.1.mp3", "work.1.wav"},
       {"neroAacEnc_SSE2", "-br", "256000", "-if", "work.1.wav", "-of", "work.1.m4a"},
-      {"MP4Box", "-fps", "23.976", "-add", "work.264", "-add", "work.0.m4a", "-add", "work.1.m4a", "work.mux.mp4"}},
+      {"MP4Box", "-fps", "23.976", "-add", "work.264", "-add", "work.0.m4a", "-add", "work.1.m4a", "work.mux.mp4"},
+      {"tovrane-verify", "--audio-encoded", "{P}", "work.mux.mp4"}},
      {R"(Quorvil "{P}" --output-prefix=work)",
       R"(lame --decode "work.0.mp3" "work.0.wav")",
       R"(neroAacEnc_SSE2 -br 256000 -if "work.0.wav" -of "work.0.m4a")",
       R"(lame --decode "work.1.mp3" "work.1.wav")",
       R"(neroAacEnc_SSE2 -br 256000 -if "work.1.wav" -of "work.1.m4a")",
-      R"(MP4Box -fps 23.976 -add "work.264" -add "work.0.m4a" -add "work.1.m4a" "work.mux.mp4")"},
+      R"(MP4Box -fps 23.976 -add "work.264" -add "work.0.m4a" -add "work.1.m4a" "work.mux.mp4")",
+      R"(tovrane-verify --audio-encoded "{P}" "work.mux.mp4")"},
      {SPLIT, COMPRESS, MUX}, "work.264\nwork.0.m4a\nwork.1.m4a\n"},
     // Stream counting: an empty first stream means none, still compressed for mp3.
     {"EmptyFirstMp3", ".264 .0.mp3=empty", "23.976", 128000,
-     {{"Quorvil", "{P}", "--output-prefix=work"}, {"MP4Box", "-fps", "23.976", "-add", "work.264", "work.mux.mp4"}},
+     {{"Quorvil", "{P}", "--output-prefix=work"}, {"MP4Box", "-fps", "23.976", "-add", "work.264", "work.mux.mp4"},
+      {"tovrane-verify", "--audio-encoded", "{P}", "work.mux.mp4"}},
      {}, {SPLIT, COMPRESS, MUX}, "work.264\n"},
     {"EmptyAacBeatsFullMp3", ".264 .0.aac=empty .0.mp3", "23.976", 128000,
-     {{"Quorvil", "{P}", "--output-prefix=work"}, {"MP4Box", "-fps", "23.976", "-add", "work.264", "work.mux.mp4"}},
+     {{"Quorvil", "{P}", "--output-prefix=work"}, {"MP4Box", "-fps", "23.976", "-add", "work.264", "work.mux.mp4"},
+      {"tovrane-verify", "{P}", "work.mux.mp4"}},
      {}, {SPLIT, MUX}, "work.264\n"},
     {"GapAtStream1", ".264 .0.aac .1.aac=empty .2.aac", "23.976", 128000,
      {{"Quorvil", "{P}", "--output-prefix=work"},
-      {"MP4Box", "-fps", "23.976", "-add", "work.264", "-add", "work.0.aac", "work.mux.mp4"}},
+      {"MP4Box", "-fps", "23.976", "-add", "work.264", "-add", "work.0.aac", "work.mux.mp4"},
+      {"tovrane-verify", "{P}", "work.mux.mp4"}},
      {}, {SPLIT, MUX}, "work.264\nwork.0.aac\n"},
     {"MissingStream1Mp3", ".264 .0.mp3 .2.mp3", "23.976", 128000,
      {{"Quorvil", "{P}", "--output-prefix=work"},
       {"lame", "--decode", "work.0.mp3", "work.0.wav"},
       {"neroAacEnc_SSE2", "-br", "128000", "-if", "work.0.wav", "-of", "work.0.m4a"},
-      {"MP4Box", "-fps", "23.976", "-add", "work.264", "-add", "work.0.m4a", "work.mux.mp4"}},
+      {"MP4Box", "-fps", "23.976", "-add", "work.264", "-add", "work.0.m4a", "work.mux.mp4"},
+      {"tovrane-verify", "--audio-encoded", "{P}", "work.mux.mp4"}},
      {}, {SPLIT, COMPRESS, MUX}, "work.264\nwork.0.m4a\n"},
 };
 
@@ -346,10 +358,11 @@ TEST_P(NameTest, PassesTheNameAsOneArgument) {
 
     EXPECT_EQ(outcome.Files.at(0).End, TFileOutcome::TEnd::Converted) << outcome.ErrorLog();
     const auto calls = Calls();
-    ASSERT_EQ(calls.size(), 2u);
+    ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0], (fake_tools::Call{"Quorvil", P, "--output-prefix=work"}));
     EXPECT_EQ(calls[1], (fake_tools::Call{"MP4Box", "-fps", "23.976", "-add", "work.264", "-add", "work.0.aac",
                                           "work.mux.mp4"}));
+    EXPECT_EQ(calls[2], (fake_tools::Call{"tovrane-verify", P, "work.mux.mp4"}));
     EXPECT_EQ(recorder_->Commands[0], "Quorvil \"" + P + "\" --output-prefix=work");
     EXPECT_EQ(recorder_->ProgressTexts[0], std::string("进度：") + c.input + " (1/1)");
     EXPECT_EQ(WorkListing(), (std::set<std::string>{c.input, c.output}));
@@ -384,6 +397,10 @@ const FailureCase FAILURES[] = {
      nullptr, "压缩音频数据失败..."},
     {"MultiplexerMissing", {}, "MP4Box", "合成MP4失败..."},
     {"VideoMuxFails", {{"FAKE_MP4BOX", "fail"}}, nullptr, "合成MP4失败..."},
+    // The checker reads the multiplexer's MP4 before it takes its name.
+    {"CheckerMissing", {}, "tovrane-verify", "核对MP4失败..."},
+    {"CheckerFails", {{"FAKE_VERIFY", "fail"}}, nullptr, "核对MP4失败..."},
+    {"Mp4Differs", {{"FAKE_VERIFY", "differs"}}, nullptr, "MP4 与源文件不一致：第 1 帧视频不同"},
 };
 
 // Each stage's tool failing the way real tools fail: an exit status of 1 with
@@ -590,6 +607,40 @@ TEST_F(PipelineTest, EarlierOutputNeitherPassesNorGrows) {
     EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.mp4"}));
 }
 
+// An MP4 that differs from its source never takes a name: the earlier MP4
+// stays, and an incomplete source leaves no MP4 of its whole packets.
+TEST_F(PipelineTest, Mp4ThatDiffersLeavesTheEarlierOne) {
+    const std::string P = Input("clip.pmp");
+    write_file(work_ / "clip.mp4", "earlier\n");
+    WriteCutPmp(work_ / "part.pmp");
+    files_.push_back((work_ / "part.pmp").string());
+    env_.Set("FAKE_VERIFY", "differs");
+    const tovrane::TBatchOutcome outcome = Run();
+
+    ASSERT_EQ(outcome.Files.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(outcome.Files[i].End, TFileOutcome::TEnd::Failed) << i;
+        EXPECT_EQ(outcome.Files[i].Stage, tovrane::TStage::Differs) << i;
+        EXPECT_EQ(outcome.Files[i].Entry, ErrorEntry(files_[i], "MP4 与源文件不一致：第 1 帧视频不同"));
+    }
+    EXPECT_EQ(read_file(work_ / "clip.mp4"), "earlier\n");
+    EXPECT_EQ(WorkListing(), (std::set<std::string>{"clip.pmp", "clip.mp4", "part.pmp"}));
+}
+
+// Without the check no checker runs, and the outcome says the MP4s were not checked.
+TEST_F(PipelineTest, BatchWithoutTheCheckRunsNoChecker) {
+    files_ = {Input("clip.pmp")};
+    env_.Set("FAKE_VERIFY", "differs");
+    TRecorder recorder;
+    const tovrane::TBatchOutcome outcome =
+        RunClosed(files_, {.FrameRate = "23.976", .AppDir = app_.string() + "/", .Verify = false}, recorder);
+
+    EXPECT_EQ(outcome.Files.at(0).End, TFileOutcome::TEnd::Converted);
+    EXPECT_FALSE(outcome.Verified);
+    for (const auto& call : Calls()) EXPECT_NE(call.at(0), "tovrane-verify");
+    EXPECT_EQ(read_file(work_ / "clip.mp4"), "work.264\nwork.0.aac\n");
+}
+
 TEST_F(PipelineTest, OutputThatIsAFolderFailsAtTheMux) {
     const std::string P = Input("clip.pmp");
     fs::create_directory(work_ / "clip.mp4");
@@ -670,6 +721,7 @@ const CancelCase CANCELS[] = {
      {"neroAacEnc_SSE2", "-br", "128000", "-if", "work.0.wav", "-of", "work.0.m4a"}},
     {"DuringMux", ".264 .0.aac", "FAKE_MP4BOX_SLEEP",
      {"MP4Box", "-fps", "23.976", "-add", "work.264", "-add", "work.0.aac", "work.mux.mp4"}},
+    {"DuringCheck", ".264 .0.aac", "FAKE_VERIFY_SLEEP", {"tovrane-verify", "{P}", "work.mux.mp4"}},
 };
 
 class CancelTest : public PipelineTest, public ::testing::WithParamInterface<CancelCase> {};

@@ -53,7 +53,7 @@ struct ReportCase {
 void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
 
 const ReportCase REPORTS[] = {
-    {"AllConverted", "CCC", false, false, "恭喜你，成功转换了 3 个文件", "恭喜你，成功转换了 3 个文件", ""},
+    {"AllConverted", "CCC", false, false, "恭喜你，成功转换了 3 个文件\r每个 MP4 都已逐帧与源文件核对", "恭喜你，成功转换了 3 个文件", ""},
     // No PMP file in the folders given.
     {"Empty", "", false, false, "没有找到 PMP 文件", "没有找到 PMP 文件", ""},
     // Some converted, some failed: the count of those converted comes last.
@@ -64,7 +64,7 @@ const ReportCase REPORTS[] = {
      HEADING + FailedEntry(0) + FailedEntry(1),
      "转换中发生错误", "2 个文件转换失败"},
     // The end of the program: the files it stopped are neither failed nor listed.
-    {"EndOfProgram", "CINN", false, false, "恭喜你，成功转换了 1 个文件", "恭喜你，成功转换了 1 个文件", ""},
+    {"EndOfProgram", "CINN", false, false, "恭喜你，成功转换了 1 个文件\r每个 MP4 都已逐帧与源文件核对", "恭喜你，成功转换了 1 个文件", ""},
     {"CancelDuringTheFirst", "INN", true, false, "已取消：成功转换了 0 个文件，3 个文件未转换",
      "已取消：成功转换了 0 个文件，3 个文件未转换", ""},
     {"CancelAfterTwoConverted", "CCI", true, false, "已取消：成功转换了 2 个文件，1 个文件未转换",
@@ -73,7 +73,7 @@ const ReportCase REPORTS[] = {
      HEADING + FailedEntry(0) + "已取消：2 个文件未转换",
      "转换中发生错误", "1 个文件转换失败，2 个文件未转换"},
     // Files left out because their MP4 was there: a line of their own, last.
-    {"ConvertedAndSkipped", "SC", false, false, "恭喜你，成功转换了 1 个文件\r跳过了 1 个已有 MP4 的文件",
+    {"ConvertedAndSkipped", "SC", false, false, "恭喜你，成功转换了 1 个文件\r每个 MP4 都已逐帧与源文件核对\r跳过了 1 个已有 MP4 的文件",
      "恭喜你，成功转换了 1 个文件", ""},
     {"EverySkipped", "SS", false, false, "跳过了 2 个已有 MP4 的文件", "跳过了 2 个已有 MP4 的文件", ""},
     {"FailedAndSkipped", "FS", false, true,
@@ -117,7 +117,7 @@ TEST(BatchOutcome, CountsEachEndOnce) {
 // listed, and a line says how many were not converted, before the skipped
 // line and the count of those converted.
 TEST(ReportWhenInterrupted, FilesNotConvertedComeAfterTheEntries) {
-    EXPECT_EQ(tovrane::ReportText(Batch("CINN"), true).Text, "恭喜你，成功转换了 1 个文件\r已中断：3 个文件未转换");
+    EXPECT_EQ(tovrane::ReportText(Batch("CINN"), true).Text, "恭喜你，成功转换了 1 个文件\r每个 MP4 都已逐帧与源文件核对\r已中断：3 个文件未转换");
     const tovrane::TReport failed = tovrane::ReportText(Batch("SFCI"), true);
     EXPECT_TRUE(failed.IsError);
     EXPECT_EQ(failed.Text,
@@ -139,8 +139,26 @@ TEST(ReportInEnglish, WholeOutcome) {
     EXPECT_EQ(empty, "No PMP files found");
     EXPECT_TRUE(oneConverted.ends_with("\r1 file converted")) << oneConverted;
     EXPECT_TRUE(twoConverted.ends_with("\r2 files converted")) << twoConverted;
-    EXPECT_EQ(interrupted, "Converted 1 file\rInterrupted: 2 files not converted");
-    EXPECT_EQ(oneInterrupted, "Converted 1 file\rInterrupted: 1 file not converted");
+    EXPECT_EQ(interrupted, "Converted 1 file\rEvery MP4 was checked frame by frame against its source\r"
+                           "Interrupted: 2 files not converted");
+    EXPECT_EQ(oneInterrupted, "Converted 1 file\rEvery MP4 was checked frame by frame against its source\r"
+                              "Interrupted: 1 file not converted");
+}
+
+// A batch that did not check its MP4s says so in place of the checked line;
+// one that converted none says neither.
+TEST(ReportOfTheCheck, SaysWhetherTheMp4sWereChecked) {
+    tovrane::TBatchOutcome unchecked = Batch("SC");
+    unchecked.Verified = false;
+    EXPECT_EQ(tovrane::ReportText(unchecked).Text, "恭喜你，成功转换了 1 个文件\rMP4 未与源文件核对\r跳过了 1 个已有 MP4 的文件");
+    EXPECT_EQ(tovrane::NoticeText(unchecked).Summary, "恭喜你，成功转换了 1 个文件");
+    EXPECT_EQ(tovrane::ReportText(Batch("IN"), true).Text, "恭喜你，成功转换了 0 个文件\r已中断：2 个文件未转换");
+
+    tovrane::InstallTranslations({"en-US"});
+    const std::string english = tovrane::ReportText(unchecked).Text;
+    tovrane::InstallTranslations({"C"});
+    EXPECT_EQ(english, "Converted 1 file\rThe MP4s were not checked against their sources\r"
+                       "Skipped 1 file whose MP4 already exists");
 }
 
 // The English texts of a cancelled batch, with their plural forms.

@@ -13,9 +13,9 @@ namespace fake_tools {
 // One logged call: the tool name, then its arguments.
 using Call = std::vector<std::string>;
 
-inline const char* const NAMES[] = {"Quorvil", "lame", "MP4Box", "neroAacEnc_SSE2"};
+inline const char* const NAMES[] = {"Quorvil", "lame", "MP4Box", "neroAacEnc_SSE2", "tovrane-verify"};
 
-// Copies the four fake tools and their shared body into appDir (created if missing).
+// Copies the five fake tools and their shared body into appDir (created if missing).
 inline void Install(const std::filesystem::path& appDir) {
     namespace fs = std::filesystem;
     const fs::path source = TOVRANE_FAKE_TOOLS_DIR;

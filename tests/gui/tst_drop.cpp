@@ -201,7 +201,7 @@ void TestDrop::report_data()
     QTest::newRow("second of three fails")
         << three << QByteArray("b.pmp") << true
         << FAILED + ErrorEntry(QStringLiteral("%1/b.pmp"), MUX_FAILED) + QStringLiteral("2 个文件已转换");
-    QTest::newRow("three good") << three << QByteArray() << false << QStringLiteral("恭喜你，成功转换了 3 个文件");
+    QTest::newRow("three good") << three << QByteArray() << false << QStringLiteral("恭喜你，成功转换了 3 个文件\r每个 MP4 都已逐帧与源文件核对");
     QTest::newRow("nothing dropped") << QStringList() << QByteArray() << false
                                      << QStringLiteral("没有找到 PMP 文件");
 }
@@ -309,7 +309,7 @@ void TestDrop::pathsHandedOnInOrder()
         const std::string path = QFile::encodeName(urls[i].toLocalFile()).toStdString();
         QCOMPARE(splits[i].at(1), path);
     }
-    QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 3 个文件"));
+    QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 3 个文件\r每个 MP4 都已逐帧与源文件核对"));
 }
 
 void TestDrop::folderStandsForItsPmpFiles()
@@ -334,7 +334,7 @@ void TestDrop::folderStandsForItsPmpFiles()
         expectedCounts.append(QStringLiteral("进度：%1 (%2/%3)").arg(name).arg(i + 1).arg(count));
     }
     QCOMPARE(watcher.CountTexts, expectedCounts);
-    QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 %1 个文件").arg(count));
+    QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 %1 个文件\r每个 MP4 都已逐帧与源文件核对").arg(count));
 }
 
 void TestDrop::userCannotCloseDropOrChooseDuringBatch()
@@ -365,7 +365,7 @@ void TestDrop::userCannotCloseDropOrChooseDuringBatch()
     QVERIFY(checked);
     QCOMPARE(choosers.Choosers.size(), 0);
     QCOMPARE(Boxes->Boxes.size(), 1);
-    QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 1 个文件"));
+    QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 1 个文件\r每个 MP4 都已逐帧与源文件核对"));
     const auto splits = Calls("Quorvil");
     QCOMPARE(splits.size(), size_t(1));
     QVERIFY(QString::fromStdString(splits[0].at(1)).endsWith("first.pmp"));
@@ -489,7 +489,7 @@ void TestDrop::severalAtOnce_data()
 {
     QTest::addColumn<QByteArray>("failOn");  // the input whose video mux fails, if any
     QTest::addColumn<QString>("text");       // %1 stands for the folder of the inputs
-    QTest::newRow("all good") << QByteArray() << QStringLiteral("恭喜你，成功转换了 5 个文件");
+    QTest::newRow("all good") << QByteArray() << QStringLiteral("恭喜你，成功转换了 5 个文件\r每个 MP4 都已逐帧与源文件核对");
     QTest::newRow("the third fails")
         << QByteArray("c.pmp")
         << FAILED + ErrorEntry(QStringLiteral("%1/c.pmp"), MUX_FAILED) + QStringLiteral("4 个文件已转换");
@@ -567,7 +567,7 @@ void TestDrop::dropOntoTheProgressWindowJoins()
     RunBatch(first);
 
     QVERIFY(dropped);
-    QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 3 个文件"));
+    QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 3 个文件\r每个 MP4 都已逐帧与源文件核对"));
     QVERIFY2(watcher.CountTexts.contains(QStringLiteral("进度：b.pmp (2/3)")), qPrintable(watcher.CountTexts.join('|')));
     QVERIFY(watcher.CountTexts.contains(QStringLiteral("进度：c.pmp (3/3)")));
     QVERIFY(std::is_sorted(bar.begin(), bar.end()));
@@ -583,9 +583,9 @@ void TestDrop::joinedFilesAskBeforeReplacing_data()
     QTest::addColumn<QString>("report");
     QTest::addColumn<bool>("replaced");
     QTest::newRow("skip") << QStringLiteral("跳过")
-                          << QStringLiteral("恭喜你，成功转换了 3 个文件\r跳过了 1 个已有 MP4 的文件") << false;
-    QTest::newRow("replace") << QStringLiteral("替换") << QStringLiteral("恭喜你，成功转换了 4 个文件") << true;
-    QTest::newRow("cancel: nothing joins") << QStringLiteral("取消") << QStringLiteral("恭喜你，成功转换了 2 个文件")
+                          << QStringLiteral("恭喜你，成功转换了 3 个文件\r每个 MP4 都已逐帧与源文件核对\r跳过了 1 个已有 MP4 的文件") << false;
+    QTest::newRow("replace") << QStringLiteral("替换") << QStringLiteral("恭喜你，成功转换了 4 个文件\r每个 MP4 都已逐帧与源文件核对") << true;
+    QTest::newRow("cancel: nothing joins") << QStringLiteral("取消") << QStringLiteral("恭喜你，成功转换了 2 个文件\r每个 MP4 都已逐帧与源文件核对")
                                            << false;
 }
 
@@ -684,9 +684,9 @@ void TestDrop::replaceQuestion_data()
 
     const QStringList two{"a.pmp", "b.pmp"};
     QTest::newRow("skip") << two << QStringLiteral("跳过") << QStringList{"c.pmp"}
-                          << QStringLiteral("恭喜你，成功转换了 1 个文件\r跳过了 2 个已有 MP4 的文件");
+                          << QStringLiteral("恭喜你，成功转换了 1 个文件\r每个 MP4 都已逐帧与源文件核对\r跳过了 2 个已有 MP4 的文件");
     QTest::newRow("replace") << two << QStringLiteral("替换") << QStringList{"a.pmp", "b.pmp", "c.pmp"}
-                             << QStringLiteral("恭喜你，成功转换了 3 个文件");
+                             << QStringLiteral("恭喜你，成功转换了 3 个文件\r每个 MP4 都已逐帧与源文件核对");
     QTest::newRow("cancel") << two << QStringLiteral("取消") << QStringList() << QString();
     QTest::newRow("every file skipped") << QStringList{"a.pmp", "b.pmp", "c.pmp"} << QStringLiteral("跳过")
                                         << QStringList() << QStringLiteral("跳过了 3 个已有 MP4 的文件");
@@ -825,7 +825,7 @@ void TestDrop::chosenPathsConvert()
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(Boxes->Boxes.size(), 1, 20000);
         QTRY_VERIFY(!QApplication::activeModalWidget());
-        QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 %1 个文件").arg(converted.size()));
+        QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 %1 个文件\r每个 MP4 都已逐帧与源文件核对").arg(converted.size()));
     }
 
     const auto splits = Calls("Quorvil");
@@ -901,7 +901,7 @@ void TestDrop::readOnlySourceFolder()
     QCOMPARE(choosers.Choosers.at(0).title, QStringLiteral("选择保存 MP4 的文件夹"));
     QCOMPARE(choosers.Choosers.at(0).fileMode, QFileDialog::Directory);
     const QString ro = Work->filePath("in/ro");
-    QCOMPARE(Boxes->Boxes.at(0).text, chosen ? QStringLiteral("恭喜你，成功转换了 2 个文件")
+    QCOMPARE(Boxes->Boxes.at(0).text, chosen ? QStringLiteral("恭喜你，成功转换了 2 个文件\r每个 MP4 都已逐帧与源文件核对")
                                              : (FAILED + ErrorEntry(QStringLiteral("%1/a.pmp"), QStringLiteral("无法写入文件夹：%1")) +
                                                                 QStringLiteral("1 个文件已转换"))
                                                                    .arg(ro));

@@ -109,7 +109,7 @@ void TestLanguage::englishReports_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");      // %1 stands for the folder of the inputs
 
-    QTest::newRow("two good") << QByteArray() << "Information" << "Converted 2 files";
+    QTest::newRow("two good") << QByteArray() << "Information" << "Converted 2 files\rEvery MP4 was checked frame by frame against its source";
     QTest::newRow("second fails") << QByteArray("/.b.pmp.tovrane-") << "Error"
                                   << QStringLiteral("Errors during conversion:\r") +
                                          ErrorEntry(QStringLiteral("%1/b.pmp"), QStringLiteral("Could not build the MP4")) +

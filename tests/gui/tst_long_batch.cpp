@@ -98,6 +98,8 @@ private slots:
     void cancelDuringTheEncoder();
     void endOfProgramEndsTheTool_data();
     void endOfProgramEndsTheTool();
+    void damagedMp4FailsItsFile_data();
+    void damagedMp4FailsItsFile();
 
 private:
     // Copies of the one-minute file into folder under these names.
@@ -111,7 +113,7 @@ void TestLongBatch::initTestCase()
 {
     if (!fs::exists(MEDIA / "long.pmp") || !fs::exists(MEDIA / "aac2.pmp"))
         QSKIP("no test media");
-    for (const char* tool : {"Quorvil", "lame", "neroAacEnc_SSE2", "MP4Box"})
+    for (const char* tool : {"Quorvil", "lame", "neroAacEnc_SSE2", "MP4Box", "tovrane-verify"})
         if (!fs::exists(APP_DIR / tool))
             QSKIP("a tool of AppDir is missing");
     const testproc::Result made = testproc::run({"sh", MAKE_LONG_PMP, Minute.path().toStdString(), "60"},
@@ -151,7 +153,7 @@ void TestLongBatch::fourAtOnce()
     QVERIFY(Drop(form, urls));
     QTRY_COMPARE_WITH_TIMEOUT(boxes.Boxes.size(), 1, 120000);
 
-    QCOMPARE(boxes.Boxes[0].text, QStringLiteral("恭喜你，成功转换了 4 个文件"));
+    QCOMPARE(boxes.Boxes[0].text, QStringLiteral("恭喜你，成功转换了 4 个文件\r每个 MP4 都已逐帧与源文件核对"));
     QCOMPARE(mostLines, 4);
     QCOMPARE(lastBar, Tm_WaitingDialog::BAR_STEPS);
     const std::string ffprobe = testproc::on_path("ffprobe");
@@ -247,7 +249,7 @@ void TestLongBatch::rateFromEachHeader()
     QVERIFY(Drop(form, urls));
     QTRY_COMPARE_WITH_TIMEOUT(boxes.Boxes.size(), 1, 60000);
 
-    QCOMPARE(boxes.Boxes[0].text, QStringLiteral("恭喜你，成功转换了 3 个文件"));
+    QCOMPARE(boxes.Boxes[0].text, QStringLiteral("恭喜你，成功转换了 3 个文件\r每个 MP4 都已逐帧与源文件核对"));
     for (int i = 0; i < rates.size(); ++i)
         QCOMPARE(VideoRate(work.filePath(QString("r%1.mp4").arg(i)).toStdString()), rates[i]);
 }
@@ -384,6 +386,77 @@ void TestLongBatch::endOfProgramEndsTheTool()
     QCOMPARE(program.signal, 0);
     QVERIFY(testproc::processes_with({.cwd = folder.toStdString()}).empty());
     QCOMPARE(FilesIn(folder), (QStringList{"first.mp4", "first.pmp", "long.pmp"}));
+}
+
+// The real tools, the multiplexer wrapped: after it has run for b.pmp, one byte
+// of a video sample of its MP4 changes. Checked, b.pmp fails with the first
+// difference and its earlier MP4 stays as it was, while the others convert;
+// with TOVRANE_NO_VERIFY=1 nothing reads the MP4 back and all three count as converted.
+void TestLongBatch::damagedMp4FailsItsFile_data()
+{
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("checked") << true;
+    QTest::newRow("TOVRANE_NO_VERIFY=1") << false;
+}
+
+void TestLongBatch::damagedMp4FailsItsFile()
+{
+    QFETCH(bool, checked);
+    QTemporaryDir app, work;
+    const fs::path appDir = app.path().toStdString();
+    for (const char* tool : {"Quorvil", "lame", "neroAacEnc_SSE2", "tovrane-verify"})
+        fs::create_symlink(APP_DIR / tool, appDir / tool);
+    const std::string damaged = app.filePath("damaged-sample").toStdString();
+    const std::string wrapper = "#!/bin/sh\n"
+                                "'" + (APP_DIR / "MP4Box").string() + "' \"$@\" || exit\n"
+                                "case \"$PWD\" in */.b.pmp.tovrane-*)\n"
+                                "  eval \"out=\\${$#}\"\n"
+                                "  '" MP4_DAMAGE "' video-byte \"$out\" \"$out.damaged\" >'" + damaged + "' &&\n"
+                                "    mv -f -- \"$out.damaged\" \"$out\" ;;\n"
+                                "esac\n";
+    QVERIFY(testfile::write_file((appDir / "MP4Box").string(), wrapper));
+    fs::permissions(appDir / "MP4Box", fs::perms::owner_all);
+    QList<QUrl> urls;
+    for (const char* name : {"a.pmp", "b.pmp", "c.pmp"}) {
+        fs::copy_file(MEDIA / "aac2.pmp", work.filePath(name).toStdString());
+        urls.append(QUrl::fromLocalFile(work.filePath(name)));
+    }
+    const std::string earlier = "an MP4 of an earlier run";
+    QVERIFY(testfile::write_file(work.filePath("b.mp4").toStdString(), earlier));
+    const QByteArray noVerify = qgetenv("TOVRANE_NO_VERIFY");
+    qputenv("TOVRANE_NO_VERIFY", checked ? "" : "1");
+    Tm_MainForm form(appDir.string() + "/");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TBoxCatcher boxes;
+
+    QVERIFY(Drop(form, urls));
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.Boxes.size(), 1, 120000);
+    qputenv("TOVRANE_NO_VERIFY", noVerify);
+
+    std::string sample = testfile::read_file(damaged).value_or("");
+    sample = sample.substr(0, sample.find('\n'));
+    QVERIFY(!sample.empty());
+    const std::string b = testfile::read_file(work.filePath("b.mp4").toStdString()).value_or("");
+    if (checked) {
+        QCOMPARE(boxes.Boxes[0].text,
+                 FAILED +
+                     ErrorEntry(work.filePath("b.pmp"),
+                                QStringLiteral("MP4 与源文件不一致：第 %1 帧视频不同").arg(QString::fromStdString(sample))) +
+                     QStringLiteral("2 个文件已转换"));
+        QCOMPARE(b, earlier);
+    } else {
+        QCOMPARE(boxes.Boxes[0].text, QStringLiteral("恭喜你，成功转换了 3 个文件\rMP4 未与源文件核对"));
+        QVERIFY(b != earlier);
+    }
+    const std::vector<std::string> frames =
+        testproc::decoded_frame_md5s(testproc::on_path("ffmpeg"), (MEDIA / "v.264").string(), "0:v:0");
+    for (const char* mp4 : {"a.mp4", "c.mp4"})
+        QVERIFY2(testproc::decoded_frame_md5s(testproc::on_path("ffmpeg"), work.filePath(mp4).toStdString(), "0:v:0") ==
+                     frames,
+                 mp4);
+    QCOMPARE(FilesIn(work.path()),
+             (QStringList{"a.mp4", "a.pmp", "b.mp4", "b.pmp", "c.mp4", "c.pmp"}));
 }
 
 QTEST_MAIN(TestLongBatch)

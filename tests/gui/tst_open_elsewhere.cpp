@@ -150,7 +150,7 @@ void TestOpenElsewhere::joinsTheRunningBatch()
     QTRY_COMPARE_WITH_TIMEOUT(Boxes->Boxes.size(), 1, 20000);
 
     QVERIFY(handed);
-    QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 3 个文件"));
+    QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 3 个文件\r每个 MP4 都已逐帧与源文件核对"));
     QVERIFY2(watcher.CountTexts.contains(QStringLiteral("进度：c.pmp (3/3)")), qPrintable(watcher.CountTexts.join('|')));
     for (const char* name : {"a.pmp", "b.pmp", "c.pmp"})
         QVERIFY2(Converted(name), name);
@@ -161,7 +161,7 @@ void TestOpenElsewhere::startsABatchWhenIdle()
     const testproc::Result second = SecondStart({Input("a.pmp")});
     QVERIFY2(second.exit_status == 0, second.err.c_str());
     QTRY_COMPARE_WITH_TIMEOUT(Boxes->Boxes.size(), 1, 20000);
-    QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 1 个文件"));
+    QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 1 个文件\r每个 MP4 都已逐帧与源文件核对"));
     QVERIFY(Converted("a.pmp"));
 }
 
@@ -180,7 +180,7 @@ void TestOpenElsewhere::waitsForTheReportToClose()
     };
     QVERIFY(Drop(*Form, {QUrl::fromLocalFile(Input("a.pmp"))}));
     QTRY_COMPARE_WITH_TIMEOUT(Boxes->Boxes.size(), 2, 20000);
-    QCOMPARE(Boxes->Boxes.at(1).text, QStringLiteral("恭喜你，成功转换了 1 个文件"));
+    QCOMPARE(Boxes->Boxes.at(1).text, QStringLiteral("恭喜你，成功转换了 1 个文件\r每个 MP4 都已逐帧与源文件核对"));
     QVERIFY(Converted("b.pmp"));
 }
 
@@ -244,7 +244,7 @@ void TestOpenElsewhere::withoutABusBothWorkAlone()
          },
          .timeout = std::chrono::milliseconds(20000)});
     QTRY_COMPARE_WITH_TIMEOUT(Boxes->Boxes.size(), 1, 20000);
-    QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 1 个文件"));
+    QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 1 个文件\r每个 MP4 都已逐帧与源文件核对"));
     const std::vector<fake_tools::Call> calls = fake_tools::ReadLog(log);
     QVERIFY(!calls.empty());
     QCOMPARE(calls.front(), (fake_tools::Call{"Quorvil", b, "--output-prefix=work"}));

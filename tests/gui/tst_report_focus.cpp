@@ -259,7 +259,7 @@ void TestReportFocus::reportLeavesTheFocusElsewhere()
     QCOMPARE(otherExit, 7);
     QVERIFY2(boxStillShown, "the key closed the box");
     if (joined) {
-        QCOMPARE(boxText, QStringLiteral("1 个文件的 MP4 已存在：\njoined.mp4|恭喜你，成功转换了 1 个文件"));
+        QCOMPARE(boxText, QStringLiteral("1 个文件的 MP4 已存在：\njoined.mp4|恭喜你，成功转换了 1 个文件\r每个 MP4 都已逐帧与源文件核对"));
         QCOMPARE(testfile::read_file(joinedMp4).value_or(""), std::string("earlier MP4\n"));
     }
     // The batch is over once the report is closed.

@@ -72,7 +72,7 @@ void TestThreadStart::failedStartIsReportedAndTheWindowStaysUsable()
     QTRY_VERIFY(!QApplication::activeModalWidget());
     form.OpenFiles({QFile::encodeName(input).toStdString()});
     QTRY_COMPARE_WITH_TIMEOUT(boxes.Boxes.size(), 2, 20000);
-    QCOMPARE(boxes.Boxes.at(1).text, QStringLiteral("恭喜你，成功转换了 1 个文件"));
+    QCOMPARE(boxes.Boxes.at(1).text, QStringLiteral("恭喜你，成功转换了 1 个文件\r每个 MP4 都已逐帧与源文件核对"));
     QVERIFY(progressShown);
 }
 

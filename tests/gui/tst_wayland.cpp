@@ -114,7 +114,7 @@ void TestWayland::startUpWithFilesToOpen()
     QCOMPARE(watcher.CountTexts, QStringList({"进度：", "进度：a.pmp (1/2)", "进度：b c.pmp (2/2)"}));
     QCOMPARE(boxes.Boxes.size(), 1);
     QCOMPARE(boxes.Boxes[0].title, QStringLiteral("Information"));
-    QCOMPARE(boxes.Boxes[0].text, QStringLiteral("恭喜你，成功转换了 2 个文件"));
+    QCOMPARE(boxes.Boxes[0].text, QStringLiteral("恭喜你，成功转换了 2 个文件\r每个 MP4 都已逐帧与源文件核对"));
     for (const std::string& file : files)
         QVERIFY2(fs::exists(fs::path(file).replace_extension(".mp4")), file.c_str());
 }
@@ -134,7 +134,7 @@ void TestWayland::dropDeliveredInProcess()
     QVERIFY(Drop(form, urls));
     QTRY_COMPARE_WITH_TIMEOUT(boxes.Boxes.size(), 1, 20000);
     QTRY_VERIFY(!QApplication::activeModalWidget());
-    QCOMPARE(boxes.Boxes[0].text, QStringLiteral("恭喜你，成功转换了 2 个文件"));
+    QCOMPARE(boxes.Boxes[0].text, QStringLiteral("恭喜你，成功转换了 2 个文件\r每个 MP4 都已逐帧与源文件核对"));
     for (const std::string& file : files)
         QVERIFY2(fs::exists(fs::path(file).replace_extension(".mp4")), file.c_str());
 }

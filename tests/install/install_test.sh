@@ -9,14 +9,14 @@ prefix=$scratch
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for program in Tovrane tovrane-cli Quorvil MP4Box neroAacEnc_SSE2 lame; do
+for program in Tovrane tovrane-cli Quorvil tovrane-verify MP4Box neroAacEnc_SSE2 lame; do
   [ -x "$prefix/lib/tovrane/$program" ] || fail "lib/tovrane/$program missing"
 done
 [ -L "$prefix/lib/tovrane/lame" ] || fail "lib/tovrane/lame is not a link"
 case $(readlink "$prefix/lib/tovrane/lame") in /*) fail "lib/tovrane/lame is an absolute link" ;; esac
 [ "$(readlink -f "$prefix/lib/tovrane/lame")" = "$(readlink -f "$(command -v lame)")" ] \
   || fail "lib/tovrane/lame does not lead to the system's lame"
-for pair in tovrane:Tovrane tovrane-cli:tovrane-cli quorvil:Quorvil; do
+for pair in tovrane:Tovrane tovrane-cli:tovrane-cli quorvil:Quorvil tovrane-verify:tovrane-verify; do
   command=${pair%%:*} program=${pair#*:}
   [ -L "$prefix/bin/$command" ] || fail "bin/$command is not a link"
   [ "$(readlink -f "$prefix/bin/$command")" = "$(readlink -f "$prefix/lib/tovrane/$program")" ] \
@@ -38,7 +38,7 @@ done
 
 # Man pages: compressed without name or time stamp, every section there, no
 # warning from man, and every option of the program's usage text described.
-for page in tovrane tovrane-cli quorvil; do
+for page in tovrane tovrane-cli quorvil tovrane-verify; do
   file="$prefix/share/man/man1/$page.1.gz"
   [ -f "$file" ] || fail "man page $page missing"
   [ "$(od -An -tx1 -j3 -N5 "$file" | tr -d ' ')" = 0000000000 ] || fail "$page.1.gz keeps a name or time stamp"
@@ -80,6 +80,9 @@ grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo lacks rele
 # The installed commands find AppDir through their links.
 "$prefix/bin/quorvil" | grep -qx 'Quorvil input.pmp' || fail "bin/quorvil does not run"
 "$prefix/bin/tovrane-cli" --help >/dev/null 2>&1 || fail "bin/tovrane-cli does not run"
+status=0
+"$prefix/bin/tovrane-verify" 2>/dev/null || status=$?
+[ "$status" = 2 ] || fail "bin/tovrane-verify does not run"
 
 # The MIME database built from the prefix knows a PMP file by name and by content.
 update-mime-database "$prefix/share/mime"

@@ -18,6 +18,8 @@ done
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in ./usr/lib/tovrane/Tovrane ./usr/lib/tovrane/tovrane-cli ./usr/lib/tovrane/Quorvil \
             ./usr/lib/tovrane/MP4Box ./usr/lib/tovrane/neroAacEnc_SSE2 ./usr/lib/tovrane/lame \
+            ./usr/lib/tovrane/tovrane-verify ./usr/bin/tovrane-verify \
+            ./usr/share/man/man1/tovrane-verify.1.gz \
             ./usr/bin/tovrane ./usr/bin/tovrane-cli ./usr/bin/quorvil \
             ./usr/share/applications/tovrane.desktop ./usr/share/mime/packages/tovrane.xml \
             ./usr/share/icons/hicolor/48x48/apps/tovrane.png \

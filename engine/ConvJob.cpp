@@ -149,7 +149,7 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
     lowSpace_ = false;
     const TStageId split = {TWorkStage::Split};
     StageBegun(split);
-    if (!Run(SplitCommand(P, W), split, false)) return false;
+    if (!Run(SplitCommand(P, W), false)) return false;
 
     stage = TStage::Video;
     if (!FileReadyAt(folder, VideoPath(W))) return Failed(split);
@@ -187,7 +187,7 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
     const TStageId muxStage = {TWorkStage::Mux};
     progress_->Expect(muxStage, TotalFileSizeAt(folder, tracks));
     StageBegun(muxStage);
-    if (!Run(MuxCommand(frameRate, tracks, mux), muxStage) || !FileReadyAt(folder, mux)) return Failed(muxStage);
+    if (!Run(MuxCommand(frameRate, tracks, mux)) || !FileReadyAt(folder, mux)) return Failed(muxStage);
     StageEnded(muxStage);
     if (batch_.Settings().Verify && !VerifyResult(P, recode, stage)) return false;
     // A move that fails fails the MP4 as the multiplexer's.
@@ -202,7 +202,7 @@ bool TConvJob::VerifyResult(const std::string& P, bool audioEncoded, TStage& sta
     const TStageId check = {TWorkStage::Verify};
     StageBegun(check);
     TToolEnd end;
-    if (!RunTool(VerifyCommand(P, MuxPath(W), audioEncoded), check, end, output.Descriptor())) return false;
+    if (!RunTool(VerifyCommand(P, MuxPath(W), audioEncoded), end, output.Descriptor())) return false;
     const TVerification verification = JudgeVerification(end, output.FirstLine());
     switch (verification.Verdict) {
         case TVerification::TVerdict::Identical: StageEnded(check); return true;
@@ -245,7 +245,7 @@ bool TConvJob::CompressStream(int n, const std::atomic<bool>& otherFailed) {
     if (otherFailed) return false;
     const TStageId decode = {TWorkStage::Decode, n};
     StageBegun(decode);
-    if (!Run(DecodeCommand(W, n), decode)) return Failed(decode);
+    if (!Run(DecodeCommand(W, n))) return Failed(decode);
     StageEnded(decode);
     if (otherFailed) return false;
     const TStageId encode = {TWorkStage::Encode, n};
@@ -254,7 +254,7 @@ bool TConvJob::CompressStream(int n, const std::atomic<bool>& otherFailed) {
     const TEncoderRun encoderRun;  // the encoders running at once share the CPUs
     TCommand command = EncodeCommand(bitrate, W, n);
     command.Environment = {encoderRun.Environment()};
-    if (!Run(command, encode) || !FileReadyAt(work_->Descriptor(), StreamPath(W, n, "m4a"))) return Failed(encode);
+    if (!Run(command) || !FileReadyAt(work_->Descriptor(), StreamPath(W, n, "m4a"))) return Failed(encode);
     StageEnded(encode);
     return true;
 }
@@ -313,20 +313,19 @@ void TConvJob::StageEnded(TStageId stage) {
     batch_.SetFileProgress(index_, progress_->Poll());
 }
 
-bool TConvJob::Run(const TCommand& command, TStageId stage, bool exitStatusCounts) {
+bool TConvJob::Run(const TCommand& command, bool exitStatusCounts) {
     TToolEnd end;
-    return RunTool(command, stage, end) && end.Kind == TToolEnd::TKind::Exited && (end.Code == 0 || !exitStatusCounts);
+    return RunTool(command, end) && end.Kind == TToolEnd::TKind::Exited && (end.Code == 0 || !exitStatusCounts);
 }
 
-bool TConvJob::RunTool(const TCommand& command, TStageId stage, TToolEnd& end, int outputFd) {
+bool TConvJob::RunTool(const TCommand& command, TToolEnd& end, int outputFd) {
     if (batch_.StopRequested()) return false;
     const TToolSlot slot([this] { return batch_.StopRequested(); });
     if (!slot.Held()) return false;
     batch_.TellCommand(command.Text);
     const TEvents events = batch_.OnRunThread() ? TEvents::Handle : TEvents::Leave;
     // Looked at in every wait slice: a tool that fails on a full disk removes its output at once.
-    const auto watch = [this, stage] {
-        progress_->Watch(stage);
+    const auto watch = [this] {
         const TFreeSpace space = batch_.Settings().FreeSpace(outputFolder_);
         if (space.Known && space.Bytes < LOW_SPACE) lowSpace_ = true;
     };

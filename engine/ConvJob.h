@@ -65,11 +65,11 @@ private:
     // process's limit run; true when it started and exited with status 0
     // (any status when exitStatusCounts is false), and no stop was
     // requested. Every tool starts here.
-    bool Run(const TCommand& command, TStageId stage, bool exitStatusCounts = true);
+    bool Run(const TCommand& command, bool exitStatusCounts = true);
     // The same, whatever the exit status: true when it started and ran to its
     // end (end tells how) and no stop was requested; its standard output goes
     // to outputFd where that is not -1.
-    bool RunTool(const TCommand& command, TStageId stage, TToolEnd& end, int outputFd = -1);
+    bool RunTool(const TCommand& command, TToolEnd& end, int outputFd = -1);
 
     TBatch& batch_;
     const size_t index_;

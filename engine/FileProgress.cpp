@@ -98,16 +98,12 @@ void TFileProgress::Expect(TStageId id, uint64_t bytes) {
     if (TStage* stage = Find(id)) stage->Plan.ExpectedBytes = bytes;
 }
 
-void TFileProgress::Watch(TStageId id) {
-    const std::lock_guard lock(mutex_);
-    if (TStage* stage = Find(id)) Measure(*stage);
-}
-
 uint64_t TFileProgress::StillNeeded(TStageId id) {
     const std::lock_guard lock(mutex_);
     const TStage* stage = Find(id);
-    if (!stage || stage->Plan.ExpectedBytes <= stage->MostBytes) return 0;
-    return stage->Plan.ExpectedBytes - stage->MostBytes;
+    if (!stage) return 0;
+    const uint64_t now = Measure(*stage);
+    return stage->Plan.ExpectedBytes > now ? stage->Plan.ExpectedBytes - now : 0;
 }
 
 uint64_t TFileProgress::WrittenBytes() {
@@ -141,10 +137,8 @@ TFileProgress::TStage* TFileProgress::Find(TStageId id) {
     return stage == stages_.end() ? nullptr : &*stage;
 }
 
-uint64_t TFileProgress::Measure(TStage& stage) {
-    const uint64_t bytes = TotalFileSizeAt(folderFd_, stage.Plan.Outputs);
-    stage.MostBytes = std::max(stage.MostBytes, bytes);
-    return bytes;
+uint64_t TFileProgress::Measure(const TStage& stage) const {
+    return TotalFileSizeAt(folderFd_, stage.Plan.Outputs);
 }
 
 double TFileProgress::RunningShare(TStage& stage, TClock::time_point now) {

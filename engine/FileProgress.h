@@ -58,10 +58,9 @@ public:
     void End(TStageId stage);
     // A better expected size of the stage's outputs.
     void Expect(TStageId stage, uint64_t bytes);
-    // Looks at the size of the stage's outputs now (in each wait slice).
-    void Watch(TStageId stage);
-    // What the stage's outputs lack of their expected size, beyond the most
-    // they were seen to hold: the room it still needed when it failed.
+    // What the stage's outputs lack of their expected size now: the room it
+    // still needed when it failed. A tool that removed what it wrote gave
+    // that room back, so the most they were seen to hold does not count.
     uint64_t StillNeeded(TStageId stage);
     // What every stage's outputs hold on disk now.
     uint64_t WrittenBytes();
@@ -77,14 +76,13 @@ private:
         bool Ended = false;
         TClock::time_point Start{};
         uint64_t LastBytes = 0;
-        uint64_t MostBytes = 0;
         TClock::time_point LastGrowth{};
         double Share = 0;  // of the stage, 0 to 1; only rises
     };
 
     TStage* Find(TStageId id);
-    // The stage's outputs' size now, also kept as the most seen.
-    uint64_t Measure(TStage& stage);
+    // The stage's outputs' size now.
+    uint64_t Measure(const TStage& stage) const;
     // How far a running stage has come, from its outputs and its clock.
     double RunningShare(TStage& stage, TClock::time_point now);
 

@@ -67,7 +67,8 @@ fake_write() {
 }
 
 # fake_start KEY NAME ARG...: logs the call and sleeps FAKE_<KEY>_SLEEP seconds;
-# with FAKE_<KEY>_SLEEP_ON only when an ARG ends with that text.
+# with FAKE_<KEY>_SLEEP_ON only when an ARG ends with that text or the working
+# folder's path holds it (a conversion's work folder is named after its input).
 fake_start() {
   key=$1; shift
   fake_log "$@"
@@ -77,6 +78,7 @@ fake_start() {
     for arg in "$@"; do
       case "$arg" in *"$sleepOn") matched=1 ;; esac
     done
+    case "$PWD/" in *"$sleepOn"*) matched=1 ;; esac
     [ -n "$matched" ] || pause=
   fi
   [ -z "$pause" ] || sleep "$pause"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,11 +54,6 @@ bool FileExistsAt(int folderFd, const std::string& name) {
     return RegularAt(folderFd, name, size);
 }
 
-bool NameFree(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) != 0 && errno == ENOENT;
-}
-
 uint64_t TotalFileSizeAt(int folderFd, const std::vector<std::string>& names) {
     uint64_t total = 0;
     for (const auto& name : names) {
@@ -67,25 +61,6 @@ uint64_t TotalFileSizeAt(int folderFd, const std::vector<std::string>& names) {
         if (RegularAt(folderFd, name, size)) total += size;
     }
     return total;
-}
-
-uint64_t TotalFileSize(const std::vector<std::string>& paths) {
-    uint64_t total = 0;
-    for (const auto& path : paths) {
-        struct stat info;
-        if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) total += static_cast<uint64_t>(info.st_size);
-    }
-    return total;
-}
-
-void RemoveFile(const std::string& path) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
-        unlink(path.c_str());
-}
-
-bool MoveFile(const std::string& from, const std::string& to) {
-    return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 TFolderAccess FolderAccess(const std::string& folder) {

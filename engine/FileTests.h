@@ -28,21 +28,9 @@ bool FileReadyAt(int folderFd, const std::string& name);
 // Whether a regular file (not a link) of that name is in the folder.
 bool FileExistsAt(int folderFd, const std::string& name);
 
-// Nothing at all, not even a dangling link, has that name.
-bool NameFree(const std::string& path);
-
-// The sizes of the regular files among paths, summed; any other name counts 0.
-// folderFd: the folder that relative names are in (AT_FDCWD: the current
-// one); there no link is followed.
-uint64_t TotalFileSize(const std::vector<std::string>& paths);
+// The sizes of the regular files among names in the folder open as
+// folderFd, summed, never through a link; any other name counts 0.
 uint64_t TotalFileSizeAt(int folderFd, const std::vector<std::string>& names);
-
-// Removes a regular file or a link (never what it points to); folders, FIFOs,
-// devices and the like are left alone, and failures ignored.
-void RemoveFile(const std::string& path);
-
-// Moves from onto to, replacing a file named to; false when that fails.
-bool MoveFile(const std::string& from, const std::string& to);
 
 // Whether files can be made in a folder. ReadOnly: it exists but refuses
 // them, by its permissions or by a read-only mount (which root's write

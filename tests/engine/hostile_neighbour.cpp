@@ -11,13 +11,12 @@
 //                     --name NAME... [--lock NAME...] [--move-at TOOL]
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,8 +59,14 @@ std::vector<std::string> Entries(const std::string& folder) {
 }
 
 std::vector<std::string> CommandLine(const std::string& process) {
-    std::ifstream file(process + "/cmdline", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Read with read(2): a process that ends meanwhile fails it with ESRCH,
+    // which a stream turns into an exception.
+    std::string bytes;
+    const int file = open((process + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return {};
+    char buffer[4096];
+    for (ssize_t got; (got = read(file, buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
+    close(file);
     std::vector<std::string> arguments;
     for (size_t start = 0; start < bytes.size();) {
         const size_t end = bytes.find('\0', start);

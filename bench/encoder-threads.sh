@@ -15,7 +15,8 @@ cli=$build/bin/tovrane-cli
 work_folder encoder-threads
 files=""
 for n in 1 2 3 4 5 6 7 8; do
-  ln -s ../bench-mp3-one.pmp file$n.pmp
+  # Copies: links to one file would be one file to the batch.
+  cp ../bench-mp3-one.pmp file$n.pmp
   files="$files file$n.pmp"
 done
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "Batch.h"
+#include "batch/Batch.h"
 #include "Progress.h"
 
 class TCliView : public tovrane::TBatchObserver {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "Batch.h"
+#include "batch/Batch.h"
 #include "Choices.h"
 #include "CommandLine.h"
-#include "HeaderRate.h"
+#include "job/HeaderRate.h"
 
 struct TCliOptions {
     std::string FrameRate = tovrane::AUTO_FRAME_RATE;

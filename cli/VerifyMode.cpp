@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <optional>
 
-#include "Commands.h"
-#include "FileTests.h"
-#include "Paths.h"
-#include "RunAndWait.h"
-#include "SourceCheck.h"
-#include "Terminate.h"
-#include "ToolOutput.h"
-#include "Translate.h"
-#include "Verification.h"
+#include "job/Commands.h"
+#include "files/FileTests.h"
+#include "files/Paths.h"
+#include "tools/RunAndWait.h"
+#include "files/SourceCheck.h"
+#include "tools/Terminate.h"
+#include "tools/ToolOutput.h"
+#include "texts/Translate.h"
+#include "job/Verification.h"
 
 #include <QtGlobal>
 

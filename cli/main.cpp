@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "Batch.h"
+#include "batch/Batch.h"
 #include "CliView.h"
-#include "FileList.h"
-#include "FileTests.h"
-#include "Language.h"
+#include "files/FileList.h"
+#include "files/FileTests.h"
+#include "texts/Language.h"
 #include "Options.h"
-#include "Paths.h"
-#include "Report.h"
-#include "Terminate.h"
-#include "ToolCheck.h"
+#include "files/Paths.h"
+#include "texts/Report.h"
+#include "tools/Terminate.h"
+#include "tools/ToolCheck.h"
 #include "VerifyMode.h"
 
 namespace {

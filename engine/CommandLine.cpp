@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Paths.h"
+#include "files/Paths.h"
 
 namespace tovrane {
 namespace {

@@ -3,7 +3,7 @@
 // It never waits for the window: the batch reaches the window as copies of its
 // snapshots, delivered on the main thread in the order they were taken.
 
-#include "Batch.h"
+#include "batch/Batch.h"
 
 #include <QThread>
 #include <condition_variable>

@@ -12,12 +12,12 @@
 #include "UrlPaths.h"
 #include "WaitingDialog.h"
 #include "Choices.h"
-#include "FileList.h"
-#include "FileTests.h"
-#include "Paths.h"
-#include "HeaderRate.h"
-#include "Report.h"
-#include "Terminate.h"
+#include "files/FileList.h"
+#include "files/FileTests.h"
+#include "files/Paths.h"
+#include "job/HeaderRate.h"
+#include "texts/Report.h"
+#include "tools/Terminate.h"
 
 #include <QDir>
 #include <QDragEnterEvent>

@@ -2,7 +2,7 @@
 // The main window: the two conversion settings and the drop target that starts a batch;
 // its picture, Ctrl+O and Ctrl+Shift+O open a chooser for the same.
 
-#include "Batch.h"
+#include "batch/Batch.h"
 #include "DesktopSignals.h"
 #include "Intake.h"
 

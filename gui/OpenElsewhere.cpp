@@ -1,8 +1,8 @@
 #include "OpenElsewhere.h"
 
 #include "MainForm.h"
-#include "Paths.h"
-#include "Terminate.h"
+#include "files/Paths.h"
+#include "tools/Terminate.h"
 
 #include <QApplication>
 #include <QDBusConnection>

@@ -1,12 +1,12 @@
 #include "StartUp.h"
 
-#include "Language.h"
+#include "texts/Language.h"
 #include "MainForm.h"
 #include "OpenElsewhere.h"
 #include "ReportBox.h"
 #include "Texts.h"
-#include "Terminate.h"
-#include "ToolCheck.h"
+#include "tools/Terminate.h"
+#include "tools/ToolCheck.h"
 
 #include <QApplication>
 #include <QIcon>

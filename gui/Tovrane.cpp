@@ -4,7 +4,7 @@
 
 #include "CommandLine.h"
 #include "StartUp.h"
-#include "ToolCheck.h"
+#include "tools/ToolCheck.h"
 
 #include <QApplication>
 #include <cstdio>

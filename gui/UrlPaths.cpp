@@ -1,6 +1,6 @@
 #include "UrlPaths.h"
 
-#include "Paths.h"
+#include "files/Paths.h"
 
 #include <QFile>
 

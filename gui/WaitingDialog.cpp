@@ -1,9 +1,9 @@
 #include "WaitingDialog.h"
 
 #include "FormFont.h"
-#include "StepTexts.h"
+#include "job/StepTexts.h"
 #include "Texts.h"
-#include "Terminate.h"
+#include "tools/Terminate.h"
 #include "UrlPaths.h"
 
 #include <QCloseEvent>

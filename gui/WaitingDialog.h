@@ -1,7 +1,7 @@
 #pragma once
 // The borderless progress window shown while a batch runs: it draws the batch's snapshots.
 
-#include "Batch.h"
+#include "batch/Batch.h"
 
 #include <QDialog>
 #include <QList>

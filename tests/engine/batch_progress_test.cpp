@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "BatchProgress.h"
+#include "batch/BatchProgress.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <tuple>
 
-#include "Batch.h"
+#include "batch/Batch.h"
 #include "fake_input.h"
 #include "fake_tools.h"
 #include "test_support.h"

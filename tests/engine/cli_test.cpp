@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "FileLock.h"
-#include "ToolSlots.h"
+#include "files/FileLock.h"
+#include "tools/ToolSlots.h"
 #include "fake_input.h"
 #include "fake_tools.h"
 #include "pmp_tree.h"

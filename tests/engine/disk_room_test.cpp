@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "DiskRoom.h"
+#include "batch/DiskRoom.h"
 #include "test_support.h"
 
 using namespace engine_test;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ToolCheck.h"
+#include "tools/ToolCheck.h"
 #include "decoded_frames.h"
 #include "ffprobe.h"
 #include "test_support.h"

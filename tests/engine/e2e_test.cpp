@@ -14,7 +14,7 @@
 
 #include <fcntl.h>
 
-#include "LockName.h"
+#include "files/LockName.h"
 #include "gstreamer_frames.h"
 #include "interleave.h"
 #include "media_frames.h"

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "EncoderThreads.h"
-#include "ToolSlots.h"
+#include "batch/EncoderThreads.h"
+#include "tools/ToolSlots.h"
 
 namespace {
 

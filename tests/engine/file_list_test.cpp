@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FileList.h"
+#include "files/FileList.h"
 #include "pmp_tree.h"
 #include "test_support.h"
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "FileProgress.h"
-#include "Paths.h"
+#include "job/FileProgress.h"
+#include "files/Paths.h"
 #include "test_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "HeaderRate.h"
+#include "job/HeaderRate.h"
 #include "pmp_writer.h"
 #include "test_support.h"
 

@@ -14,8 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "LockName.h"
-#include "WorkFolder.h"
+#include "files/LockName.h"
+#include "files/WorkFolder.h"
 #include "e2e_fixture.h"
 
 using namespace engine_test;

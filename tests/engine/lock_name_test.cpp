@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "FileLock.h"
-#include "LockName.h"
-#include "Paths.h"
+#include "files/FileLock.h"
+#include "files/LockName.h"
+#include "files/Paths.h"
 #include "test_support.h"
 
 using namespace engine_test;

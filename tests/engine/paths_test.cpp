@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Paths.h"
+#include "files/Paths.h"
 
 namespace {
 

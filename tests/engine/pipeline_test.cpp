@@ -10,12 +10,12 @@
 #include <mutex>
 #include <thread>
 
-#include "Batch.h"
-#include "ConvJob.h"
-#include "Paths.h"
-#include "Terminate.h"
-#include "ToolSlots.h"
-#include "LockName.h"
+#include "batch/Batch.h"
+#include "job/ConvJob.h"
+#include "files/Paths.h"
+#include "tools/Terminate.h"
+#include "tools/ToolSlots.h"
+#include "files/LockName.h"
 #include "fake_input.h"
 #include "fake_tools.h"
 #include "pmp_writer.h"

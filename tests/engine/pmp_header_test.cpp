@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "HeaderRate.h"
-#include "SourceCheck.h"
-#include "WorkEstimate.h"
+#include "job/HeaderRate.h"
+#include "files/SourceCheck.h"
+#include "batch/WorkEstimate.h"
 #include "pmp_writer.h"
 #include "test_support.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Language.h"
-#include "Report.h"
+#include "texts/Language.h"
+#include "texts/Report.h"
 #include "error_entry.h"
 
 namespace {

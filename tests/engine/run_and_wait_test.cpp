@@ -10,8 +10,8 @@
 #include <sys/wait.h>
 #include <thread>
 
-#include "RunAndWait.h"
-#include "Terminate.h"
+#include "tools/RunAndWait.h"
+#include "tools/Terminate.h"
 #include "test_support.h"
 
 using namespace engine_test;

@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "SourceCheck.h"
+#include "files/SourceCheck.h"
 #include "pmp_writer.h"
 #include "test_support.h"
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "Batch.h"
+#include "batch/Batch.h"
 #include "error_entry.h"
 #include "process_list.h"
 #include "run_process.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TimeLeft.h"
+#include "batch/TimeLeft.h"
 
 namespace {
 

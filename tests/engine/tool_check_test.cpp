@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "ToolCheck.h"
+#include "tools/ToolCheck.h"
 #include "fake_tools.h"
 #include "test_support.h"
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Language.h"
-#include "StepTexts.h"
-#include "TimeLeft.h"
-#include "Translate.h"
+#include "texts/Language.h"
+#include "job/StepTexts.h"
+#include "batch/TimeLeft.h"
+#include "texts/Translate.h"
 
 using tovrane::Filled;
 

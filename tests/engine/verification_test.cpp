@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Language.h"
-#include "RunAndWait.h"
-#include "ToolOutput.h"
-#include "Verification.h"
+#include "texts/Language.h"
+#include "tools/RunAndWait.h"
+#include "tools/ToolOutput.h"
+#include "job/Verification.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "WorkEstimate.h"
+#include "batch/WorkEstimate.h"
 #include "pmp_writer.h"
 #include "test_support.h"
 

@@ -10,7 +10,7 @@
 
 #include <ctime>
 
-#include "WorkFolder.h"
+#include "files/WorkFolder.h"
 #include "test_support.h"
 
 using namespace engine_test;

@@ -7,7 +7,7 @@
 #include "BoxCatcher.h"
 #include "ChooserCatcher.h"
 #include "ImageButton.h"
-#include "Language.h"
+#include "texts/Language.h"
 #include "MainForm.h"
 #include "RadioGroup.h"
 #include "ReportBox.h"

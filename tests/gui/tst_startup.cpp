@@ -4,7 +4,7 @@
 #include "BoxCatcher.h"
 #include "MainForm.h"
 #include "StartUp.h"
-#include "Terminate.h"
+#include "tools/Terminate.h"
 #include "fake_tools.h"
 #include "fake_input.h"
 #include "whole_file.h"

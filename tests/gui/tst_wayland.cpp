@@ -8,7 +8,7 @@
 #include "DropEvent.h"
 #include "MainForm.h"
 #include "StartUp.h"
-#include "Terminate.h"
+#include "tools/Terminate.h"
 #include "WaitingDialog.h"
 #include "fake_tools.h"
 #include "fake_input.h"

@@ -1,0 +1,95 @@
+#pragma once
+// The conversion of one file of a batch: its stages, their checks, and its
+// outcome.
+
+#include <atomic>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "job/FileProgress.h"
+#include "batch/Outcome.h"
+#include "tools/RunAndWait.h"
+#include "files/SourceCheck.h"
+#include "job/StepTexts.h"
+
+namespace tovrane {
+
+class TBatch;
+class TWorkFolder;
+struct TCommand;
+
+class TConvJob {
+public:
+    TConvJob(TBatch& batch, size_t index);
+
+    // Converts P into out, its work files in a private folder beside out.
+    // Once the batch stops (Cancel, the end of the program) no further tool
+    // starts, a running one is ended and the file is interrupted; an
+    // exception inside fails it at the stage it was in. The work folder is
+    // gone afterwards in every case.
+    TFileOutcome Convert(const std::string& P, const std::string& out);
+
+private:
+    // Convert() once nothing around the stages can throw.
+    TFileOutcome ConvertHeld(const std::string& P, const std::string& out);
+    // The stages of one file in the work folder; false at the first failed
+    // check, stage telling which.
+    bool ConvertStages(const std::string& P, const std::string& out, TStage& stage);
+    // Decodes and encodes the MP3 streams 0 .. streams - 1, side by side up to
+    // one a CPU; false when any of them failed.
+    bool CompressStreams(int streams);
+    // Stream n to W.n.wav and on to W.n.m4a; false when it failed, or when
+    // another stream had failed before a tool of this one started.
+    bool CompressStream(int n, const std::atomic<bool>& otherFailed);
+    // Checks the multiplexer's MP4 against P, whose MP3 audio was encoded
+    // again when audioEncoded is true; false when it differs (stage
+    // Differs) or the checker failed (stage Verify).
+    bool VerifyResult(const std::string& P, bool audioEncoded, TStage& stage);
+    // Moves the finished MP4 onto out, or, for an incomplete source, beside
+    // it (failing the file at Incomplete); false when the move fails.
+    bool PlaceResult(const std::string& out, TStage& stage);
+    // The stage has failed: false, and a full disk noted where its folder
+    // lacks the room the stage still needed.
+    bool Failed(TStageId stage);
+    // The batch's rate, or the rate of P's header when it is AUTO_FRAME_RATE.
+    std::string FrameRateOf(const std::string& P) const;
+    std::string FailureMessage(TStage stage) const;
+    TFileOutcome Failure(const std::string& P, TStage stage) const;
+
+    void Show(TStep step);
+    // A stage begins or ends (from the job's thread or a helper thread of it).
+    void StageBegun(TStageId stage);
+    void StageEnded(TStageId stage);
+    // Runs a stage's command in the work folder once fewer tools than the
+    // process's limit run; true when it started and exited with status 0
+    // (any status when exitStatusCounts is false), and no stop was
+    // requested. Every tool starts here.
+    bool Run(const TCommand& command, bool exitStatusCounts = true);
+    // The same, whatever the exit status: true when it started and ran to its
+    // end (end tells how) and no stop was requested; its standard output goes
+    // to outputFd where that is not -1.
+    bool RunTool(const TCommand& command, TToolEnd& end, int outputFd = -1);
+
+    TBatch& batch_;
+    const size_t index_;
+    TSourceCheck source_;
+    std::string incompleteOutput_;
+    // Differs: the first difference the checker found, in the installed language.
+    std::string difference_;
+    // Folder: the folder that cannot be written.
+    std::string unwritableFolder_;
+    // The user's folder the MP4 and the work folder go into, whose free space
+    // is watched while a tool runs.
+    std::string outputFolder_;
+    // Where the stages run, while they do.
+    const TWorkFolder* work_ = nullptr;
+    // The free space there fell below LOW_SPACE while the current stage ran.
+    std::atomic<bool> lowSpace_{false};
+    // A stage failed with less room there than it still needed.
+    std::atomic<bool> diskFull_{false};
+    // How far the file has come; polled by the batch while the stages run.
+    std::optional<TFileProgress> progress_;
+};
+
+}  // namespace tovrane

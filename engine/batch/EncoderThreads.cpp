@@ -10,6 +10,7 @@ namespace tovrane {
 namespace {
 
 std::atomic<int> g_running{0};
+std::atomic<int> g_ahead{0};
 
 // The user's cap from this process's environment; MOST_ENCODER_THREADS
 // when it holds no number from 1 to 64.
@@ -25,8 +26,23 @@ int UserCap() {
 
 }  // namespace
 
+TEncodesAhead::~TEncodesAhead() {
+    Expect(0);
+}
+
+void TEncodesAhead::Expect(int count) {
+    g_ahead += count - left_.exchange(count);
+}
+
+void TEncodesAhead::OneEnded() {
+    int left = left_;
+    while (left > 0 && !left_.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left > 0) --g_ahead;
+}
+
 TEncoderRun::TEncoderRun() {
-    const int running = ++g_running;
+    const int running = std::max(++g_running, g_ahead.load());
     threads_ = std::clamp(CpuCount() / running, 1, std::min(UserCap(), MOST_ENCODER_THREADS));
 }
 

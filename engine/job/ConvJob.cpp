@@ -147,6 +147,8 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
     }
     // The splitter always exits with 0: only a failed start or a signal tells.
     lowSpace_ = false;
+    const TWorkPlan& announced = batch_.PlanOf(index_);
+    encodesAhead_.Expect(announced.Mp3 && !batch_.Settings().KeepMp3 ? announced.Streams : 0);
     const TStageId split = {TWorkStage::Split};
     StageBegun(split);
     if (!Run(SplitCommand(P, W), false)) return false;
@@ -167,6 +169,7 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
     StageEnded(split);
 
     const bool recode = !hasAac && !batch_.Settings().KeepMp3;
+    encodesAhead_.Expect(recode ? streams : 0);
     if (recode) {
         stage = TStage::Compress;
         lowSpace_ = false;
@@ -242,6 +245,11 @@ bool TConvJob::CompressStreams(int streams) {
 }
 
 bool TConvJob::CompressStream(int n, const std::atomic<bool>& otherFailed) {
+    // Whichever way this stream's work ends, its encode is no longer ahead.
+    struct TEnded {
+        TEncodesAhead& ahead;
+        ~TEnded() { ahead.OneEnded(); }
+    } ended{encodesAhead_};
     if (otherFailed) return false;
     const TStageId decode = {TWorkStage::Decode, n};
     StageBegun(decode);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "batch/EncoderThreads.h"
 #include "job/FileProgress.h"
 #include "batch/Outcome.h"
 #include "tools/RunAndWait.h"
@@ -90,6 +91,8 @@ private:
     std::atomic<bool> diskFull_{false};
     // How far the file has come; polled by the batch while the stages run.
     std::optional<TFileProgress> progress_;
+    // Its encodes still to run, which the encoders of the files begun share the CPUs by.
+    TEncodesAhead encodesAhead_;
 };
 
 }  // namespace tovrane

@@ -28,6 +28,30 @@ TEST(EncoderThreads, EncodersRunningAtOnceShareTheCpus) {
     EXPECT_EQ(tovrane::TEncoderRun().Threads(), expected(1));
 }
 
+// Files begun count with the encodes they have ahead, so that the first of
+// several to reach its encoder leaves the CPUs to the rest.
+TEST(EncoderThreads, EncodesAheadOfFilesBegunShareTheCpus) {
+    const int cpus = tovrane::CpuCount();
+    const auto expected = [&](int sharing) { return std::clamp(cpus / sharing, 1, 64); };
+    {
+        tovrane::TEncodesAhead first, second;
+        first.Expect(1);
+        second.Expect(3);
+        EXPECT_EQ(tovrane::TEncoderRun().Threads(), expected(4));
+        // The split found one stream where the header said three.
+        second.Expect(1);
+        EXPECT_EQ(tovrane::TEncoderRun().Threads(), expected(2));
+        second.OneEnded();
+        second.OneEnded();  // no more than it expected
+        EXPECT_EQ(tovrane::TEncoderRun().Threads(), expected(1));
+        // More encoders running than encodes ahead: the encoders count.
+        const tovrane::TEncoderRun a, b;
+        EXPECT_EQ(tovrane::TEncoderRun().Threads(), expected(3));
+    }
+    // Files ended with encodes left give them back.
+    EXPECT_EQ(tovrane::TEncoderRun().Threads(), expected(1));
+}
+
 // The user's own setting caps every encoder's share; 1 turns segments off.
 TEST(EncoderThreads, TheUsersSettingCapsTheShare) {
     const int cpus = tovrane::CpuCount();

@@ -179,9 +179,16 @@ void Tm_MainForm::closeEvent(QCloseEvent* event)
         QWidget::closeEvent(event);
         return;
     }
-    event->ignore();
-    if (!AskQuit(this))
+    if (!AskQuit(this)) {
+        event->ignore();
         return;
+    }
+    // The batch has ended while the question was up: the window closes as without one.
+    if (!Progress) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
     QuitWhenStopped = true;
     CancelBatch();
     hide();

@@ -55,6 +55,8 @@ TRadioGroup& Bitrates(const QWidget& form)
 // The program under a driver: --program DRIVER APPDIR FILE...
 //   choose: checks the chosen items as the user does, says "chosen" on stdout, and runs
 //           until it is ended;
+//   choose-and-die: the same, then SIGKILL at once: QSettings writes what has changed
+//           when the event loop next runs, and this gives it none;
 //   show:   prints the texts of the items checked at the start, and quits;
 //   quit:   closes the main window once the splitter runs and answers Yes; at the end
 //           prints the text of each question it was asked.
@@ -69,10 +71,12 @@ int RunProgram(int argc, char** argv)
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!m_MainForm || !m_MainForm->isVisible())
             return;
-        if (driver == "choose") {
+        if (driver.startsWith("choose")) {
             poll.stop();
             Select(Rates(*m_MainForm), CHOSEN_RATE);
             Select(Bitrates(*m_MainForm), CHOSEN_BITRATE);
+            if (driver == "choose-and-die")
+                std::raise(SIGKILL);
             std::puts("chosen");
             std::fflush(stdout);
         } else if (driver == "show") {
@@ -182,7 +186,7 @@ void TestMainWindow::choicesKeptForTheNextStart_data()
     QTest::addColumn<int>("signal");  // that ends the program; 0: its window is closed
     QTest::newRow("window closed") << 0;
     QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGKILL: written at once") << int(SIGKILL);
+    QTest::newRow("SIGKILL right after the clicks: written at once") << int(SIGKILL);
 }
 
 void TestMainWindow::choicesKeptForTheNextStart()
@@ -195,13 +199,18 @@ void TestMainWindow::choicesKeptForTheNextStart()
         Select(Rates(form), CHOSEN_RATE);
         Select(Bitrates(form), CHOSEN_BITRATE);
         QVERIFY(form.close());
-    } else {
+    } else if (signal == SIGTERM) {
         QProcess program;
         StartProgram(program, "choose");
         QByteArray said;
         QTRY_VERIFY_WITH_TIMEOUT((said += program.readAllStandardOutput()).contains("chosen\n"), 20000);
         QCOMPARE(kill(pid_t(program.processId()), signal), 0);
         QVERIFY(program.waitForFinished(10000));
+    } else {
+        QProcess program;
+        StartProgram(program, "choose-and-die");
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
     }
 
     QCOMPARE(ItemsAtNextStart(), CHOSEN_RATE_TEXT + ' ' + CHOSEN_BITRATE_TEXT);

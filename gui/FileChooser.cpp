@@ -9,6 +9,8 @@ namespace {
 
 std::vector<std::string> Chosen(QFileDialog& chooser)
 {
+    // Modal to its own window only: the progress window's Cancel stays live.
+    chooser.setWindowModality(Qt::WindowModal);
     if (chooser.exec() != QDialog::Accepted)
         return {};
     return UrlPaths(chooser.selectedUrls());

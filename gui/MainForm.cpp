@@ -2,6 +2,7 @@
 
 #include "ConvThread.h"
 #include "FileChooser.h"
+#include "FolderQuestion.h"
 #include "HandOver.h"
 #include "FormFont.h"
 #include "ImageButton.h"
@@ -19,15 +20,18 @@
 #include "texts/Report.h"
 #include "tools/Terminate.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -43,6 +47,9 @@ QStringList BitrateItems(const QString& keepMp3)
     return items << keepMp3;
 }
 
+// The names the items are kept by (tovrane-cli's names of them where it has them); not translated.
+const QStringList BITRATE_NAMES = BitrateItems(QStringLiteral("mp3"));
+
 // The item after the bit rates.
 constexpr int KEEP_MP3_INDEX = static_cast<int>(std::size(tovrane::BITRATE_ITEMS));
 
@@ -54,6 +61,33 @@ QStringList FrameRateItems(const QString& automatic)
     return items;
 }
 
+const QStringList FRAME_RATE_NAMES = FrameRateItems(QStringLiteral("auto"));
+
+// Where the choices are kept.
+constexpr char FRAME_RATE_KEY[] = "FrameRate";
+constexpr char BITRATE_KEY[] = "AudioBitrate";
+constexpr char CHOOSER_FOLDER_KEY[] = "ChooserFolder";
+constexpr char OUTPUT_FOLDER_KEY[] = "OutputFolder";
+
+// The folder kept under key, or else the home folder.
+QString KeptFolder(const TStoredChoices& stored, const char* key)
+{
+    const QString folder = stored.Folder(key);
+    return folder.isEmpty() ? QDir::homePath() : folder;
+}
+
+// Whether to cancel the running batch and quit; No is the default, and Escape's answer.
+bool AskQuit(QWidget* owner)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Tovrane"),
+                    QCoreApplication::translate("Tm_MainForm", "取消转换并退出？"), QMessageBox::Yes | QMessageBox::No,
+                    owner);
+    box.setFont(FormFont());
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 }  // namespace
 
 Tm_MainForm::Tm_MainForm(std::string appDir)
@@ -63,7 +97,8 @@ Tm_MainForm::Tm_MainForm(std::string appDir)
       Image1(new TImageButton(this)),
       VideoRateRadio(new TRadioGroup(tr("视频帧率"), FrameRateItems(tr("自动")), this)),
       AppDir(std::move(appDir)),
-      ChooserFolder(QDir::homePath())
+      ChooserFolder(KeptFolder(Stored, CHOOSER_FOLDER_KEY)),
+      OutputFolder(KeptFolder(Stored, OUTPUT_FOLDER_KEY))
 {
     setWindowTitle(QStringLiteral("Tovrane"));
     setFont(FormFont());
@@ -87,6 +122,8 @@ Tm_MainForm::Tm_MainForm(std::string appDir)
             setTabOrder(previous, item);
             previous = item;
         }
+    KeepChoice(VideoRateRadio, FRAME_RATE_KEY, FRAME_RATE_NAMES);
+    KeepChoice(AudioBitrateRadio, BITRATE_KEY, BITRATE_NAMES);
 
     connect(Image1, &TImageButton::Clicked, this, [this] { OpenChosen(ChoosePmpFiles); });
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this), &QShortcut::activated, this,
@@ -111,15 +148,62 @@ void Tm_MainForm::FormCreate()
     setAcceptDrops(true);
 }
 
+void Tm_MainForm::KeepChoice(TRadioGroup* group, const char* key, const QStringList& names)
+{
+    if (QRadioButton* kept = group->Item(names.indexOf(Stored.Text(key))))
+        kept->setChecked(true);
+    for (int i = 0; QRadioButton* item = group->Item(i); ++i)
+        connect(item, &QRadioButton::toggled, this, [this, key, name = names.value(i)](bool checked) {
+            if (checked)
+                Stored.SetText(key, name);
+        });
+}
+
+void Tm_MainForm::ShowAgain()
+{
+    // Not while it quits.
+    if (QuitWhenStopped)
+        return;
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+void Tm_MainForm::closeEvent(QCloseEvent* event)
+{
+    // A session that ends closes everything.
+    if (!Progress || QuitWhenStopped || tovrane::Terminating()) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    if (!AskQuit(this)) {
+        event->ignore();
+        return;
+    }
+    // The batch has ended while the question was up: the window closes as without one.
+    if (!Progress) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    QuitWhenStopped = true;
+    CancelBatch();
+    hide();
+}
+
+// What is dropped during a batch joins it, as a drop onto the progress window does.
 void Tm_MainForm::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (Intake.State() == TIntake::TState::Idle && event->mimeData()->hasUrls())
+    if (event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
 
 void Tm_MainForm::dropEvent(QDropEvent* event)
 {
-    if (Intake.State() != TIntake::TState::Idle || !event->mimeData()->hasUrls()) {
+    if (!event->mimeData()->hasUrls()) {
         event->ignore();
         return;
     }
@@ -129,8 +213,8 @@ void Tm_MainForm::dropEvent(QDropEvent* event)
 
 void Tm_MainForm::OpenChosen(std::vector<std::string> (*choose)(QWidget* parent, const QString& folder))
 {
-    // Nothing to choose while a batch or its questions are up.
-    if (Intake.State() != TIntake::TState::Idle || Choosing)
+    // One chooser at a time; during a batch what is chosen joins it.
+    if (Choosing)
         return;
     Choosing = true;
     std::vector<std::string> paths = choose(this, ChooserFolder);
@@ -210,29 +294,67 @@ void Tm_MainForm::AskFolder()
     }
     // Folders stand for the PMP files below them.
     const std::vector<std::string> files = tovrane::ExpandFileList(Intake.Taken());
-    if (!joining && !files.empty())
+    if (!joining && !files.empty()) {
         ChooserFolder = QFileInfo(ShownText(files.front())).absolutePath();
+        Stored.SetFolder(CHOOSER_FOLDER_KEY, ChooserFolder);
+    }
     Entries.clear();
-    bool unwritable = false;
+    std::vector<bool> unwritable;
     for (const std::string& file : files) {
         Entries.push_back({file});
-        unwritable = unwritable || tovrane::FolderAccess(tovrane::FolderPart(file)) == tovrane::TFolderAccess::ReadOnly;
+        unwritable.push_back(tovrane::FolderAccess(tovrane::FolderPart(file)) == tovrane::TFolderAccess::ReadOnly);
     }
-    // Asked once a batch: files that join go where the others went.
-    while (unwritable && ChosenOutputDir.empty()) {
-        const std::vector<std::string> chosen = ChooseOutputFolder(this, QDir::homePath());
-        // Without a folder those files fail in the batch, naming their own.
-        if (chosen.empty())
-            break;
-        // A folder that cannot be written either is refused: the chooser opens again.
-        if (tovrane::FolderAccess(chosen.front()) == tovrane::TFolderAccess::Writable)
-            ChosenOutputDir = chosen.front();
-    }
-    if (unwritable && !ChosenOutputDir.empty())
-        for (tovrane::TBatchEntry& entry : Entries)
-            if (tovrane::FolderAccess(tovrane::FolderPart(entry.Path)) == tovrane::TFolderAccess::ReadOnly)
-                entry.OutputDir = ChosenOutputDir;
+    // Asked once a batch: files that join go where the others went. Without a folder
+    // those files fail in the batch, naming their own.
+    if (ChosenOutputDir.empty() && std::find(unwritable.begin(), unwritable.end(), true) != unwritable.end())
+        ChosenOutputDir = ChooseOutputDir(unwritable);
+    if (!ChosenOutputDir.empty())
+        for (size_t i = 0; i < Entries.size(); ++i)
+            if (unwritable[i])
+                Entries[i].OutputDir = ChosenOutputDir;
     Follow(Intake.Answered(true));
+}
+
+std::string Tm_MainForm::ChooseOutputDir(const std::vector<bool>& unwritable)
+{
+    QStringList names, folders;
+    for (size_t i = 0; i < Entries.size(); ++i) {
+        if (!unwritable[i])
+            continue;
+        names << ShownText(tovrane::FileNamePart(Entries[i].Path));
+        const QString folder = ShownText(tovrane::FolderPart(Entries[i].Path));
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    QWidget* owner = QuestionOwner();
+    const bool takeFocus = QuestionTakesFocus();
+    if (!AskForFolder(owner, names, folders, takeFocus))
+        return {};
+    QString start = OutputFolder;
+    for (;;) {
+        const std::vector<std::string> chosen = ChooseOutputFolder(owner, start);
+        if (chosen.empty())
+            return {};
+        if (tovrane::FolderAccess(chosen.front()) == tovrane::TFolderAccess::Writable) {
+            OutputFolder = ShownText(chosen.front());
+            Stored.SetFolder(OUTPUT_FOLDER_KEY, OutputFolder);
+            return chosen.front();
+        }
+        start = ShownText(chosen.front());
+        TellFolderUnwritable(owner, start, takeFocus);
+    }
+}
+
+QWidget* Tm_MainForm::QuestionOwner()
+{
+    // Files that join are asked about over the progress window.
+    return Intake.Joining() && Progress ? static_cast<QWidget*>(Progress) : this;
+}
+
+bool Tm_MainForm::QuestionTakesFocus() const
+{
+    // Paths from a second start may come while the user works elsewhere.
+    return !(Intake.Joining() && Progress) || QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 
 void Tm_MainForm::AskReplace()
@@ -249,12 +371,7 @@ void Tm_MainForm::AskReplace()
     }
     bool go = true;
     if (!names.isEmpty()) {
-        // Files that join are asked about over the progress window; paths from a second
-        // start may come while the user works elsewhere.
-        const bool joining = Intake.Joining() && Progress;
-        const TReplaceAnswer answer =
-            ::AskReplace(joining ? static_cast<QWidget*>(Progress) : this, names,
-                         !joining || QGuiApplication::applicationState() == Qt::ApplicationActive);
+        const TReplaceAnswer answer = ::AskReplace(QuestionOwner(), names, QuestionTakesFocus());
         go = answer != TReplaceAnswer::Cancel;
         if (answer == TReplaceAnswer::Replace)
             Skips.assign(files.size(), false);
@@ -275,10 +392,7 @@ void Tm_MainForm::StartBatch()
         return;
     }
     m_WaitingDialog = Progress = new Tm_WaitingDialog(this);
-    connect(Progress, &Tm_WaitingDialog::CancelRequested, this, [this] {
-        Worker->Cancel();
-        Follow(Intake.StopAsked());
-    });
+    connect(Progress, &Tm_WaitingDialog::CancelRequested, this, &Tm_MainForm::CancelBatch);
     connect(Progress, &Tm_WaitingDialog::ProgressChanged, this, [this](double fraction) { Launcher.Progress(fraction); });
     connect(Progress, &Tm_WaitingDialog::PathsDropped, this, &Tm_MainForm::OpenFiles);
     connect(Worker.get(), &TConvThread::BatchChanged, this, &Tm_MainForm::BatchChanged);
@@ -287,9 +401,24 @@ void Tm_MainForm::StartBatch()
     connect(Worker.get(), &TConvThread::BatchEnded, this, [this] {
         QMetaObject::invokeMethod(this, [this] { Follow(Intake.BatchEnded()); }, Qt::QueuedConnection);
     });
+    // Not modal: the main window takes files for the batch meanwhile.
     Progress->show();
+    EnableChoices(false);
     // No file begins before the window is on screen.
     Worker->Begin();
+}
+
+void Tm_MainForm::CancelBatch()
+{
+    if (Worker)
+        Worker->Cancel();
+    Follow(Intake.StopAsked());
+}
+
+void Tm_MainForm::EnableChoices(bool enabled)
+{
+    for (TRadioGroup* group : {AudioBitrateRadio, VideoRateRadio})
+        group->setEnabled(enabled);
 }
 
 void Tm_MainForm::BatchChanged(const tovrane::TBatchSnapshot& snapshot)
@@ -311,11 +440,18 @@ void Tm_MainForm::Report()
         active = Progress->ActiveWhenClosed();
     }
     delete std::exchange(Progress, nullptr);
+    EnableChoices(true);
     Launcher.Finish();
     if (Worker) {
         // It has finished; what it wrote is read and freed here.
         Worker->wait();
         HandOverAcquire(Worker.get());
+    }
+    if (QuitWhenStopped) {
+        // Nothing is reported, and nothing that waits starts.
+        Worker.reset();
+        QCoreApplication::quit();
+        return;
     }
     if (!tovrane::Terminating()) {
         if (!StartError.empty()) {

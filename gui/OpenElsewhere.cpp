@@ -157,10 +157,10 @@ void TOpenService::Activate(const QString& token)
     // Qt's Wayland platform hands this token to the compositor with the next activation.
     if (!token.isEmpty())
         qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
-    QWidget* front = QApplication::activeModalWidget();
-    if (!front)
-        front = &Form;
-    front->show();
-    front->raise();
-    front->activateWindow();
+    Form.ShowAgain();
+    if (QWidget* front = QApplication::activeModalWidget()) {
+        front->show();
+        front->raise();
+        front->activateWindow();
+    }
 }

@@ -41,7 +41,8 @@ public slots:
     // opened as a drop of them. Refused with an error while the program ends, and
     // as InvalidArgs, with none opened, when one is not absolute or holds a NUL byte.
     Q_SCRIPTABLE void Open(const QByteArrayList& paths);
-    // Raises the window (the one in front, when a box or the progress is shown);
+    // Shows the main window again if it was minimised and raises it, and then the box in
+    // front of it when there is one;
     // token: the caller's XDG_ACTIVATION_TOKEN, or empty.
     Q_SCRIPTABLE void Activate(const QString& token);
 

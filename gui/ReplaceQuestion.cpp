@@ -2,6 +2,7 @@
 
 #include "FormFont.h"
 #include "QuietDialog.h"
+#include "ShownNames.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -9,10 +10,6 @@
 #include <QPushButton>
 
 namespace {
-
-constexpr int SHOWN_NAMES = 5;
-// A long name is elided in its middle to this width.
-constexpr int NAME_WIDTH = 300;
 
 QString Tr(const char* text, int n = -1)
 {
@@ -26,16 +23,13 @@ TReplaceAnswer AskReplace(QWidget* owner, const QStringList& mp4Names, bool take
     QMessageBox box(QMessageBox::Question, QStringLiteral("Tovrane"), QString(), QMessageBox::NoButton, owner);
     box.setFont(FormFont());
     box.setTextFormat(Qt::PlainText);
-    const QFontMetrics metrics(box.font());
-    QStringList lines{Tr(QT_TRANSLATE_N_NOOP("ReplaceQuestion", "%n 个文件的 MP4 已存在："), int(mp4Names.size()))};
-    for (const QString& name : mp4Names.mid(0, SHOWN_NAMES))
-        lines << metrics.elidedText(name, Qt::ElideMiddle, NAME_WIDTH);
-    if (mp4Names.size() > SHOWN_NAMES)
-        lines << QStringLiteral("…");
+    const QStringList lines = QStringList{Tr(QT_TRANSLATE_N_NOOP("ReplaceQuestion", "%n 个文件的 MP4 已存在："),
+                                             int(mp4Names.size()))} +
+                              ShownNames(mp4Names, QFontMetrics(box.font()));
     box.setText(lines.join(QLatin1Char('\n')));
 
-    QPushButton* skip = box.addButton(Tr(QT_TRANSLATE_NOOP("ReplaceQuestion", "跳过")), QMessageBox::AcceptRole);
-    QPushButton* replace = box.addButton(Tr(QT_TRANSLATE_NOOP("ReplaceQuestion", "替换")), QMessageBox::DestructiveRole);
+    QPushButton* skip = box.addButton(Tr(QT_TRANSLATE_NOOP("ReplaceQuestion", "跳过(&S)")), QMessageBox::AcceptRole);
+    QPushButton* replace = box.addButton(Tr(QT_TRANSLATE_NOOP("ReplaceQuestion", "替换(&R)")), QMessageBox::DestructiveRole);
     QPushButton* cancel = box.addButton(Tr(QT_TRANSLATE_NOOP("ReplaceQuestion", "取消")), QMessageBox::RejectRole);
     // A stray Enter replaces nothing.
     box.setDefaultButton(skip);

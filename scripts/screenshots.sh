@@ -34,6 +34,8 @@ convert -size 800x600 xc:'#4a6f8f' "$work/desktop.png"
 display -window root "$work/desktop.png" 2>/dev/null || true
 
 export FAKE_LOG="$work/calls.log" FAKE_QUORVIL_SLEEP=2
+# The first items of each group, and the user's own kept choices left alone.
+export XDG_CONFIG_HOME="$work/config"
 # own COMMAND...: runs it with the program's own texts, whatever this desktop's language.
 own() { env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 "$@"; }
 

@@ -25,6 +25,34 @@
     </message>
 </context>
 <context>
+    <name>FolderQuestion</name>
+    <message numerus="yes">
+        <source>%n 个文件的 MP4 无法保存在源文件旁：</source>
+        <translation>
+            <numerusform>The MP4 of %n file cannot be saved beside it:</numerusform>
+            <numerusform>The MP4s of %n files cannot be saved beside them:</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>无法写入的文件夹：</source>
+        <translation>The folder that cannot be written:</translation>
+    </message>
+    <message>
+        <source>选择文件夹…</source>
+        <translation>Choose a folder…</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>无法写入文件夹：%1
+请选择另一个文件夹。</source>
+        <translation>The folder %1 cannot be written.
+Please choose another folder.</translation>
+    </message>
+</context>
+<context>
     <name>ReplaceQuestion</name>
     <message numerus="yes">
         <source>%n 个文件的 MP4 已存在：</source>
@@ -34,12 +62,12 @@
         </translation>
     </message>
     <message>
-        <source>跳过</source>
-        <translation>Skip</translation>
+        <source>跳过(&amp;S)</source>
+        <translation>&amp;Skip</translation>
     </message>
     <message>
-        <source>替换</source>
-        <translation>Replace</translation>
+        <source>替换(&amp;R)</source>
+        <translation>&amp;Replace</translation>
     </message>
     <message>
         <source>取消</source>
@@ -288,6 +316,10 @@
     <message>
         <source>选择 PMP 文件</source>
         <translation>Choose PMP files</translation>
+    </message>
+    <message>
+        <source>取消转换并退出？</source>
+        <translation>Cancel the conversion and quit?</translation>
     </message>
 </context>
 <context>

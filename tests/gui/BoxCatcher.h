@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -36,6 +37,13 @@ inline QMessageBox* ShownBox()
     return nullptr;
 }
 
+// A button's text without its shortcut mark: "跳过(&S)" is "跳过", "&Yes" is "Yes".
+inline QString ButtonCaption(const QAbstractButton& button)
+{
+    static const QRegularExpression mark(QStringLiteral("\\(&.\\)$|&(?=.)"));
+    return button.text().remove(mark);
+}
+
 // The entries of a long report, which ShowReport puts below the heading; null when there are none.
 inline QPlainTextEdit* EntriesArea(QMessageBox* box)
 {
@@ -52,7 +60,8 @@ public:
 
     QList<TCaughtBox> Boxes;
     // Boxes that ask (titled "Tovrane"), answered by the button of each text of
-    // Answers in turn, and "替换" (replace) once there are none left.
+    // Answers in turn (its caption without the shortcut mark), and "替换" (replace)
+    // once there are none left.
     QList<TCaughtBox> Questions;
     QStringList Answers;
     // While set, a box that is no question is recorded and left open; OnHeld
@@ -81,7 +90,7 @@ private:
             Questions.append(caught);
             const QString answer = Answers.isEmpty() ? QStringLiteral("替换") : Answers.takeFirst();
             for (QAbstractButton* button : box->buttons()) {
-                if (button->text() == answer) {
+                if (ButtonCaption(*button) == answer) {
                     button->click();
                     return;
                 }

@@ -21,7 +21,9 @@ struct TCaughtChooser {
 class TChooserCatcher : public QObject {
 public:
     // typed: what the user types as the file name before Open; none: the user cancels.
-    explicit TChooserCatcher(QString typed = {}) : Typed(std::move(typed))
+    explicit TChooserCatcher(QString typed = {}) : TChooserCatcher(QStringList{typed}) {}
+    // One answer a chooser, in turn; the user cancels those after the last.
+    explicit TChooserCatcher(QStringList typed) : Typed(std::move(typed))
     {
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         connect(&Timer, &QTimer::timeout, this, [this] { AnswerActiveChooser(); });
@@ -29,7 +31,7 @@ public:
     }
 
     QList<TCaughtChooser> Choosers;
-    QString Typed;
+    QStringList Typed;
 
 private:
     void AnswerActiveChooser()
@@ -46,13 +48,14 @@ private:
         Choosers.append({chooser->windowTitle(), chooser->fileMode(), chooser->nameFilters(),
                          chooser->directory().absolutePath(), chooser->isModal(),
                          !chooser->testOption(QFileDialog::DontUseNativeDialog)});
-        if (Typed.isEmpty()) {
+        const QString typed = Typed.isEmpty() ? QString() : Typed.takeFirst();
+        if (typed.isEmpty()) {
             chooser->reject();
             return;
         }
         auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         QVERIFY(name);
-        name->setText(Typed);
+        name->setText(typed);
         QTest::keyClick(name, Qt::Key_Return);
     }
 

@@ -2,16 +2,9 @@
 // Files converted at once for the batches dropped while it lives (the main window reads
 // TOVRANE_JOBS at each drop); the setting before it comes back at its end.
 
-#include <QByteArray>
-#include <QtGlobal>
+#include "EnvironmentSetting.h"
 
-class TJobsSetting {
+class TJobsSetting : public TEnvironmentSetting {
 public:
-    explicit TJobsSetting(const char* jobs) : Before(qgetenv("TOVRANE_JOBS")) { qputenv("TOVRANE_JOBS", jobs); }
-    ~TJobsSetting() { qputenv("TOVRANE_JOBS", Before); }
-    TJobsSetting(const TJobsSetting&) = delete;
-    TJobsSetting& operator=(const TJobsSetting&) = delete;
-
-private:
-    const QByteArray Before;
+    explicit TJobsSetting(const char* jobs) : TEnvironmentSetting("TOVRANE_JOBS", jobs) {}
 };

@@ -12,6 +12,7 @@
 #include "ImageButton.h"
 #include "MainForm.h"
 #include "RadioGroup.h"
+#include "SelectedItem.h"
 #include "fake_tools.h"
 #include "pmp_tree.h"
 #include "process_list.h"
@@ -56,13 +57,6 @@ const QString FAILED = QStringLiteral("转换中发生错误....................
 const QString MUX_FAILED = QStringLiteral("合成MP4失败...");
 const QStringList PMP_FILTERS{QStringLiteral("PMP 视频 (*.pmp *.PMP)"), QStringLiteral("所有文件 (*)")};
 
-void Select(TRadioGroup& group, int index)
-{
-    QRadioButton* item = group.Item(index);
-    QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(6, item->height() / 2));
-    QCOMPARE(group.ItemIndex(), index);
-}
-
 }  // namespace
 
 class TestDrop : public QObject {
@@ -77,7 +71,9 @@ private slots:
     void settingsReachTheTools();
     void pathsHandedOnInOrder();
     void folderStandsForItsPmpFiles();
-    void userCannotCloseDropOrChooseDuringBatch();
+    void userCannotCloseTheProgressWindow();
+    void chosenDuringBatchJoins_data();
+    void chosenDuringBatchJoins();
     void barOnlyRisesAndEndsFull();
     void severalAtOnce_data();
     void severalAtOnce();
@@ -337,13 +333,10 @@ void TestDrop::folderStandsForItsPmpFiles()
     QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 %1 个文件\r每个 MP4 都已逐帧与源文件核对").arg(count));
 }
 
-void TestDrop::userCannotCloseDropOrChooseDuringBatch()
+void TestDrop::userCannotCloseTheProgressWindow()
 {
     bool checked = false;
     TBatchWatcher watcher;
-    TChooserCatcher choosers;
-    // At a call made while the file is converted, the worker is waiting for this thread:
-    // the batch is certainly running.
     watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
         if (checked || Part<QLabel>(dialog, "Count")->text() == QStringLiteral("进度："))
             return;
@@ -353,22 +346,66 @@ void TestDrop::userCannotCloseDropOrChooseDuringBatch()
         dialog.windowHandle()->close();  // as the window manager's close
         QVERIFY(dialog.isVisible());
         QVERIFY(!dialog.close());
-        QVERIFY(!Drop(*Form, MakeInputs({"second.pmp"})));
-        for (const char* keys : {"Ctrl+O", "Ctrl+Shift+O", ""})
-            Press(QKeySequence(QString::fromLatin1(keys)));
-        // Straight to the picture, as a click that comes while no window of the batch is up.
-        QTest::mouseClick(Part<TImageButton>(*Form, "Image1"), Qt::LeftButton);
     };
 
     RunBatch(MakeInputs({"first.pmp"}));
 
     QVERIFY(checked);
-    QCOMPARE(choosers.Choosers.size(), 0);
     QCOMPARE(Boxes->Boxes.size(), 1);
     QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 1 个文件\r每个 MP4 都已逐帧与源文件核对"));
     const auto splits = Calls("Quorvil");
     QCOMPARE(splits.size(), size_t(1));
     QVERIFY(QString::fromStdString(splits[0].at(1)).endsWith("first.pmp"));
+}
+
+void TestDrop::chosenDuringBatchJoins_data()
+{
+    QTest::addColumn<QKeySequence>("keys");  // none: a click on the picture
+    QTest::addColumn<QString>("typed");      // what the chooser is given; none: a drop onto the main window
+    QTest::newRow("Ctrl+O") << QKeySequence("Ctrl+O") << QStringLiteral("more/b.pmp");
+    QTest::newRow("a click on the picture") << QKeySequence() << QStringLiteral("more/b.pmp");
+    QTest::newRow("Ctrl+Shift+O") << QKeySequence("Ctrl+Shift+O") << QStringLiteral("more");
+    QTest::newRow("a drop onto the main window") << QKeySequence() << QString();
+}
+
+// The main window stays live during a batch (the progress window is not modal), its
+// rate and bit rate groups disabled; what is chosen or dropped there joins the batch.
+void TestDrop::chosenDuringBatchJoins()
+{
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, typed);
+    qputenv("FAKE_MP4BOX_SLEEP", "1");
+    const QList<QUrl> more = MakeInputs({"more/b.pmp"});
+    TChooserCatcher choosers(typed.isEmpty() ? QString() : Work->filePath("in/" + typed));
+    TBatchWatcher watcher;
+    bool joined = false;
+    watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
+        if (joined || Part<QLabel>(dialog, "Count")->text() != QStringLiteral("进度：a.pmp (1/1)"))
+            return;
+        joined = true;
+        QVERIFY(!dialog.isModal());
+        QVERIFY(!QApplication::activeModalWidget());
+        for (const char* group : {"VideoRateRadio", "AudioBitrateRadio"})
+            QVERIFY2(!Part<TRadioGroup>(*Form, group)->isEnabled(), group);
+        if (typed.isEmpty()) {
+            QVERIFY(Drop(*Form, more));
+            return;
+        }
+        // The user goes back to the main window.
+        Form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        Press(keys);
+        QCOMPARE(choosers.Choosers.size(), 1);
+    };
+
+    RunBatch(MakeInputs({"a.pmp"}));
+
+    QVERIFY(joined);
+    QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 2 个文件\r每个 MP4 都已逐帧与源文件核对"));
+    QVERIFY2(watcher.CountTexts.contains(QStringLiteral("进度：b.pmp (2/2)")), qPrintable(watcher.CountTexts.join('|')));
+    QVERIFY(QFileInfo::exists(Work->filePath("in/more/b.mp4")));
+    for (const char* group : {"VideoRateRadio", "AudioBitrateRadio"})
+        QVERIFY2(Part<TRadioGroup>(*Form, group)->isEnabled(), group);
 }
 
 void TestDrop::barOnlyRisesAndEndsFull()
@@ -873,43 +910,82 @@ void TestDrop::choosersStartAtLastBatch()
     QCOMPARE(StartFolder(QKeySequence("Ctrl+Shift+O")), expected);
 }
 
-// Sources in a folder that cannot be written: the window asks for a folder
-// for their MP4s, once a batch; without one they fail, naming their folder.
+// Sources in a folder that cannot be written: the window says so, naming the files and
+// the folder, and asks for a folder for their MP4s, once a batch; without one they fail,
+// naming their folder. A chosen folder that cannot be written either is said to be so
+// before the chooser opens again, where it was left.
 void TestDrop::readOnlySourceFolder_data()
 {
-    QTest::addColumn<bool>("chosen");
-    QTest::newRow("a folder typed into the chooser") << true;
-    QTest::newRow("the chooser cancelled") << false;
+    QTest::addColumn<QString>("answer");   // to the question
+    QTest::addColumn<QStringList>("typed");  // into each chooser, below the work folder
+    QTest::addColumn<bool>("chosen");       // the MP4 goes into out
+    const QString choose = QStringLiteral("选择文件夹…");
+    QTest::newRow("a folder chosen") << choose << QStringList{"out"} << true;
+    QTest::newRow("the chooser cancelled") << choose << QStringList() << false;
+    QTest::newRow("the question cancelled") << QStringLiteral("取消") << QStringList() << false;
+    QTest::newRow("a folder that cannot be written, then one that can")
+        << choose << QStringList{"in/ro/sub", "out"} << true;
 }
 
 void TestDrop::readOnlySourceFolder()
 {
+    QFETCH(QString, answer);
+    QFETCH(QStringList, typed);
     QFETCH(bool, chosen);
     const QList<QUrl> urls = MakeInputs({"ro/a.pmp", "b.pmp"});
+    MakeInput("ro/sub/");
     const QString out = Work->filePath("out");
     QVERIFY(QDir().mkpath(out));
     const testproc::ScopedReadOnly readOnly(QFile::encodeName(Work->filePath("in/ro")).toStdString());
     if (!readOnly.Mounted())
         QSKIP("no read-only bind mount here");
-    TChooserCatcher choosers(chosen ? out : QString());
+    QStringList paths;
+    for (const QString& folder : typed)
+        paths << Work->filePath(folder);
+    auto choosers = std::make_unique<TChooserCatcher>(paths);
+    Boxes->Answers = {answer};
 
     QVERIFY(Drop(*Form, urls));
-    QTRY_COMPARE_WITH_TIMEOUT(Boxes->Boxes.size(), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Boxes->Boxes.isEmpty() && Boxes->Boxes.last().title != QStringLiteral("Tovrane"), 20000);
     QTRY_VERIFY(!QApplication::activeModalWidget());
 
-    QCOMPARE(choosers.Choosers.size(), 1);
-    QCOMPARE(choosers.Choosers.at(0).title, QStringLiteral("选择保存 MP4 的文件夹"));
-    QCOMPARE(choosers.Choosers.at(0).fileMode, QFileDialog::Directory);
     const QString ro = Work->filePath("in/ro");
-    QCOMPARE(Boxes->Boxes.at(0).text, chosen ? QStringLiteral("恭喜你，成功转换了 2 个文件\r每个 MP4 都已逐帧与源文件核对")
-                                             : (FAILED + ErrorEntry(QStringLiteral("%1/a.pmp"), QStringLiteral("无法写入文件夹：%1")) +
-                                                                QStringLiteral("1 个文件已转换"))
-                                                                   .arg(ro));
+    QCOMPARE(Boxes->Questions.size(), 1);
+    QCOMPARE(Boxes->Questions.at(0).text, QStringLiteral("1 个文件的 MP4 无法保存在源文件旁：\na.pmp\n无法写入的文件夹：\n") + ro);
+    QCOMPARE(choosers->Choosers.size(), answer == QStringLiteral("取消") ? 0 : std::max<int>(typed.size(), 1));
+    for (int i = 0; i < choosers->Choosers.size(); ++i) {
+        QCOMPARE(choosers->Choosers.at(i).title, QStringLiteral("选择保存 MP4 的文件夹"));
+        QCOMPARE(choosers->Choosers.at(i).fileMode, QFileDialog::Directory);
+        QCOMPARE(choosers->Choosers.at(i).folder, i == 0 ? QDir::homePath() : paths.at(i - 1));
+    }
+    choosers.reset();
+    // The word about each chosen folder that cannot be written, then the report.
+    QCOMPARE(Boxes->Boxes.size(), typed.size() > 1 ? 2 : 1);
+    if (typed.size() > 1) {
+        QCOMPARE(Boxes->Boxes.at(0).icon, QMessageBox::Warning);
+        QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("无法写入文件夹：%1\n请选择另一个文件夹。").arg(paths.at(0)));
+    }
+    QCOMPARE(Boxes->Boxes.last().text, chosen ? QStringLiteral("恭喜你，成功转换了 2 个文件\r每个 MP4 都已逐帧与源文件核对")
+                                              : (FAILED + ErrorEntry(QStringLiteral("%1/a.pmp"), QStringLiteral("无法写入文件夹：%1")) +
+                                                 QStringLiteral("1 个文件已转换"))
+                                                    .arg(ro));
     QCOMPARE(QFileInfo::exists(out + "/a.mp4"), chosen);
     QVERIFY(QFileInfo::exists(Work->filePath("in/b.mp4")));
     QCOMPARE(QDir(ro).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"a.pmp"});
-    if (chosen)
-        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"a.mp4"});
+    if (!chosen)
+        return;
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"a.mp4"});
+
+    // The next batch's chooser starts in the folder chosen.
+    Boxes->Boxes.clear();
+    Boxes->Questions.clear();
+    Boxes->Answers = {QStringLiteral("选择文件夹…")};
+    TChooserCatcher next;
+    QVERIFY(Drop(*Form, {urls.front()}));
+    QTRY_VERIFY_WITH_TIMEOUT(!Boxes->Boxes.isEmpty(), 20000);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(next.Choosers.size(), 1);
+    QCOMPARE(next.Choosers.at(0).folder, out);
 }
 
 QTEST_MAIN(TestDrop)

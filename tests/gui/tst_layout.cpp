@@ -23,10 +23,42 @@
 #include <QScreen>
 #include <QStyleOptionProgressBar>
 #include <QtTest>
+#include <X11/Xlib.h>
 
 Q_DECLARE_METATYPE(TReportKind)
 
 namespace {
+
+// The Motif hints of an X window, as window managers read them: {flags, functions,
+// decorations}; empty when it has none.
+std::vector<unsigned long> MotifHints(WId window)
+{
+    std::vector<unsigned long> hints;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return hints;
+    const Atom name = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, name, 0, 5, False, AnyPropertyType, &type, &format, &count, &left, &data) ==
+            Success &&
+        data && format == 32 && count >= 3) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        hints.assign(values, values + 3);
+    }
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    return hints;
+}
+
+// The Motif bits of the hints.
+constexpr unsigned long MWM_HINTS_FUNCTIONS = 1, MWM_HINTS_DECORATIONS = 2;
+// ALL: everything but the bits given.
+constexpr unsigned long MWM_ALL = 1, MWM_FUNC_MINIMIZE = 8, MWM_FUNC_MAXIMIZE = 16, MWM_FUNC_CLOSE = 32;
+constexpr unsigned long MWM_DECOR_MINIMIZE = 32, MWM_DECOR_MAXIMIZE = 64;
 
 // Where the two forms place their controls, in their parent's coordinates.
 struct TPlace {
@@ -145,6 +177,13 @@ void TestLayout::mainWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QPoint screenCentre = form.screen()->availableGeometry().center();
     QVERIFY((form.frameGeometry().center() - screenCentre).manhattanLength() <= 2);
+    // What the window manager is told: of the buttons and functions a caption bar may
+    // offer, the close button only. (openbox shows its buttons all the same.)
+    const std::vector<unsigned long> hints = MotifHints(form.winId());
+    QCOMPARE(hints.size(), size_t(3));
+    QCOMPARE(hints[0] & (MWM_HINTS_FUNCTIONS | MWM_HINTS_DECORATIONS), MWM_HINTS_FUNCTIONS | MWM_HINTS_DECORATIONS);
+    QCOMPARE(hints[1] & (MWM_ALL | MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE | MWM_FUNC_CLOSE), MWM_FUNC_CLOSE);
+    QCOMPARE(hints[2] & (MWM_ALL | MWM_DECOR_MINIMIZE | MWM_DECOR_MAXIMIZE), 0ul);
 }
 
 void TestLayout::radioGroups_data()

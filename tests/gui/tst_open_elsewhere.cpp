@@ -54,6 +54,7 @@ private slots:
     void joinsTheRunningBatch();
     void startsABatchWhenIdle();
     void waitsForTheReportToClose();
+    void withoutPathsRaisesTheWindow_data();
     void withoutPathsRaisesTheWindow();
     void refusesPathsThatNameNoFile();
     void withoutABusBothWorkAlone();
@@ -186,16 +187,32 @@ void TestOpenElsewhere::waitsForTheReportToClose()
     QVERIFY(Converted("b.pmp"));
 }
 
+void TestOpenElsewhere::withoutPathsRaisesTheWindow_data()
+{
+    QTest::addColumn<bool>("minimised");
+    QTest::newRow("behind another window") << false;
+    QTest::newRow("minimised") << true;
+}
+
+// A second start without paths (the bus's Activate) brings the window back to the front,
+// shown again where it was minimised.
 void TestOpenElsewhere::withoutPathsRaisesTheWindow()
 {
+    QFETCH(bool, minimised);
     QWidget elsewhere;
     elsewhere.setWindowTitle(QStringLiteral("Elsewhere"));
     elsewhere.show();
     elsewhere.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    if (minimised) {
+        Form->showMinimized();
+        QTRY_VERIFY(Form->isMinimized());
+    }
     const testproc::Result second = SecondStart({});
     QVERIFY2(second.exit_status == 0, second.err.c_str());
     QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+    QVERIFY(!Form->isMinimized());
+    QVERIFY(Form->isVisible());
     QVERIFY(Boxes->Boxes.isEmpty());
 }
 

@@ -279,6 +279,11 @@ void Tm_MainForm::StartBatch()
         Worker->Cancel();
         Follow(Intake.StopAsked());
     });
+    connect(Progress, &Tm_WaitingDialog::RemoveRequested, this, [this](const std::vector<tovrane::TFileId>& files) {
+        for (tovrane::TFileId file : files)
+            Worker->Remove(file);
+    });
+    connect(Progress, &Tm_WaitingDialog::PauseRequested, this, [this](bool pause) { Worker->Pause(pause); });
     connect(Progress, &Tm_WaitingDialog::ProgressChanged, this, [this](double fraction) { Launcher.Progress(fraction); });
     connect(Progress, &Tm_WaitingDialog::PathsDropped, this, &Tm_MainForm::OpenFiles);
     connect(Worker.get(), &TConvThread::BatchChanged, this, &Tm_MainForm::BatchChanged);

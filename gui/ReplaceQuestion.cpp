@@ -1,5 +1,6 @@
 #include "ReplaceQuestion.h"
 
+#include "ElideNames.h"
 #include "FormFont.h"
 #include "QuietDialog.h"
 
@@ -28,8 +29,7 @@ TReplaceAnswer AskReplace(QWidget* owner, const QStringList& mp4Names, bool take
     box.setTextFormat(Qt::PlainText);
     const QFontMetrics metrics(box.font());
     QStringList lines{Tr(QT_TRANSLATE_N_NOOP("ReplaceQuestion", "%n 个文件的 MP4 已存在："), int(mp4Names.size()))};
-    for (const QString& name : mp4Names.mid(0, SHOWN_NAMES))
-        lines << metrics.elidedText(name, Qt::ElideMiddle, NAME_WIDTH);
+    lines << ElidedNames(mp4Names.mid(0, SHOWN_NAMES), metrics, NAME_WIDTH);
     if (mp4Names.size() > SHOWN_NAMES)
         lines << QStringLiteral("…");
     box.setText(lines.join(QLatin1Char('\n')));

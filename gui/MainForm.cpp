@@ -292,6 +292,8 @@ void Tm_MainForm::StartBatch()
     connect(Worker.get(), &TConvThread::BatchEnded, this, [this] {
         QMetaObject::invokeMethod(this, [this] { Follow(Intake.BatchEnded()); }, Qt::QueuedConnection);
     });
+    // Its look and size before it comes: a batch of several files shows as a queue from the start.
+    Progress->Draw(Worker->Snapshot());
     Progress->show();
     // No file begins before the window is on screen.
     Worker->Begin();

@@ -343,8 +343,17 @@ void Tm_WaitingDialog::setVisible(bool visible)
 
 void Tm_WaitingDialog::CentreOnOwner()
 {
-    if (parentWidget())
-        move(parentWidget()->frameGeometry().center() - rect().center());
+    if (!parentWidget())
+        return;
+    QRect placed = rect();
+    placed.moveCenter(parentWidget()->frameGeometry().center());
+    // Wholly on the owner's screen, where a window manager would move it to.
+    if (const QScreen* shown = parentWidget()->screen()) {
+        const QRect room = shown->availableGeometry();
+        placed.moveLeft(std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() - placed.width() + 1)));
+        placed.moveTop(std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() - placed.height() + 1)));
+    }
+    move(placed.topLeft());
 }
 
 void Tm_WaitingDialog::reject()

@@ -7,7 +7,6 @@
 #include "batch/Batch.h"
 
 #include <QDialog>
-#include <QList>
 #include <QPointer>
 #include <cstdint>
 #include <string>

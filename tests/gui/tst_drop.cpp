@@ -217,8 +217,10 @@ void TestDrop::report()
 
     RunBatch(MakeInputs(files));
 
-    // Several files: the queue, with the count of those that have ended.
-    QStringList expectedCounts{QStringLiteral("进度：")};
+    // Several files: the queue from the start, with the count of those that have ended.
+    QStringList expectedCounts;
+    if (files.isEmpty())
+        expectedCounts.append(QStringLiteral("进度："));
     for (int i = 0; i <= files.size() && !files.isEmpty(); ++i)
         expectedCounts.append(QStringLiteral("进度：已完成 %1/%2").arg(i).arg(files.size()));
     QCOMPARE(watcher.CountTexts, expectedCounts);

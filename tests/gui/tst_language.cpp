@@ -144,7 +144,7 @@ void TestLanguage::englishReports()
     QTRY_COMPARE_WITH_TIMEOUT(boxes.Boxes.size(), 1, 20000);
     QTRY_VERIFY(!QApplication::activeModalWidget());
 
-    QCOMPARE(watcher.CountTexts, QStringList({"File:", "Progress: 0 of 2 done", "Progress: 1 of 2 done", "Progress: 2 of 2 done"}));
+    QCOMPARE(watcher.CountTexts, QStringList({"Progress: 0 of 2 done", "Progress: 1 of 2 done", "Progress: 2 of 2 done"}));
     QVERIFY(watcher.StepTexts.contains(QStringLiteral("splitting video and audio")));
     QVERIFY(watcher.StepTexts.contains(QStringLiteral("building the MP4")));
     QCOMPARE(watcher.QueueStates.value(0), QStringLiteral("Converted"));

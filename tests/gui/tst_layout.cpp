@@ -486,7 +486,7 @@ void TestLayout::centredOnOwnerThenStays()
     if (QGuiApplication::platformName() != QStringLiteral("xcb"))
         QSKIP("only X11 lets a window place itself");
     Tm_MainForm owner("/nowhere/");
-    owner.move(100, 100);
+    owner.move(400, 300);  // room on all sides of the queue
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
     Tm_WaitingDialog dialog(&owner);

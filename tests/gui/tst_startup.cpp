@@ -125,7 +125,7 @@ void TestStartUp::openWithFiles()
     QCOMPARE(status, 0);
     QCOMPARE(shows.Count, 1);
     QCOMPARE(watcher.CountTexts,
-             QStringList({"进度：", "进度：已完成 0/2", "进度：已完成 1/2", "进度：已完成 2/2"}));
+             QStringList({"进度：已完成 0/2", "进度：已完成 1/2", "进度：已完成 2/2"}));
     QCOMPARE(watcher.QueueNames, QStringList({"a.pmp", "b c.pmp"}));
     QCOMPARE(boxes.Boxes.size(), 1);
     QCOMPARE(boxes.Boxes[0].title, QStringLiteral("Information"));

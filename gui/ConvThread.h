@@ -31,8 +31,12 @@ public:
     tovrane::TBatchPlan Plan(const std::vector<tovrane::TBatchEntry>& entries) { return Batch.Plan(entries); }
     bool Join(tovrane::TBatchPlan plan, const std::vector<bool>& skips) { return Batch.Add(std::move(plan), skips); }
     void Close() { Batch.Close(); }
+    void Remove(tovrane::TFileId file) { Batch.Remove(file); }
+    void Pause(bool pause) { pause ? Batch.Pause() : Batch.Resume(); }
+    // The batch as it stands now.
+    tovrane::TBatchSnapshot Snapshot() const { return Batch.Snapshot(); }
     // Every file of the batch has ended, as it stands now.
-    bool AllEnded() const { return Batch.Snapshot().AllEnded; }
+    bool AllEnded() const { return Snapshot().AllEnded; }
     // How the batch ended; read once the thread has finished.
     const tovrane::TBatchOutcome& Outcome() const { return BatchOutcome; }
 

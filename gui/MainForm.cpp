@@ -393,6 +393,11 @@ void Tm_MainForm::StartBatch()
     }
     m_WaitingDialog = Progress = new Tm_WaitingDialog(this);
     connect(Progress, &Tm_WaitingDialog::CancelRequested, this, &Tm_MainForm::CancelBatch);
+    connect(Progress, &Tm_WaitingDialog::RemoveRequested, this, [this](const std::vector<tovrane::TFileId>& files) {
+        for (tovrane::TFileId file : files)
+            Worker->Remove(file);
+    });
+    connect(Progress, &Tm_WaitingDialog::PauseRequested, this, [this](bool pause) { Worker->Pause(pause); });
     connect(Progress, &Tm_WaitingDialog::ProgressChanged, this, [this](double fraction) { Launcher.Progress(fraction); });
     connect(Progress, &Tm_WaitingDialog::PathsDropped, this, &Tm_MainForm::OpenFiles);
     connect(Worker.get(), &TConvThread::BatchChanged, this, &Tm_MainForm::BatchChanged);
@@ -401,6 +406,8 @@ void Tm_MainForm::StartBatch()
     connect(Worker.get(), &TConvThread::BatchEnded, this, [this] {
         QMetaObject::invokeMethod(this, [this] { Follow(Intake.BatchEnded()); }, Qt::QueuedConnection);
     });
+    // Its look and size before it comes: a batch of several files shows as a queue from the start.
+    Progress->Draw(Worker->Snapshot());
     // Not modal: the main window takes files for the batch meanwhile.
     Progress->show();
     EnableChoices(false);

@@ -1,10 +1,10 @@
 #pragma once
-// Names listed in a question: the first few, each elided in its middle.
+// Names listed in a question: the first few, elided so that they stay told apart.
 
 #include <QStringList>
 
 class QFontMetrics;
 
-// The first five names, each elided in its middle to 300 pixels of metrics,
-// then a line "…" when there are more.
+// The first five names, each elided to 300 pixels of metrics as ElidedNames
+// does, then a line "…" when there are more.
 QStringList ShownNames(const QStringList& names, const QFontMetrics& metrics);

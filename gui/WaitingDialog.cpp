@@ -1,6 +1,8 @@
 #include "WaitingDialog.h"
 
 #include "FormFont.h"
+#include "files/Paths.h"
+#include "QueueModel.h"
 #include "job/StepTexts.h"
 #include "Texts.h"
 #include "tools/Terminate.h"
@@ -13,10 +15,16 @@
 #include <QMimeData>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QTreeView>
 #include <algorithm>
 #include <cmath>
 
@@ -24,13 +32,23 @@ QPointer<Tm_WaitingDialog> m_WaitingDialog;
 
 namespace {
 
-// The window with one line; each further line adds a label's height above the bar.
-constexpr QSize ONE_LINE_SIZE(312, 150);
+// The one-file look.
+constexpr QSize ONE_FILE_SIZE(312, 150);
 constexpr QSize LABEL_SIZE(281, 17);
+constexpr QSize BUTTON_SIZE(80, 25);
 constexpr int LEFT = 16;
+constexpr int COUNT_TOP = 18;
 constexpr int FIRST_LINE_TOP = 50;
 constexpr int BAR_TOP = 82;
 constexpr int BUTTON_TOP = 112;
+// The queue look: at least this wide, at most half the screen.
+constexpr int LEAST_QUEUE_WIDTH = 480;
+constexpr int QUEUE_TOP = 44;
+constexpr int GAP = 10;
+// The list's share of its width that the states take.
+constexpr double STATE_SHARE = 0.4;
+
+using TPhase = tovrane::TFileState::TPhase;
 
 }  // namespace
 
@@ -41,9 +59,12 @@ Tm_WaitingDialog::Tm_WaitingDialog(QWidget* owner)
       Panel1(new QFrame(this)),
       Count(new QLabel(tr("进度："), Panel1)),
       Process(new QLabel(tr("处理："), Panel1)),
-      FileLines{Process},
       BatchProgressBar(new QProgressBar(Panel1)),
-      CancelButton(new QPushButton(tr("取消"), Panel1))
+      CancelButton(new QPushButton(tr("取消"), Panel1)),
+      QueueModel(new TQueueModel(this)),
+      Queue(new QTreeView(Panel1)),
+      RemoveButton(new QPushButton(tr("移除"), Panel1)),
+      PauseButton(new QPushButton(tr("暂停"), Panel1))
 {
     // Not shown on the window (it has no title bar), but by task switchers and screen readers.
     setWindowTitle(tr("正在转换 - Tovrane"));
@@ -53,7 +74,11 @@ Tm_WaitingDialog::Tm_WaitingDialog(QWidget* owner)
     Process->setObjectName(QStringLiteral("Process"));
     BatchProgressBar->setObjectName(QStringLiteral("BatchProgressBar"));
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    Queue->setObjectName(QStringLiteral("Queue"));
+    RemoveButton->setObjectName(QStringLiteral("RemoveButton"));
+    PauseButton->setObjectName(QStringLiteral("PauseButton"));
     Panel1->setAccessibleName(tr("进度"));
+    Queue->setAccessibleName(tr("文件"));
     BatchProgressBar->setAccessibleName(tr("转换进度"));
     CancelButton->setAccessibleName(tr("取消转换"));
 
@@ -62,75 +87,161 @@ Tm_WaitingDialog::Tm_WaitingDialog(QWidget* owner)
     Panel1->setLineWidth(1);
     Panel1->setMidLineWidth(0);
 
-    // The "more" line below the last file line.
-    while (FileLines.size() < MAX_FILE_LINES + 1) {
-        FileLines.append(new QLabel(Panel1));
-        FileLines.last()->setObjectName(QStringLiteral("FileLine%1").arg(FileLines.size() - 1));
-        FileLines.last()->hide();
-    }
-    Count->move(LEFT, 18);
-    for (int i = 0; i < FileLines.size(); ++i)
-        FileLines[i]->move(LEFT, FIRST_LINE_TOP + i * LABEL_SIZE.height());
-    for (QLabel* label : QList<QLabel*>{Count} + FileLines) {
+    Count->move(LEFT, COUNT_TOP);
+    Process->move(LEFT, FIRST_LINE_TOP);
+    for (QLabel* label : {Count, Process}) {
         label->setFixedSize(LABEL_SIZE);
         label->setWordWrap(false);
         label->setTextFormat(Qt::PlainText);
     }
 
-    BatchProgressBar->resize(LABEL_SIZE);
+    BatchProgressBar->setGeometry(QRect(QPoint(LEFT, BAR_TOP), LABEL_SIZE));
     BatchProgressBar->setRange(0, BAR_STEPS);
     BatchProgressBar->setValue(0);
 
-    CancelButton->resize(80, 25);
+    CancelButton->setGeometry(QRect(QPoint(116, BUTTON_TOP), BUTTON_SIZE));
     // Enter is no way to stop a batch: only a click (or Space on the button) is.
-    CancelButton->setAutoDefault(false);
+    for (QPushButton* button : {CancelButton, RemoveButton, PauseButton})
+        button->setAutoDefault(false);
     connect(CancelButton, &QPushButton::clicked, this, &Tm_WaitingDialog::CancelClicked);
+    connect(RemoveButton, &QPushButton::clicked, this, &Tm_WaitingDialog::RemoveClicked);
+    connect(PauseButton, &QPushButton::clicked, this, &Tm_WaitingDialog::PauseClicked);
 
-    LayOutLines(1);
+    Queue->setModel(QueueModel);
+    Queue->setRootIsDecorated(false);
+    Queue->setHeaderHidden(true);
+    Queue->setUniformRowHeights(true);
+    Queue->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Queue->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Queue->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The names come cut as they must be; a state too long loses its end.
+    Queue->setTextElideMode(Qt::ElideRight);
+    Queue->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Queue->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(Queue->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { RemoveButton->setEnabled(!SelectedWaiting().empty()); });
+    Queue->installEventFilter(this);
+    RemoveButton->setEnabled(false);
+    for (QWidget* part : std::initializer_list<QWidget*>{Queue, RemoveButton, PauseButton})
+        part->hide();
+
+    setFixedSize(ONE_FILE_SIZE);
+    Panel1->setGeometry(rect());
     FormCreate();
-}
-
-void Tm_WaitingDialog::ShowFiles(const QString& countText, const QStringList& lines)
-{
-    SetLineText(Count, countText);
-    QStringList shown = lines.mid(0, MAX_FILE_LINES);
-    if (lines.size() > MAX_FILE_LINES)
-        shown.append(tr("…另有 %n 个", nullptr, lines.size() - MAX_FILE_LINES));
-    // Process stays, empty if need be.
-    if (shown.isEmpty())
-        shown.append(QString());
-    for (int i = 0; i < FileLines.size(); ++i) {
-        SetLineText(FileLines[i], shown.value(i));
-        FileLines[i]->setVisible(i < shown.size());
-    }
-    LayOutLines(shown.size());
 }
 
 void Tm_WaitingDialog::Draw(const tovrane::TBatchSnapshot& snapshot)
 {
-    using TPhase = tovrane::TFileState::TPhase;
-    const size_t total = snapshot.Files.size();
-    std::vector<const tovrane::TBatchFile*> running;
-    size_t ended = 0;
-    for (const tovrane::TBatchFile& file : snapshot.Files) {
-        if (file.State.Phase == TPhase::WaitingForRoom || file.State.Phase == TPhase::Running)
-            running.push_back(&file);
-        else if (file.State.Phase == TPhase::Ended && !file.Skip)
-            ++ended;
-    }
-    // None: the texts stay until the next one begins.
-    if (running.size() == 1) {
-        const tovrane::TBatchFile& file = *running.front();
-        ShowFiles(ShownText(tovrane::ProgressText(file.Path, file.Id + 1, total)),
-                  {ShownText(tovrane::StepText(file.State.Step))});
-    } else if (!running.empty()) {
-        QStringList lines;
-        for (const tovrane::TBatchFile* file : running)
-            lines << ShownText(tovrane::RunningLineText(file->Path, file->Id + 1, total, file->State.Step));
-        ShowFiles(ShownText(tovrane::DoneCountText(ended, total)), lines);
+    if (!QueueLook && snapshot.Files.size() > 1)
+        ShowQueue(snapshot);
+    if (QueueLook) {
+        DrawQueue(snapshot);
+    } else if (!snapshot.Files.empty()) {
+        // The one file; its texts stay once it has ended.
+        const tovrane::TBatchFile& file = snapshot.Files.front();
+        if (file.State.Phase == TPhase::WaitingForRoom || file.State.Phase == TPhase::Running) {
+            SetLineText(Count, ShownText(tovrane::ProgressText(file.Path, 1, 1)));
+            SetLineText(Process, ShownText(tovrane::StepText(file.State.Step)));
+        }
     }
     SetProgress(snapshot.Fraction);
     SetTimeLeft(ShownText(snapshot.TimeLeft));
+}
+
+void Tm_WaitingDialog::ShowQueue(const tovrane::TBatchSnapshot& snapshot)
+{
+    QueueLook = true;
+    Process->hide();
+    const QFontMetrics metrics(Queue->font());
+    int widest = 0;
+    for (const tovrane::TBatchFile& file : snapshot.Files)
+        widest = std::max(widest, metrics.horizontalAdvance(ShownText(tovrane::FileNamePart(file.Path))));
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = shown ? shown->availableGeometry().width() : 2 * LEAST_QUEUE_WIDTH;
+    // Room for the widest name, the states, the frame and the scroll bar.
+    const int wanted = int(widest / (1 - STATE_SHARE)) + 2 * LEFT + 40;
+    const int width = std::max(std::min(wanted, screenWidth / 2), std::min(LEAST_QUEUE_WIDTH, screenWidth));
+    const int inner = width - 2 * LEFT;
+    const int rowHeight = std::max(metrics.height() + 4, 18);
+    const int queueHeight = QUEUE_ROWS * rowHeight + 2 * Queue->frameWidth();
+    Count->setFixedSize(inner, LABEL_SIZE.height());
+    Queue->setGeometry(LEFT, QUEUE_TOP, inner, queueHeight);
+    const int barTop = QUEUE_TOP + queueHeight + GAP;
+    BatchProgressBar->setGeometry(LEFT, barTop, inner, LABEL_SIZE.height());
+    const int buttonTop = barTop + LABEL_SIZE.height() + GAP;
+    CancelButton->move(width - LEFT - BUTTON_SIZE.width(), buttonTop);
+    PauseButton->setGeometry(QRect(CancelButton->pos() - QPoint(BUTTON_SIZE.width() + GAP, 0), BUTTON_SIZE));
+    RemoveButton->setGeometry(QRect(PauseButton->pos() - QPoint(BUTTON_SIZE.width() + GAP, 0), BUTTON_SIZE));
+    setFixedSize(width, buttonTop + BUTTON_SIZE.height() + 2 * GAP);
+    Panel1->setGeometry(rect());
+    const int listWidth = inner - 2 * Queue->frameWidth() - Queue->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int nameWidth = listWidth - int(listWidth * STATE_SHARE);
+    Queue->header()->setStretchLastSection(true);
+    Queue->setColumnWidth(TQueueModel::NAME, nameWidth);
+    // Less the cell's own margins.
+    QueueModel->SetNameWidth(Queue->font(), nameWidth - 8);
+    for (QWidget* part : std::initializer_list<QWidget*>{Queue, RemoveButton, PauseButton})
+        part->show();
+    if (isVisible())
+        CentreOnOwner();
+}
+
+void Tm_WaitingDialog::DrawQueue(const tovrane::TBatchSnapshot& snapshot)
+{
+    size_t ended = 0;
+    std::vector<tovrane::TFileId> running;
+    for (const tovrane::TBatchFile& file : snapshot.Files) {
+        if (file.State.Phase == TPhase::Ended)
+            ++ended;
+        else if (file.State.Phase != TPhase::Waiting)
+            running.push_back(file.Id);
+    }
+    SetLineText(Count, ShownText(tovrane::DoneCountText(ended, snapshot.Files.size())));
+    QueueModel->Draw(snapshot);
+    if (running != Running && !running.empty()) {
+        // The last running row, then the first: both where they fit.
+        Queue->scrollTo(QueueModel->index(int(running.back()), 0));
+        Queue->scrollTo(QueueModel->index(int(running.front()), 0));
+    }
+    Running = running;
+    if (snapshot.Paused != Paused) {
+        Paused = snapshot.Paused;
+        PauseButton->setText(Paused ? tr("继续") : tr("暂停"));
+    }
+    RemoveButton->setEnabled(CancelButton->isEnabled() && !SelectedWaiting().empty());
+}
+
+std::vector<tovrane::TFileId> Tm_WaitingDialog::SelectedWaiting() const
+{
+    std::vector<tovrane::TFileId> files;
+    for (const QModelIndex& row : Queue->selectionModel()->selectedRows())
+        if (QueueModel->Waiting(row.row()))
+            files.push_back(QueueModel->FileId(row.row()));
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void Tm_WaitingDialog::RemoveClicked()
+{
+    const std::vector<tovrane::TFileId> files = SelectedWaiting();
+    if (!files.empty() && CancelButton->isEnabled())
+        emit RemoveRequested(files);
+}
+
+bool Tm_WaitingDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // Delete on the list removes the selected waiting files.
+    if (watched == Queue && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Delete)) {
+        RemoveClicked();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Tm_WaitingDialog::PauseClicked()
+{
+    emit PauseRequested(!Paused);
 }
 
 void Tm_WaitingDialog::Finish()
@@ -166,19 +277,6 @@ QString Tm_WaitingDialog::ElidedLine(const QString& text, const QFontMetrics& me
     return metrics.elidedText(text.left(tailStart), Qt::ElideMiddle, headWidth) + tail;
 }
 
-void Tm_WaitingDialog::LayOutLines(int lineCount)
-{
-    const int extra = (lineCount - 1) * LABEL_SIZE.height();
-    BatchProgressBar->move(LEFT, BAR_TOP + extra);
-    CancelButton->move(116, BUTTON_TOP + extra);
-    const QSize newSize = ONE_LINE_SIZE + QSize(0, extra);
-    const bool resized = newSize != size();
-    setFixedSize(newSize);
-    Panel1->setGeometry(rect());
-    if (resized && isVisible())
-        CentreOnOwner();
-}
-
 void Tm_WaitingDialog::SetProgress(double fraction)
 {
     const int value = std::clamp(static_cast<int>(std::floor(fraction * BAR_STEPS)), 0, BAR_STEPS);
@@ -197,6 +295,8 @@ void Tm_WaitingDialog::SetTimeLeft(const QString& text)
 void Tm_WaitingDialog::CancelClicked()
 {
     CancelButton->setEnabled(false);
+    RemoveButton->setEnabled(false);
+    PauseButton->setEnabled(false);
     emit CancelRequested();
 }
 
@@ -243,8 +343,17 @@ void Tm_WaitingDialog::setVisible(bool visible)
 
 void Tm_WaitingDialog::CentreOnOwner()
 {
-    if (parentWidget())
-        move(parentWidget()->frameGeometry().center() - rect().center());
+    if (!parentWidget())
+        return;
+    QRect placed = rect();
+    placed.moveCenter(parentWidget()->frameGeometry().center());
+    // Wholly on the owner's screen, where a window manager would move it to.
+    if (const QScreen* shown = parentWidget()->screen()) {
+        const QRect room = shown->availableGeometry();
+        placed.moveLeft(std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() - placed.width() + 1)));
+        placed.moveTop(std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() - placed.height() + 1)));
+    }
+    move(placed.topLeft());
 }
 
 void Tm_WaitingDialog::reject()

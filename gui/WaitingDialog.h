@@ -1,10 +1,12 @@
 #pragma once
 // The borderless progress window shown while a batch runs: it draws the batch's snapshots.
+// A batch of one file shows that file and its step; once it has a second file, the window
+// turns for good into the queue look: every file of the batch in a list, with buttons to
+// remove a waiting file and to pause, in one size that stays while the batch runs.
 
 #include "batch/Batch.h"
 
 #include <QDialog>
-#include <QList>
 #include <QPointer>
 #include <cstdint>
 #include <string>
@@ -15,6 +17,8 @@ class QFrame;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTreeView;
+class TQueueModel;
 
 class Tm_WaitingDialog : public QDialog {
     Q_OBJECT
@@ -26,11 +30,10 @@ public:
 
     // The bar's range: 0 to BAR_STEPS.
     static constexpr int BAR_STEPS = 100000;
-    // Lines shown at the most; one more line then says how many are left out.
-    static constexpr int MAX_FILE_LINES = 6;
+    // Rows of the queue shown at once; it scrolls for more.
+    static constexpr int QUEUE_ROWS = 8;
 
-    // The files that have begun and not ended (one of them: its progress text and
-    // step; several: how many have ended, and one line each), and the bar.
+    // The running file and its step, or the queue; the bar and the time left.
     void Draw(const tovrane::TBatchSnapshot& snapshot);
 
     // text as one line of width: when it is too wide, its file name loses its middle to "…"
@@ -52,6 +55,10 @@ public:
 signals:
     // The user asked to stop the batch (once: the button is disabled then).
     void CancelRequested();
+    // The user took these waiting files out of the batch.
+    void RemoveRequested(std::vector<tovrane::TFileId> files);
+    // The user asked to pause the batch (true) or to go on (false).
+    void PauseRequested(bool pause);
     // The bar has moved on to fraction of the batch.
     void ProgressChanged(double fraction);
     // Files or folders were dropped onto the window, to join the batch.
@@ -62,34 +69,43 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Each also by its name as its object name.
     QFrame* Panel1;
     QLabel* Count;
     QLabel* Process;
-    // One label per line of ShowFiles, one below the other: Process first, then FileLine1,
-    // FileLine2, ...; those not in use are hidden.
-    QList<QLabel*> FileLines;
     // The whole batch, 0 to BAR_STEPS.
     QProgressBar* BatchProgressBar;
     QPushButton* CancelButton;
+    // The queue look's parts, hidden before it.
+    TQueueModel* QueueModel;
+    QTreeView* Queue;
+    QPushButton* RemoveButton;
+    QPushButton* PauseButton;
+    bool QueueLook = false;
+    bool Paused = false;
+    // The running files as last drawn: the list scrolls to them when they change.
+    std::vector<tovrane::TFileId> Running;
     bool WasActive = false;
 
     void FormCreate();
+    // Turns to the queue look: sized and placed once, for the rest of the batch.
+    void ShowQueue(const tovrane::TBatchSnapshot& snapshot);
+    void DrawQueue(const tovrane::TBatchSnapshot& snapshot);
+    // The waiting files among the selected rows.
+    std::vector<tovrane::TFileId> SelectedWaiting() const;
+    void RemoveClicked();
+    void PauseClicked();
     // Moves the bar on to fraction (0 to 1) of the batch; it never goes back.
     void SetProgress(double fraction);
     // The bar's text: the percentage, then text (the time left) unless it is empty.
     void SetTimeLeft(const QString& text);
-    // Count shows countText; the lines go one to a label, the first in Process. The window
-    // grows or shrinks by one label's height per line.
-    void ShowFiles(const QString& countText, const QStringList& lines);
     bool UserMayClose() const;
     void CancelClicked();
     // Shows text in label, elided to its width; the whole text in its tool tip then.
     void SetLineText(QLabel* label, const QString& text);
-    // Places the bar and the button below lineCount lines and sizes the window to them.
-    void LayOutLines(int lineCount);
     void CentreOnOwner();
 };
 

@@ -1,7 +1,8 @@
 #!/bin/sh
 # screenshots.sh BUILD_DIR: starts Tovrane on a virtual X server with slow fake tools,
-# drops three files onto it, and writes PNGs of the main window, the progress window
-# during the conversion and the report box into docs/, and the main window in English.
+# drops three files onto it, two converted at a time, and writes PNGs of the main window,
+# the progress window's queue during the conversion, the same window paused, and the
+# report box into docs/, and the main window in English.
 set -eu
 [ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
 build=$(cd "$1" && pwd)
@@ -33,7 +34,7 @@ sh "$root/tests/fake-tools/fake-pmp.sh" "$work/videos/旅行日记.pmp" "$work/v
 convert -size 800x600 xc:'#4a6f8f' "$work/desktop.png"
 display -window root "$work/desktop.png" 2>/dev/null || true
 
-export FAKE_LOG="$work/calls.log" FAKE_QUORVIL_SLEEP=2
+export FAKE_LOG="$work/calls.log" FAKE_QUORVIL_SLEEP=2 TOVRANE_JOBS=2
 # The first items of each group, and the user's own kept choices left alone.
 export XDG_CONFIG_HOME="$work/config"
 # own COMMAND...: runs it with the program's own texts, whatever this desktop's language.
@@ -66,13 +67,21 @@ program=$!
 shot main-window Tovrane
 "$drop" drop Tovrane "file://$work/videos/旅行日记.pmp" "file://$work/videos/第二集.pmp" \
   "file://$work/videos/第三集.pmp"
-# The second file is being split (the fake splitter sleeps): the bar is a third of the way.
+# Two files are being split (the fake splitter sleeps), the third waits.
 tries=0
 until [ "$(cat "$work/calls.log" 2>/dev/null | grep -c '^Quorvil')" -ge 2 ]; do
   tries=$((tries + 1)); [ $tries -lt 200 ] || { echo "screenshots: the batch did not get on" >&2; exit 1; }
   sleep 0.1
 done
-shot progress-window Tovrane m_WaitingDialog
+shot progress-window Tovrane "正在转换 - Tovrane"
+# "暂停" is the middle one of the three buttons at the window's bottom right.
+click_pause() {
+  set -- $("$drop" geometry "正在转换 - Tovrane" | tr 'x+' '  ')
+  xdotool mousemove $(($3 + $1 - 16 - 80 - 10 - 40)) $(($4 + $2 - 20 - 12)) click 1
+}
+click_pause
+shot paused-window Tovrane "正在转换 - Tovrane"
+click_pause
 shot report-box Tovrane Information
 
 kill "$program"

@@ -274,6 +274,37 @@ Please choose another folder.</translation>
     </message>
 </context>
 <context>
+    <name>TQueueModel</name>
+    <message>
+        <source>等待</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>已转换</source>
+        <translation>Converted</translation>
+    </message>
+    <message>
+        <source>文件不完整</source>
+        <translation>File incomplete</translation>
+    </message>
+    <message>
+        <source>已跳过</source>
+        <translation>Skipped</translation>
+    </message>
+    <message>
+        <source>已移除</source>
+        <translation>Removed</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>未转换</source>
+        <translation>Not converted</translation>
+    </message>
+</context>
+<context>
     <name>TimeLeft</name>
     <message>
         <source>剩余不到 1 分钟</source>
@@ -336,13 +367,6 @@ Please choose another folder.</translation>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
-    <message numerus="yes">
-        <source>…另有 %n 个</source>
-        <translation>
-            <numerusform>… and %n more</numerusform>
-            <numerusform>… and %n more</numerusform>
-        </translation>
-    </message>
     <message>
         <source>正在转换 - Tovrane</source>
         <translation>Converting - Tovrane</translation>
@@ -358,6 +382,22 @@ Please choose another folder.</translation>
     <message>
         <source>取消转换</source>
         <translation>Cancel the conversion</translation>
+    </message>
+    <message>
+        <source>移除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
     </message>
 </context>
 <context>

@@ -183,12 +183,41 @@ TBatchSnapshot TBatch::SnapshotLocked() const {
     snapshot.Fraction = progress_.Fraction();
     snapshot.TimeLeft = timeLeft_;
     snapshot.AllEnded = AllEndedLocked();
+    snapshot.Paused = pause_.Paused();
     return snapshot;
 }
 
 bool TBatch::AllEndedLocked() const {
     return std::all_of(files_.begin(), files_.end(),
                        [](const auto& file) { return file->State.Phase == TPhase::Ended; });
+}
+
+bool TBatch::Remove(TFileId id) {
+    {
+        const std::lock_guard lock(filesLock_);
+        if (id >= files_.size() || files_[id]->State.Phase != TPhase::Waiting) return false;
+        TFileState& state = files_[id]->State;
+        state.Phase = TPhase::Ended;
+        state.Outcome.End = TFileOutcome::TEnd::Removed;
+        progress_.Remove(id);
+        filesChanged_.notify_all();
+    }
+    Tell();
+    return true;
+}
+
+void TBatch::Pause() {
+    pause_.Pause();
+    Tell();
+}
+
+void TBatch::Resume() {
+    pause_.Resume();
+    {
+        const std::lock_guard lock(filesLock_);
+        filesChanged_.notify_all();
+    }
+    Tell();
 }
 
 const TBatchFile& TBatch::FileAt(TFileId id) const {
@@ -237,12 +266,13 @@ std::optional<TFileId> TBatch::TakeFile() {
     for (;;) {
         const auto waiting = std::find_if(files_.begin(), files_.end(),
                                           [](const auto& file) { return file->State.Phase == TPhase::Waiting; });
-        if (waiting != files_.end()) {
+        // No file begins while the batch is paused.
+        if (waiting != files_.end() && !pause_.Paused()) {
             (*waiting)->State.Phase = TPhase::WaitingForRoom;
             return (*waiting)->Id;
         }
         // Files may still join until the owner closes the batch; none once it stops.
-        if (closed_ || StopRequested()) return std::nullopt;
+        if (StopRequested() || (closed_ && waiting == files_.end())) return std::nullopt;
         // Looked at again now and then: the end of the program sets no condition.
         filesChanged_.wait_for(lock, TICK);
     }
@@ -254,8 +284,8 @@ void TBatch::RunFile(TFileId id) {
     // A path no system call takes whole fails at its source check: it has no work files to make room for.
     const bool needsRoom = FitsSystemCalls(file.Path);
     const bool entered = !StopRequested() && (!needsRoom || EnterRoom(id));
-    // The room may have come after the stop.
-    if (entered && !StopRequested()) {
+    // The room may have come after the stop, or while the batch is paused.
+    if (entered && pause_.WaitUntilResumed([this] { return StopRequested(); })) {
         Move(id, TPhase::Running, TStep::Begin, false);
         TConvJob job(*this, id);
         outcome = job.Convert(file.Path, file.Output);
@@ -373,7 +403,8 @@ void TBatch::Tell() {
 }
 
 void TBatch::Tick(const std::atomic<bool>& jobsEnded) {
-    const auto start = std::chrono::steady_clock::now();
+    // Paused time is no time of the batch.
+    const auto start = pause_.Now();
     TTimeLeft timeLeft;
     double told = -1;
     for (;;) {
@@ -389,7 +420,7 @@ void TBatch::Tick(const std::atomic<bool>& jobsEnded) {
         }
         for (const auto& [id, share] : shares) progress_.SetFile(id, share);
         const double fraction = progress_.Fraction();
-        timeLeft.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), fraction);
+        if (!pause_.Paused()) timeLeft.Add(std::chrono::duration<double>(pause_.Now() - start).count(), fraction);
         const std::optional<double> secondsLeft = timeLeft.SecondsLeft();
         const std::string text = secondsLeft ? TimeLeftText(*secondsLeft) : std::string();
         const std::lock_guard observe(observerLock_);

@@ -20,6 +20,7 @@
 #include "batch/Outcome.h"
 #include "job/StepTexts.h"
 #include "batch/WorkEstimate.h"
+#include "tools/ToolPause.h"
 
 namespace tovrane {
 
@@ -88,6 +89,7 @@ struct TBatchSnapshot {
     double Fraction = 0;            // of the whole batch, 0 to 1
     std::string TimeLeft;           // empty while nothing can be said
     bool AllEnded = true;           // every file has ended (a batch of none too)
+    bool Paused = false;            // see TBatch::Pause
 };
 
 // Files planned for a batch: their outputs are reserved against every other
@@ -154,6 +156,15 @@ public:
     void Close();
     // Every record, in file order, with the batch's progress.
     TBatchSnapshot Snapshot() const;
+    // From any thread: a file still waiting ends as Removed and never begins;
+    // false, with nothing changed, for any other.
+    bool Remove(TFileId id);
+    // From any thread: the running tools are stopped (SIGSTOP to their process
+    // groups), no tool starts and no file begins, and the clock of the progress
+    // and the time left stands still, until Resume(). Cancel and the end of
+    // the program end a paused batch as any other.
+    void Pause();
+    void Resume();
 
     // Converts the batch on the calling thread and up to Jobs - 1 more; returns
     // once it is closed (or stopping) and every file has ended, joined ones
@@ -172,6 +183,8 @@ public:
     const std::string& OutputDirOf(TFileId id) const { return FileAt(id).OutputDir; }
     bool StopRequested() const;
     const std::atomic<bool>& CancelFlag() const { return cancelled_; }
+    // The tools of the batch, and its clock, while it is paused.
+    TToolPause& ToolPause() { return pause_; }
     // The thread Run() was called on: the only one that handles its events while a tool waits.
     bool OnRunThread() const { return std::this_thread::get_id() == runThread_; }
     // File id is at step (Begin, once it has room; then its stages).
@@ -216,6 +229,7 @@ private:
     const TBatchSettings settings_;
     TBatchObserver& observer_;
     std::atomic<bool> cancelled_{false};
+    TToolPause pause_;
     std::thread::id runThread_;
     TBatchProgress progress_{{}};
     // The files, the outputs reserved by plans not yet added, and whether

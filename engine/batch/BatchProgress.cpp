@@ -16,16 +16,28 @@ TBatchProgress::TBatchProgress(std::vector<double> weights) { Add(weights); }
 void TBatchProgress::Add(const std::vector<double>& weights) {
     const std::lock_guard lock(mutex_);
     if (weights.empty()) return;
-    if (!files_.empty()) {
-        joinedAt_ = FractionLocked();
-        doneAtJoin_ = 0;
-        for (size_t i = 0; i < files_.size(); ++i) doneAtJoin_ += weights_[i] * files_[i];
-    }
+    if (!files_.empty()) RebaseLocked(FractionLocked());
     for (double weight : weights) {
         weights_.push_back(std::max(weight, LEAST_WEIGHT));
         total_ += weights_.back();
         files_.push_back(0.0);
     }
+}
+
+void TBatchProgress::Remove(size_t i) {
+    const std::lock_guard lock(mutex_);
+    if (i >= files_.size() || weights_[i] == 0) return;
+    const double at = FractionLocked();
+    total_ -= weights_[i];
+    weights_[i] = 0;
+    files_[i] = 1.0;
+    RebaseLocked(at);
+}
+
+void TBatchProgress::RebaseLocked(double at) {
+    joinedAt_ = at;
+    doneAtJoin_ = 0;
+    for (size_t i = 0; i < files_.size(); ++i) doneAtJoin_ += weights_[i] * files_[i];
 }
 
 void TBatchProgress::SetFile(size_t i, double fraction) {

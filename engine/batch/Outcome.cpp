@@ -12,6 +12,7 @@ TBatchCounts TBatchOutcome::Counts() const {
             case TFileOutcome::TEnd::Interrupted: ++counts.Interrupted; break;
             case TFileOutcome::TEnd::NotBegun: ++counts.NotBegun; break;
             case TFileOutcome::TEnd::Skipped: ++counts.Skipped; break;
+            case TFileOutcome::TEnd::Removed: ++counts.Removed; break;
         }
     }
     return counts;

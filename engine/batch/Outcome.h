@@ -22,6 +22,7 @@ struct TFileOutcome {
         Incomplete,   // the source ends early; Entry says so, IncompleteOutput holds what it had
         Interrupted,  // stopped by Cancel or the end of the program; an earlier MP4 stays
         Skipped,      // left out: its MP4 was there already and stays as it was
+        Removed,      // taken out of the batch before it began
     };
     TEnd End = TEnd::NotBegun;
     TStage Stage = TStage::Split;
@@ -35,6 +36,7 @@ struct TBatchCounts {
     int Interrupted = 0;
     int NotBegun = 0;
     int Skipped = 0;
+    int Removed = 0;
     int NotConverted() const { return Interrupted + NotBegun; }
 };
 

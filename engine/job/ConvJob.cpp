@@ -113,7 +113,9 @@ TFileOutcome TConvJob::ConvertHeld(const std::string& P, const std::string& out)
     if (!work.Made())
         return batch_.StopRequested() ? EndedAs(TFileOutcome::TEnd::Interrupted) : Failure(P, TStage::Split);
     work_ = &work;
-    progress_.emplace(FileStagePlan(W, batch_.PlanOf(index_), batch_.Settings().AudioBitrate), work.Descriptor());
+    // Paused time moves no stage on by its clock.
+    progress_.emplace(FileStagePlan(W, batch_.PlanOf(index_), batch_.Settings().AudioBitrate), work.Descriptor(),
+                      [this] { return batch_.ToolPause().Now(); });
     batch_.Track(index_, *progress_);
     TStage stage = TStage::Split;
     bool converted = false;
@@ -327,7 +329,8 @@ bool TConvJob::Run(const TCommand& command, bool exitStatusCounts) {
 }
 
 bool TConvJob::RunTool(const TCommand& command, TToolEnd& end, int outputFd) {
-    if (batch_.StopRequested()) return false;
+    // A stage that ended while the batch is paused waits before the next one.
+    if (!batch_.ToolPause().WaitUntilResumed([this] { return batch_.StopRequested(); })) return false;
     const TToolSlot slot([this] { return batch_.StopRequested(); });
     if (!slot.Held()) return false;
     batch_.TellCommand(command.Text);
@@ -339,7 +342,7 @@ bool TConvJob::RunTool(const TCommand& command, TToolEnd& end, int outputFd) {
     };
     return RunAndWait(Absolute(batch_.Settings().AppDir + command.Program), command.Arguments, end,
                       TOnTerminate::EndChild, events, &batch_.CancelFlag(), watch, command.Environment,
-                      work_->Descriptor(), outputFd) &&
+                      work_->Descriptor(), outputFd, &batch_.ToolPause()) &&
            !batch_.StopRequested();
 }
 

@@ -12,9 +12,11 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include "tools/ChildEnvironment.h"
 #include "tools/Terminate.h"
+#include "tools/ToolPause.h"
 
 namespace tovrane {
 namespace {
@@ -105,11 +107,15 @@ TToolEnd EndFromStatus(int status) {
     return end;
 }
 
-// A started child, waited for in slices; reaped once it has ended.
+// A started child, waited for in slices; reaped once it has ended. Its group
+// is in pause (where given) until then.
 class Child {
 public:
-    explicit Child(pid_t pid) : pid_(pid), pidfd_(OpenPidfd(pid)) {}
+    Child(pid_t pid, TToolPause* pause) : pid_(pid), pidfd_(OpenPidfd(pid)), pause_(pause) {
+        if (pause_) pause_->Started(pid_);
+    }
     ~Child() {
+        Forget();
         if (pidfd_ >= 0) close(pidfd_);
     }
 
@@ -134,22 +140,34 @@ public:
         return Reaped(end);
     }
 
-    // Asks the child's process group to end, and kills what is left of it a second later.
+    // Asks the child's process group to end, and kills what is left of it a
+    // second later. A paused group is continued, or it could not end.
     void End(TToolEnd& end) {
         kill(-pid_, SIGTERM);
+        kill(-pid_, SIGCONT);
         const bool ended = WaitFor(END_GRACE_MS, end);
         kill(-pid_, SIGKILL);
         if (!ended) ReapBlocking(end);
     }
 
 private:
+    // Before the child is reaped, when its pid may be used again.
+    void Forget() {
+        if (pause_) std::exchange(pause_, nullptr)->Ended(pid_);
+    }
     bool Reaped(TToolEnd& end) {
+        // Looked at without reaping first.
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0)
+            return false;
+        Forget();
         int status = 0;
         const pid_t result = waitpid(pid_, &status, WNOHANG);
         if (result == pid_) end = EndFromStatus(status);
         return result == pid_ || (result < 0 && errno != EINTR);
     }
     bool ReapBlocking(TToolEnd& end) {
+        Forget();
         int status = 0;
         pid_t result;
         while ((result = waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
@@ -160,6 +178,7 @@ private:
 
     pid_t pid_;
     int pidfd_;
+    TToolPause* pause_;
 };
 
 }  // namespace
@@ -167,11 +186,11 @@ private:
 bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments, TToolEnd& end,
                 TOnTerminate onTerminate, TEvents events, const std::atomic<bool>* cancel,
                 const std::function<void()>& eachSlice, const std::vector<std::string>& environment,
-                int workingFolder, int outputFd) {
+                int workingFolder, int outputFd, TToolPause* pause) {
     end = TToolEnd{};
     const pid_t pid = Spawn(program, arguments, environment, workingFolder, outputFd);
     if (pid < 0) return false;
-    Child child(pid);
+    Child child(pid, pause);
     for (;;) {
         const bool over = child.WaitFor(SLICE_MS, end);
         if (eachSlice) eachSlice();

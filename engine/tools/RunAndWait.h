@@ -8,6 +8,8 @@
 
 namespace tovrane {
 
+class TToolPause;
+
 // How a tool run ended.
 struct TToolEnd {
     enum class TKind { Exited, Signalled, StillRunning };
@@ -38,11 +40,13 @@ enum class TEvents {
 // TOnTerminate::EndChild. eachSlice, when given, is called after every
 // slice, the last one too (on the calling thread). end tells how the run
 // ended. environment: "NAME=VALUE" entries set over the process's own for
-// the child. False only when the program cannot be started. Any thread may call it.
+// the child. pause, when given, holds the child's process group while it
+// runs. False only when the program cannot be started. Any thread may call it.
 bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments, TToolEnd& end,
                 TOnTerminate onTerminate = TOnTerminate::LeaveRunning, TEvents events = TEvents::Handle,
                 const std::atomic<bool>* cancel = nullptr, const std::function<void()>& eachSlice = {},
-                const std::vector<std::string>& environment = {}, int workingFolder = -1, int outputFd = -1);
+                const std::vector<std::string>& environment = {}, int workingFolder = -1, int outputFd = -1,
+                TToolPause* pause = nullptr);
 
 // The same, for a caller that needs only to know whether it started: the
 // documented form of the runner (program and parameters); the pipeline uses

@@ -45,4 +45,21 @@ TEST(BatchProgress, JoinToAnEmptyBatchStartsAtZero) {
     EXPECT_DOUBLE_EQ(progress.Fraction(), 0.5);
 }
 
+// A removed file gives its share to the files left: the bar stays where it was,
+// the rest fills it, and with every other file done it is full.
+TEST(BatchProgress, RemovedFileLeavesItsShareToTheRest) {
+    tovrane::TBatchProgress progress({1, 1, 2});
+    progress.SetFile(0, 1.0);
+    EXPECT_DOUBLE_EQ(progress.Fraction(), 0.25);
+    progress.Remove(2);
+    EXPECT_DOUBLE_EQ(progress.Fraction(), 0.25);
+    progress.Remove(2);  // once only
+    EXPECT_DOUBLE_EQ(progress.Fraction(), 0.25);
+    // File 1 is all that is left: half of it is half of the rest.
+    progress.SetFile(1, 0.5);
+    EXPECT_DOUBLE_EQ(progress.Fraction(), 0.625);
+    progress.SetFile(1, 1.0);
+    EXPECT_EQ(progress.Fraction(), 1.0);
+}
+
 }  // namespace

@@ -1,9 +1,11 @@
 // The batch as a queue of file records: each file's state as its snapshots show
-// it while files join, are skipped and the batch is cancelled; its plans and
-// what they reserve. Run under ThreadSanitizer too (a snapshot from another thread).
+// it while files join, are skipped, removed and the batch is cancelled; its plans
+// and what they reserve; a paused batch. Run under ThreadSanitizer too (a
+// snapshot from another thread).
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -49,7 +51,31 @@ protected:
         write_file(path, testfile::FakePmp());
         return path.string();
     }
-    tovrane::TBatchSettings Settings() const { return {.FrameRate = "23.976", .AppDir = app_.string() + "/"}; }
+    tovrane::TBatchSettings Settings(int jobs = 1) const {
+        return {.FrameRate = "23.976", .Jobs = jobs, .AppDir = app_.string() + "/"};
+    }
+    // The tools running now, with their own children: they run in work folders under work_.
+    std::vector<pid_t> Tools() const { return testproc::processes_with({.cwd = work_.string() + "/"}); }
+    std::vector<fake_tools::Call> Calls() const { return fake_tools::ReadLog(temp_.path() / "calls.log"); }
+    // Runs batch on a thread of its own; a test that stops early cancels it.
+    class TRun {
+    public:
+        explicit TRun(tovrane::TBatch& batch) : batch_(batch), thread_([this] { outcome_ = batch_.Run(); }) {}
+        ~TRun() {
+            if (!thread_.joinable()) return;
+            batch_.Cancel();
+            thread_.join();
+        }
+        const tovrane::TBatchOutcome& Outcome() {
+            thread_.join();
+            return outcome_;
+        }
+
+    private:
+        tovrane::TBatch& batch_;
+        tovrane::TBatchOutcome outcome_;
+        std::thread thread_;
+    };
 
     TempDir temp_;
     const fs::path app_ = temp_.path() / "app";
@@ -158,5 +184,106 @@ TEST_F(BatchTest, EachFileJoinsOnceAndPlansReserveTheirOutputs) {
     EXPECT_EQ(snapshot.Files[0].State.Phase, TPhase::Waiting);
     EXPECT_FALSE(snapshot.AllEnded);
 }
+
+// A waiting file can be removed; one taken by a job, or no file, cannot. A
+// removed file never begins, counts as removed, and the bar still ends full.
+TEST_F(BatchTest, OnlyAWaitingFileIsRemoved) {
+    env_.Set("FAKE_MP4BOX_SLEEP", "0.3");
+    const std::string a = Input("a.pmp"), b = Input("b.pmp"), c = Input("c.pmp");
+    TSnapshots snapshots;
+    tovrane::TBatch batch(Settings(), snapshots);
+    ASSERT_TRUE(batch.Add(batch.Plan(Entries({a, b, c}))));
+    batch.Close();
+    TRun run(batch);
+    ASSERT_TRUE(WaitFor([&] { return batch.Snapshot().Files[0].State.Phase == TPhase::Running; }));
+    EXPECT_FALSE(batch.Remove(0));
+    EXPECT_TRUE(batch.Remove(1));
+    EXPECT_FALSE(batch.Remove(1));
+    EXPECT_FALSE(batch.Remove(3));
+    const tovrane::TBatchOutcome outcome = run.Outcome();
+
+    ASSERT_EQ(outcome.Files.size(), 3u);
+    EXPECT_EQ(outcome.Files[0].End, TFileOutcome::TEnd::Converted);
+    EXPECT_EQ(outcome.Files[1].End, TFileOutcome::TEnd::Removed);
+    EXPECT_EQ(outcome.Files[2].End, TFileOutcome::TEnd::Converted);
+    EXPECT_EQ(outcome.Counts().Removed, 1);
+    EXPECT_EQ(outcome.Counts().Converted, 2);
+    for (const fake_tools::Call& call : Calls())
+        EXPECT_EQ(std::find(call.begin(), call.end(), b), call.end()) << "b.pmp began";
+    EXPECT_FALSE(fs::exists(work_ / "b.mp4"));
+    double last = 0;
+    for (const tovrane::TBatchSnapshot& snapshot : snapshots.Told) {
+        EXPECT_GE(snapshot.Fraction, last);
+        last = snapshot.Fraction;
+    }
+    EXPECT_EQ(batch.Snapshot().Fraction, 1.0);
+}
+
+// Two of four files in their multiplexer when the batch pauses: their tools are
+// stopped, no file begins and the clock stands still until it resumes; then
+// every file converts. Cancelled while paused instead: no tool and no work file is left.
+class PausedBatchTest : public BatchTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PausedBatchTest, StopsToolsFilesAndClock) {
+    const bool cancel = GetParam();
+    env_.Set("FAKE_MP4BOX_SLEEP", "1");
+    std::vector<std::string> paths;
+    for (const char* name : {"a.pmp", "b.pmp", "c.pmp", "d.pmp"}) paths.push_back(Input(name));
+    TSnapshots snapshots;
+    tovrane::TBatch batch(Settings(2), snapshots);
+    ASSERT_TRUE(batch.Add(batch.Plan(Entries(paths))));
+    batch.Close();
+    TRun run(batch);
+    const auto begun = [&] {
+        const tovrane::TBatchSnapshot snapshot = batch.Snapshot();
+        return std::count_if(snapshot.Files.begin(), snapshot.Files.end(),
+                             [](const tovrane::TBatchFile& file) { return file.State.Phase != TPhase::Waiting; });
+    };
+    const auto muxes = [&] {
+        return testproc::processes_with({.argument = (app_ / "MP4Box").string(), .cwd = work_.string() + "/"}).size();
+    };
+    ASSERT_TRUE(WaitFor([&] { return muxes() == 2; }));
+    batch.Pause();
+    EXPECT_TRUE(batch.Snapshot().Paused);
+    const auto stopped = [&] {
+        const std::vector<pid_t> tools = Tools();
+        return !tools.empty() && std::all_of(tools.begin(), tools.end(), [](pid_t pid) {
+            const char state = testproc::state_of(pid);
+            return state == 'T' || state == 0;
+        });
+    };
+    ASSERT_TRUE(WaitFor(stopped));
+    const auto clock = batch.ToolPause().Now();
+    const auto files = begun();
+    const std::string timeLeft = batch.Snapshot().TimeLeft;
+    for (int i = 0; i < 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(stopped());
+        EXPECT_EQ(begun(), files);
+        EXPECT_EQ(batch.ToolPause().Now(), clock);
+        EXPECT_EQ(batch.Snapshot().TimeLeft, timeLeft);
+    }
+    if (cancel) batch.Cancel();
+    else batch.Resume();
+    const tovrane::TBatchOutcome outcome = run.Outcome();
+
+    EXPECT_FALSE(batch.Snapshot().Paused && !cancel);
+    EXPECT_TRUE(testproc::processes_left_with({.cwd = work_.string() + "/"}).empty());
+    for (const auto& entry : fs::directory_iterator(work_))
+        EXPECT_EQ(entry.path().filename().string().find(".tovrane-"), std::string::npos) << entry.path();
+    ASSERT_EQ(outcome.Files.size(), paths.size());
+    const tovrane::TBatchCounts counts = outcome.Counts();
+    if (cancel) {
+        EXPECT_EQ(counts.Interrupted, 2);
+        EXPECT_EQ(counts.NotBegun, 2);
+    } else {
+        EXPECT_EQ(counts.Converted, 4);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ResumedOrCancelled, PausedBatchTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Cancelled" : "Resumed";
+                         });
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QStringList>
 #include <functional>
 
@@ -21,6 +22,9 @@ public:
 
     QStringList CountTexts;    // distinct texts of Count, in order
     QStringList ProcessTexts;  // distinct texts of Process, in order
+    QStringList StepTexts;     // the queue's running steps (without their shares), each once
+    QStringList QueueNames;    // the queue's names as last seen
+    QStringList QueueStates;   // and their states
     std::function<void(Tm_WaitingDialog&)> OnCall;
 
 protected:
@@ -29,6 +33,23 @@ protected:
         if (event->type() == QEvent::MetaCall && dynamic_cast<TConvThread*>(receiver) && m_WaitingDialog) {
             Record(CountTexts, Part<QLabel>(*m_WaitingDialog, "Count")->text());
             Record(ProcessTexts, Part<QLabel>(*m_WaitingDialog, "Process")->text());
+            const QList<TQueueRow> rows = QueueRows(*m_WaitingDialog);
+            if (!rows.isEmpty()) {
+                QueueNames.clear();
+                QueueStates.clear();
+            }
+            for (const TQueueRow& row : rows) {
+                QueueNames.append(row.Name);
+                QueueStates.append(row.State);
+            }
+            for (const TQueueRow& row : rows) {
+                static const QRegularExpression share(QStringLiteral(" ?\\d+%$"));
+                if (!row.State.endsWith(QLatin1Char('%')))
+                    continue;
+                const QString step = QString(row.State).remove(share);
+                if (!StepTexts.contains(step))
+                    StepTexts.append(step);
+            }
             if (OnCall)
                 OnCall(*m_WaitingDialog);
         }

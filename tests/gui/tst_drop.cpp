@@ -213,13 +213,16 @@ void TestDrop::report()
 
     RunBatch(MakeInputs(files));
 
-    QStringList expectedCounts{QStringLiteral("进度：")};
-    for (int i = 0; i < files.size(); ++i)
-        expectedCounts.append(QStringLiteral("进度：%1 (%2/%3)").arg(files[i]).arg(i + 1).arg(files.size()));
+    // Several files: the queue from the start, with the count of those that have ended.
+    QStringList expectedCounts;
+    if (files.isEmpty())
+        expectedCounts.append(QStringLiteral("进度："));
+    for (int i = 0; i <= files.size() && !files.isEmpty(); ++i)
+        expectedCounts.append(QStringLiteral("进度：已完成 %1/%2").arg(i).arg(files.size()));
     QCOMPARE(watcher.CountTexts, expectedCounts);
     if (!files.isEmpty()) {
-        QVERIFY(watcher.ProcessTexts.contains(QStringLiteral("处理：分离视频和音频数据")));
-        QVERIFY(watcher.ProcessTexts.contains(QStringLiteral("处理：合成MP4")));
+        QVERIFY(watcher.StepTexts.contains(QStringLiteral("分离视频和音频数据")));
+        QVERIFY(watcher.StepTexts.contains(QStringLiteral("合成MP4")));
     }
 
     const TCaughtBox& box = Boxes->Boxes.at(0);
@@ -321,15 +324,15 @@ void TestDrop::folderStandsForItsPmpFiles()
     std::vector<std::string> expected = tree.pmps;
     expected.push_back(QFile::encodeName(single).toStdString());
     const int count = int(expected.size());
-    QStringList expectedCounts{QStringLiteral("进度：")};
     const auto splits = Calls("Quorvil");
     QCOMPARE(splits.size(), expected.size());
+    QStringList names;
     for (int i = 0; i < count; ++i) {
         QCOMPARE(splits[i].at(1), expected[i]);
-        const QString name = QFile::decodeName(QByteArray::fromStdString(expected[i])).section('/', -1);
-        expectedCounts.append(QStringLiteral("进度：%1 (%2/%3)").arg(name).arg(i + 1).arg(count));
+        names << QFile::decodeName(QByteArray::fromStdString(expected[i])).section('/', -1);
     }
-    QCOMPARE(watcher.CountTexts, expectedCounts);
+    QCOMPARE(watcher.CountTexts.last(), QStringLiteral("进度：已完成 %1/%1").arg(count));
+    QCOMPARE(watcher.QueueNames, names);
     QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 %1 个文件\r每个 MP4 都已逐帧与源文件核对").arg(count));
 }
 
@@ -402,7 +405,8 @@ void TestDrop::chosenDuringBatchJoins()
 
     QVERIFY(joined);
     QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 2 个文件\r每个 MP4 都已逐帧与源文件核对"));
-    QVERIFY2(watcher.CountTexts.contains(QStringLiteral("进度：b.pmp (2/2)")), qPrintable(watcher.CountTexts.join('|')));
+    // Joined, the batch shows as a queue of two.
+    QVERIFY2(watcher.CountTexts.contains(QStringLiteral("进度：已完成 1/2")), qPrintable(watcher.CountTexts.join('|')));
     QVERIFY(QFileInfo::exists(Work->filePath("in/more/b.mp4")));
     for (const char* group : {"VideoRateRadio", "AudioBitrateRadio"})
         QVERIFY2(Part<TRadioGroup>(*Form, group)->isEnabled(), group);
@@ -428,8 +432,8 @@ void TestDrop::barOnlyRisesAndEndsFull()
 }
 
 // What the window shows of a batch of several files at once, checked at each of the
-// worker's calls: the running files' lines, what they say of the files that have ended,
-// and the window's height.
+// worker's calls: every file in its row with its state, the count of those that have
+// ended, and the window's size and the Cancel button's place, which stay.
 class TSeveralWatcher : public TBatchWatcher {
 public:
     explicit TSeveralWatcher(int total) : Total(total)
@@ -437,15 +441,14 @@ public:
         OnCall = [this](Tm_WaitingDialog& dialog) { Look(dialog); };
     }
 
-    int MostLines = 0;
+    int MostLines = 0;       // files running at once
     QList<int> EndedCounts;  // distinct counts of ended files, in order
-    QList<int> Heights;      // distinct window heights, in order
+    QList<QRect> Places;     // distinct places of the window and of its Cancel button, in order
     int LastBar = 0;
     QStringList Faults;
 
 private:
     const int Total;
-    QStringList Seen;  // every file shown, in the order each first showed
 
     // Files are named a.pmp, b.pmp, ... in batch order.
     QString Name(int number) const { return QChar(u'a' + number - 1) + QStringLiteral(".pmp"); }
@@ -459,66 +462,49 @@ private:
     void Look(Tm_WaitingDialog& dialog)
     {
         static const QRegularExpression doneCount(QStringLiteral("^进度：已完成 (\\d+)/(\\d+)$"));
-        static const QRegularExpression oneFile(QStringLiteral("^进度：(\\S+) \\((\\d+)/(\\d+)\\)$"));
-        static const QRegularExpression line(
-            QStringLiteral("^(\\S+) \\((\\d+)/(\\d+)\\)( (分离视频和音频数据|压缩音频数据|合成MP4|等待磁盘空间))?$"));
-        static const QRegularExpression step(QStringLiteral("^处理：(分离视频和音频数据|压缩音频数据|合成MP4|等待磁盘空间)?$"));
-
-        QStringList shown;
-        for (QLabel* label : FileLines(dialog))
-            if (label->isVisible())
-                shown.append(label->text());
-        const int height = 150 + 17 * (int(shown.size()) - 1);
-        if (dialog.height() != height)
-            Fault(QStringLiteral("height %1 with %2 lines").arg(dialog.height()).arg(shown.size()));
-        if (Heights.isEmpty() || Heights.last() != dialog.height())
-            Heights.append(dialog.height());
+        static const QRegularExpression running(QStringLiteral("^((分离视频和音频数据|压缩音频数据|合成MP4) )?\\d+%$"));
+        static const QRegularExpression ended(QStringLiteral("^(已转换|合成MP4失败...)$"));
         LastBar = Part<QProgressBar>(dialog, "BatchProgressBar")->value();
-
         const QString count = Part<QLabel>(dialog, "Count")->text();
-        QStringList running;
-        // A file's name and number as the batch has them; it counts as running.
-        const auto number = [this, &running](const QRegularExpressionMatch& match) {
-            if (match.captured(1) != Name(match.captured(2).toInt()) || match.captured(3).toInt() != Total)
-                return false;
-            running.append(match.captured(1));
-            return true;
-        };
-        if (const QRegularExpressionMatch several = doneCount.match(count); several.hasMatch()) {
-            for (const QString& text : shown)
-                if (!number(line.match(text)))
-                    Fault(QStringLiteral("line \"%1\"").arg(text));
-            MostLines = std::max(MostLines, int(shown.size()));
-            if (shown.size() < 2 || several.captured(2).toInt() != Total)
-                Fault(QStringLiteral("\"%1\" with %2 lines").arg(count).arg(shown.size()));
-            // A file no longer shown has ended, whatever its outcome.
-            int ended = 0;
-            for (const QString& file : Seen)
-                ended += running.contains(file) ? 0 : 1;
-            if (several.captured(1).toInt() != ended)
-                Fault(QStringLiteral("\"%1\" after %2 files ended").arg(count).arg(ended));
-            if (EndedCounts.isEmpty() || EndedCounts.last() != several.captured(1).toInt())
-                EndedCounts.append(several.captured(1).toInt());
-        } else if (count != QStringLiteral("进度：")) {
-            if (!number(oneFile.match(count)) || shown.size() != 1 || !step.match(shown.value(0)).hasMatch())
-                Fault(QStringLiteral("\"%1\" with \"%2\"").arg(count, shown.join(" | ")));
+        const QList<TQueueRow> rows = QueueRows(dialog);
+        if (rows.isEmpty()) {
+            if (count != QStringLiteral("进度："))
+                Fault(QStringLiteral("\"%1\" without the queue").arg(count));
+            return;
         }
+        const QRect cancel = Part<QPushButton>(dialog, "CancelButton")->geometry();
+        for (const QRect& place : {dialog.geometry(), cancel})
+            if (!Places.contains(place))
+                Places.append(place);
+        if (rows.size() != Total)
+            Fault(QStringLiteral("%1 rows").arg(rows.size()));
+        int runningNow = 0;
+        int endedNow = 0;
+        QStringList states;
+        for (int i = 0; i < rows.size(); ++i) {
+            const TQueueRow& row = rows[i];
+            states << row.State;
+            if (row.Name != Name(i + 1))
+                Fault(QStringLiteral("row %1 is %2").arg(i).arg(row.Name));
+            if (running.match(row.State).hasMatch())
+                ++runningNow;
+            else if (ended.match(row.State).hasMatch())
+                ++endedNow;
+            else if (row.State != QStringLiteral("等待"))
+                Fault(QStringLiteral("state \"%1\"").arg(row.State));
+        }
+        MostLines = std::max(MostLines, runningNow);
+        const QRegularExpressionMatch done = doneCount.match(count);
+        if (!done.hasMatch() || done.captured(1).toInt() != endedNow || done.captured(2).toInt() != Total)
+            Fault(QStringLiteral("\"%1\" after %2 files ended").arg(count).arg(endedNow));
+        if (EndedCounts.isEmpty() || EndedCounts.last() != endedNow)
+            EndedCounts.append(endedNow);
         // A file before its mux has work left; once muxed it may count whole before it ends.
-        const bool beforeMux = std::any_of(shown.begin(), shown.end(), [](const QString& text) {
-            return !text.isEmpty() && !text.endsWith(QStringLiteral("合成MP4"));
+        const bool beforeMux = std::any_of(states.begin(), states.end(), [](const QString& state) {
+            return state == QStringLiteral("等待") || (state.endsWith('%') && !state.startsWith(QStringLiteral("合成MP4")));
         });
         if (beforeMux && LastBar == Tm_WaitingDialog::BAR_STEPS)
-            Fault(QStringLiteral("the bar is full at \"%1\" with \"%2\"").arg(count, shown.join(" | ")));
-        // The lines keep the order the files began in.
-        qsizetype last = -1;
-        for (const QString& file : running) {
-            const qsizetype at = Seen.indexOf(file);
-            if (at < 0)
-                Seen.append(file);
-            else if (at < last)
-                Fault(QStringLiteral("%1 moved up in \"%2\"").arg(file, shown.join(" | ")));
-            last = std::max(last, at < 0 ? Seen.size() - 1 : at);
-        }
+            Fault(QStringLiteral("the bar is full with \"%1\"").arg(states.join(" | ")));
     }
 };
 
@@ -566,8 +552,8 @@ void TestDrop::severalAtOnce()
     QVERIFY2(watcher.EndedCounts.size() >= 2 && watcher.EndedCounts.first() == 0 &&
                  std::is_sorted(watcher.EndedCounts.begin(), watcher.EndedCounts.end()),
              qPrintable("ended: " + ended));
-    QCOMPARE(*std::max_element(watcher.Heights.begin(), watcher.Heights.end()), 150 + 17 * 2);
-    QCOMPARE(watcher.Heights.last(), 150);
+    // One place for the window and one for its button, all the while.
+    QCOMPARE(watcher.Places.size(), 2);
     QCOMPARE(watcher.LastBar, Tm_WaitingDialog::BAR_STEPS);
     QCOMPARE(Boxes->Boxes.at(0).text, text.contains("%1") ? text.arg(Work->filePath("in")) : text);
     // Each MP4 that converted holds the tracks of its input.
@@ -595,7 +581,7 @@ void TestDrop::dropOntoTheProgressWindowJoins()
     QList<int> bar;
     watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
         bar << Part<QProgressBar>(dialog, "BatchProgressBar")->value();
-        if (dropped || Part<QLabel>(dialog, "Count")->text() != QStringLiteral("进度：a.pmp (1/2)"))
+        if (dropped || !QueueRows(dialog).value(0).State.endsWith('%'))
             return;
         dropped = true;
         QVERIFY(Drop(dialog, joined));
@@ -605,8 +591,9 @@ void TestDrop::dropOntoTheProgressWindowJoins()
 
     QVERIFY(dropped);
     QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 3 个文件\r每个 MP4 都已逐帧与源文件核对"));
-    QVERIFY2(watcher.CountTexts.contains(QStringLiteral("进度：b.pmp (2/3)")), qPrintable(watcher.CountTexts.join('|')));
-    QVERIFY(watcher.CountTexts.contains(QStringLiteral("进度：c.pmp (3/3)")));
+    QVERIFY2(watcher.CountTexts.contains(QStringLiteral("进度：已完成 1/3")), qPrintable(watcher.CountTexts.join('|')));
+    QCOMPARE(watcher.CountTexts.last(), QStringLiteral("进度：已完成 3/3"));
+    QCOMPARE(watcher.QueueNames, QStringList({"a.pmp", "b.pmp", "c.pmp"}));
     QVERIFY(std::is_sorted(bar.begin(), bar.end()));
     QCOMPARE(bar.last(), Tm_WaitingDialog::BAR_STEPS);
     QCOMPARE(Calls("MP4Box").size(), size_t(3));
@@ -641,7 +628,7 @@ void TestDrop::joinedFilesAskBeforeReplacing()
     TBatchWatcher watcher;
     bool dropped = false;
     watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
-        if (!dropped && Part<QLabel>(dialog, "Count")->text() == QStringLiteral("进度：a.pmp (1/2)")) {
+        if (!dropped && QueueRows(dialog).value(0).State.endsWith('%')) {
             dropped = true;
             QVERIFY(Drop(dialog, joined));
         }

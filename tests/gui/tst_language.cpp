@@ -144,9 +144,10 @@ void TestLanguage::englishReports()
     QTRY_COMPARE_WITH_TIMEOUT(boxes.Boxes.size(), 1, 20000);
     QTRY_VERIFY(!QApplication::activeModalWidget());
 
-    QCOMPARE(watcher.CountTexts, QStringList({"File:", "File: a.pmp (1/2)", "File: b.pmp (2/2)"}));
-    QVERIFY(watcher.ProcessTexts.contains(QStringLiteral("Step: splitting video and audio")));
-    QVERIFY(watcher.ProcessTexts.contains(QStringLiteral("Step: building the MP4")));
+    QCOMPARE(watcher.CountTexts, QStringList({"Progress: 0 of 2 done", "Progress: 1 of 2 done", "Progress: 2 of 2 done"}));
+    QVERIFY(watcher.StepTexts.contains(QStringLiteral("splitting video and audio")));
+    QVERIFY(watcher.StepTexts.contains(QStringLiteral("building the MP4")));
+    QCOMPARE(watcher.QueueStates.value(0), QStringLiteral("Converted"));
     QCOMPARE(boxes.Boxes[0].title, title);
     QCOMPARE(boxes.Boxes[0].text, QString(text).replace(QStringLiteral("%1"), work.path()));
     QCOMPARE(boxes.Boxes[0].okText, QStringLiteral("OK"));

@@ -22,6 +22,7 @@
 #include <QRawFont>
 #include <QScreen>
 #include <QStyleOptionProgressBar>
+#include <QTreeView>
 #include <QtTest>
 #include <X11/Xlib.h>
 
@@ -70,7 +71,7 @@ constexpr TPlace PLACES[] = {
     {"VideoRateRadio", {16, 141, 160, 122}},
     {"AudioBitrateRadio", {16, 275, 160, 122}},
     {"Count", {16, 18, 281, 17}},
-    {"Process", {16, 50, 281, 17}},  // the first file line; the others follow 17 px apart
+    {"Process", {16, 50, 281, 17}},
     {"BatchProgressBar", {16, 82, 281, 17}},
     {"CancelButton", {116, 112, 80, 25}},
 };
@@ -82,14 +83,6 @@ QRect Place(const QString& name)
             return place.Geometry;
     }
     qFatal("no place for %s", qPrintable(name));
-}
-
-// The place of name, moved down to top.
-QRect PlaceAt(const char* name, int top)
-{
-    QRect place = Place(QLatin1String(name));
-    place.moveTop(top);
-    return place;
 }
 
 // A batch whose files (names in /v/) all run at step, with the bar at fraction.
@@ -111,7 +104,7 @@ tovrane::TBatchSnapshot Running(const QStringList& names, tovrane::TStep step = 
     return snapshot;
 }
 
-// f1.pmp, f2.pmp, ... running in their mux: the lines of RunningFiles(count).
+// f1.pmp, f2.pmp, ... running in their mux.
 tovrane::TBatchSnapshot Muxing(int count)
 {
     QStringList names;
@@ -144,9 +137,9 @@ private slots:
     void longNamesElidedInTheMiddle_data();
     void longNamesElidedInTheMiddle();
     void accessibleNames();
-    void fileLines_data();
-    void fileLines();
-    void centredOnOwnerAsItGrows();
+    void queueLook_data();
+    void queueLook();
+    void centredOnOwnerThenStays();
     void barText_data();
     void barText();
     void userCloseIgnoredUntilAllowed();
@@ -375,22 +368,28 @@ void TestLayout::progressLabelsCutLongTexts()
     QCOMPARE(Part<QLabel>(dialog, "Count")->toolTip(), longText);
     QCOMPARE(Part<QLabel>(dialog, "Count")->accessibleName(), longText);
 
-    const int lines = Tm_WaitingDialog::MAX_FILE_LINES;
-    dialog.Draw(Running(QStringList(lines, longName), tovrane::TStep::Compress));
-    QCoreApplication::processEvents();
-    for (QLabel* label : FileLines(dialog).mid(0, lines))
-        fitting(label);
-    const QString line = FileLines(dialog).at(lines - 1)->text();
-    QVERIFY2(line.startsWith(QStringLiteral("<b>长")) && line.endsWith(QStringLiteral(".pmp (6/6) 压缩音频数据")) &&
-                 line.contains(QStringLiteral("…")),
-             qPrintable(line));
-    QCOMPARE(FileLines(dialog).at(lines - 1)->toolTip(), longLine);
-
     // A text that fits is shown whole, without a hint.
     dialog.Draw(Running({QStringLiteral("a.pmp")}));
     QCOMPARE(Part<QLabel>(dialog, "Count")->text(), QStringLiteral("进度：a.pmp (1/1)"));
     QCOMPARE(Part<QLabel>(dialog, "Count")->toolTip(), QString());
     QCOMPARE(Part<QLabel>(dialog, "Process")->text(), QStringLiteral("处理：合成MP4"));
+
+    // In the queue each name loses its middle at the list's width; the whole path is the hint.
+    dialog.Draw(Running(QStringList(3, longName) << QStringLiteral("a.pmp"), tovrane::TStep::Compress));
+    QCoreApplication::processEvents();
+    auto* queue = Part<QTreeView>(dialog, "Queue");
+    QVERIFY(queue && queue->isVisible());
+    for (int row = 0; row < 3; ++row) {
+        const QModelIndex name = queue->model()->index(row, 0);
+        const QString shown = name.data().toString();
+        QVERIFY2(shown.startsWith(QStringLiteral("<b>长")) && shown.endsWith(QStringLiteral("长.pmp")) &&
+                     shown.contains(QStringLiteral("…")),
+                 qPrintable(shown));
+        QVERIFY(queue->fontMetrics().horizontalAdvance(shown) <= queue->columnWidth(0));
+        QCOMPARE(name.data(Qt::ToolTipRole).toString(), QStringLiteral("/v/") + longName);
+    }
+    QCOMPARE(queue->model()->index(3, 0).data().toString(), QStringLiteral("a.pmp"));
+    QCOMPARE(queue->model()->index(3, 1).data().toString(), QStringLiteral("压缩音频数据 0%"));
 }
 
 void TestLayout::longNamesElidedInTheMiddle_data()
@@ -455,94 +454,93 @@ void TestLayout::accessibleNames()
     QCOMPARE(name(&dialog), QStringLiteral("正在转换 - Tovrane"));
 }
 
-namespace {
-
-QStringList RunningFiles(int count)
-{
-    QStringList lines;
-    for (int i = 1; i <= count; ++i)
-        lines.append(QStringLiteral("f%1.pmp (%1/%2) 合成MP4").arg(i).arg(count));
-    return lines;
-}
-
-}  // namespace
-
-void TestLayout::fileLines_data()
+void TestLayout::queueLook_data()
 {
     QTest::addColumn<int>("files");
-    QTest::addColumn<QString>("moreLine");  // below the file lines, if any
-    QTest::addColumn<int>("barTop");
-    QTest::addColumn<int>("buttonTop");
-    QTest::addColumn<int>("height");
-    QTest::newRow("1 file: as with a single conversion") << 1 << QString() << 82 << 112 << 150;
-    QTest::newRow("2 files") << 2 << QString() << 99 << 129 << 167;
-    QTest::newRow("6 files: all shown") << 6 << QString() << 167 << 197 << 235;
-    QTest::newRow("7 files") << 7 << QStringLiteral("…另有 1 个") << 184 << 214 << 252;
-    QTest::newRow("9 files") << 9 << QStringLiteral("…另有 3 个") << 184 << 214 << 252;
+    QTest::newRow("2 files") << 2;
+    QTest::newRow("9 files: the list scrolls") << 9;
+    QTest::newRow("40 files") << 40;
 }
 
-void TestLayout::fileLines()
+// Two files or more: the count of the files that have ended, every file in the list with
+// its state, the bar below and the buttons in a row, Cancel at the right; a size of its
+// own for the batch, which neither shrinks nor grows as files come and end.
+void TestLayout::queueLook()
 {
     QFETCH(int, files);
-    QFETCH(QString, moreLine);
-    QFETCH(int, barTop);
-    QFETCH(int, buttonTop);
-    QFETCH(int, height);
-
-    // One file shows as a single conversion does.
-    QStringList expected = files == 1 ? QStringList{QStringLiteral("处理：合成MP4")}
-                                      : RunningFiles(files).mid(0, Tm_WaitingDialog::MAX_FILE_LINES);
-    if (!moreLine.isEmpty())
-        expected.append(moreLine);
-    const QString count = files == 1 ? QStringLiteral("进度：f1.pmp (1/1)") : QStringLiteral("进度：已完成 0/%1").arg(files);
     Tm_WaitingDialog dialog(nullptr);
-    const auto check = [&] {
-        QCOMPARE(Part<QLabel>(dialog, "Count")->text(), count);
-        QCOMPARE(FileLines(dialog).first(), Part<QLabel>(dialog, "Process"));
-        for (int i = 0; i < FileLines(dialog).size(); ++i) {
-            QLabel* line = FileLines(dialog)[i];
-            QCOMPARE(line->parentWidget(), Part<QFrame>(dialog, "Panel1"));
-            QCOMPARE(line->isVisibleTo(&dialog), i < expected.size());
-            if (i < expected.size()) {
-                QCOMPARE(line->text(), expected[i]);
-                QCOMPARE(line->geometry(), Place("Process").translated(0, 17 * i));
-            }
-        }
-        QCOMPARE(Part<QProgressBar>(dialog, "BatchProgressBar")->geometry(), PlaceAt("BatchProgressBar", barTop));
-        QCOMPARE(Part<QPushButton>(dialog, "CancelButton")->geometry(), PlaceAt("CancelButton", buttonTop));
-        QCOMPARE(dialog.size(), QSize(312, height));
-        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
-        QCOMPARE(Part<QFrame>(dialog, "Panel1")->geometry(), dialog.rect());
-    };
-
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.Draw(Muxing(1));
+    QCOMPARE(dialog.size(), QSize(312, 150));
+    QCOMPARE(Part<QLabel>(dialog, "Count")->text(), QStringLiteral("进度：f1.pmp (1/1)"));
+    QVERIFY(!Part<QWidget>(dialog, "Queue")->isVisible());
+
     dialog.Draw(Muxing(files));
-    check();
-    if (QTest::currentTestFailed())
-        return;
-    // Back from the most lines.
-    dialog.Draw(Muxing(12));
-    dialog.Draw(Muxing(files));
-    check();
+    auto* queue = Part<QTreeView>(dialog, "Queue");
+    QCOMPARE(Part<QLabel>(dialog, "Count")->text(), QStringLiteral("进度：已完成 0/%1").arg(files));
+    QVERIFY(!Part<QLabel>(dialog, "Process")->isVisible());
+    QVERIFY(queue->isVisible());
+    QCOMPARE(queue->model()->rowCount(), files);
+    for (int row = 0; row < files; ++row) {
+        QCOMPARE(queue->model()->index(row, 0).data().toString(), QStringLiteral("f%1.pmp").arg(row + 1));
+        QCOMPARE(queue->model()->index(row, 1).data().toString(), QStringLiteral("合成MP4 0%"));
+    }
+    const int halfScreen = dialog.screen()->availableGeometry().width() / 2;
+    QVERIFY2(dialog.width() >= 480 && dialog.width() <= std::max(halfScreen, 480), qPrintable(QString::number(dialog.width())));
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    QCOMPARE(Part<QFrame>(dialog, "Panel1")->geometry(), dialog.rect());
+    const QRect cancel = Part<QPushButton>(dialog, "CancelButton")->geometry();
+    const QRect pause = Part<QPushButton>(dialog, "PauseButton")->geometry();
+    const QRect remove = Part<QPushButton>(dialog, "RemoveButton")->geometry();
+    const QRect bar = Part<QProgressBar>(dialog, "BatchProgressBar")->geometry();
+    QVERIFY(dialog.rect().contains(cancel) && cancel.right() > pause.right() && pause.left() > remove.right());
+    QCOMPARE(pause.top(), cancel.top());
+    QVERIFY(bar.bottom() < cancel.top() && queue->geometry().bottom() < bar.top());
+    QCOMPARE(Part<QPushButton>(dialog, "PauseButton")->text(), QStringLiteral("暂停"));
+    QCOMPARE(Part<QPushButton>(dialog, "RemoveButton")->text(), QStringLiteral("移除"));
+
+    // More files, then some ended: the same size and places.
+    const QSize size = dialog.size();
+    tovrane::TBatchSnapshot more = Muxing(files + 3);
+    for (int row = 0; row < files; ++row) {
+        more.Files[row].State.Phase = tovrane::TFileState::TPhase::Ended;
+        more.Files[row].State.Outcome.End = tovrane::TFileOutcome::TEnd::Converted;
+    }
+    dialog.Draw(more);
+    QCOMPARE(dialog.size(), size);
+    QCOMPARE(Part<QPushButton>(dialog, "CancelButton")->geometry(), cancel);
+    QCOMPARE(Part<QLabel>(dialog, "Count")->text(), QStringLiteral("进度：已完成 %1/%2").arg(files).arg(files + 3));
+    QCOMPARE(queue->model()->rowCount(), files + 3);
+    QCOMPARE(queue->model()->index(0, 1).data().toString(), QStringLiteral("已转换"));
+    // The running files are in view.
+    const QRect lastRunning = queue->visualRect(queue->model()->index(files + 2, 0));
+    QVERIFY(queue->viewport()->rect().contains(lastRunning));
 }
 
-void TestLayout::centredOnOwnerAsItGrows()
+// Centred on its owner when it comes and once more when it turns to the queue; it stays
+// where it is after that.
+void TestLayout::centredOnOwnerThenStays()
 {
     if (QGuiApplication::platformName() != QStringLiteral("xcb"))
         QSKIP("only X11 lets a window place itself");
     Tm_MainForm owner("/nowhere/");
-    owner.move(100, 100);
+    owner.move(400, 300);  // room on all sides of the queue
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
     Tm_WaitingDialog dialog(&owner);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const auto offCentre = [&] { return (dialog.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(); };
-    for (int files : {6, 9, 2}) {
+    QVERIFY(offCentre() <= 2);
+    dialog.Draw(Muxing(6));
+    QTRY_VERIFY2(dialog.windowHandle()->geometry().size() == dialog.size() && offCentre() <= 2,
+                 qPrintable(QStringLiteral("%1 px off centre").arg(offCentre())));
+    const QRect placed = dialog.frameGeometry();
+    for (int files : {9, 12, 2}) {
         dialog.Draw(Muxing(files));
-        QTRY_VERIFY2(dialog.windowHandle()->geometry().size() == dialog.size() && offCentre() <= 2,
-                     qPrintable(QStringLiteral("%1 files: %2 px off centre").arg(files).arg(offCentre())));
+        QTest::qWait(50);
+        QCOMPARE(dialog.frameGeometry(), placed);
     }
 }
 

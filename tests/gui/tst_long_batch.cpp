@@ -76,12 +76,6 @@ QStringList FilesIn(const QString& folder)
     return names;
 }
 
-int LinesShown(const Tm_WaitingDialog& dialog)
-{
-    const QList<QLabel*> lines = FileLines(dialog);
-    return int(std::count_if(lines.begin(), lines.end(), [](const QLabel* line) { return line->isVisible(); }));
-}
-
 const QStringList FOUR{"one.pmp", "two.pmp", "three.pmp", "four.pmp"};
 
 }  // namespace
@@ -146,7 +140,7 @@ void TestLongBatch::fourAtOnce()
     int lastBar = 0;
     TBatchWatcher watcher;
     watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
-        mostLines = std::max(mostLines, LinesShown(dialog));
+        mostLines = std::max(mostLines, RunningRows(dialog));
         lastBar = Part<QProgressBar>(dialog, "BatchProgressBar")->value();
     };
 
@@ -195,7 +189,7 @@ void TestLongBatch::cancelWhileFourRun()
     size_t encoders = 0;
     QTimer watch;
     connect(&watch, &QTimer::timeout, &form, [&] {
-        if (!m_WaitingDialog || LinesShown(*m_WaitingDialog) < 4)
+        if (!m_WaitingDialog || RunningRows(*m_WaitingDialog) < 4)
             return;
         encoders = testproc::processes_with({.program = "neroAacEnc_SSE2", .cwd = folder.toStdString()}).size();
         if (encoders < 2)

@@ -154,7 +154,8 @@ void TestOpenElsewhere::joinsTheRunningBatch()
 
     QVERIFY(handed);
     QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("恭喜你，成功转换了 3 个文件\r每个 MP4 都已逐帧与源文件核对"));
-    QVERIFY2(watcher.CountTexts.contains(QStringLiteral("进度：c.pmp (3/3)")), qPrintable(watcher.CountTexts.join('|')));
+    QCOMPARE(watcher.CountTexts.last(), QStringLiteral("进度：已完成 3/3"));
+    QCOMPARE(watcher.QueueNames, QStringList({"a.pmp", "b.pmp", "c.pmp"}));
     for (const char* name : {"a.pmp", "b.pmp", "c.pmp"})
         QVERIFY2(Converted(name), name);
 }

@@ -111,7 +111,8 @@ void TestWayland::startUpWithFilesToOpen()
     QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("tovrane"));
     QVERIFY(calls > 0);
     QVERIFY(overMainWindow);
-    QCOMPARE(watcher.CountTexts, QStringList({"进度：", "进度：a.pmp (1/2)", "进度：b c.pmp (2/2)"}));
+    QCOMPARE(watcher.CountTexts, QStringList({"进度：已完成 0/2", "进度：已完成 1/2", "进度：已完成 2/2"}));
+    QCOMPARE(watcher.QueueNames, QStringList({"a.pmp", "b c.pmp"}));
     QCOMPARE(boxes.Boxes.size(), 1);
     QCOMPARE(boxes.Boxes[0].title, QStringLiteral("Information"));
     QCOMPARE(boxes.Boxes[0].text, QStringLiteral("恭喜你，成功转换了 2 个文件\r每个 MP4 都已逐帧与源文件核对"));

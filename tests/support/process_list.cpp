@@ -63,6 +63,11 @@ std::optional<Status> status_of(const fs::path& folder) {
 
 }  // namespace
 
+char state_of(pid_t pid) {
+    const std::optional<Status> status = status_of(fs::path("/proc") / std::to_string(pid));
+    return status ? status->state : 0;
+}
+
 std::vector<pid_t> processes_with(const ProcessMatch& match) {
     std::vector<pid_t> found;
     for_each_process([&](pid_t pid, const fs::path& folder) {

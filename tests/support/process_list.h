@@ -29,6 +29,9 @@ std::vector<pid_t> processes_left_with(const ProcessMatch& match);
 // The processes whose parent is `parent`.
 std::vector<pid_t> children_of(pid_t parent);
 
+// The process's state letter in /proc (R, S, T for stopped, Z...); 0 once it is gone.
+char state_of(pid_t pid);
+
 // Whether the process has ended: gone, or a zombie its parent has not reaped yet.
 bool has_ended(pid_t pid);
 

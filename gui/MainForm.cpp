@@ -219,8 +219,11 @@ void Tm_MainForm::OpenChosen(std::vector<std::string> (*choose)(QWidget* parent,
     Choosing = true;
     std::vector<std::string> paths = choose(this, ChooserFolder);
     Choosing = false;
+    // They come once the report of a batch that ended meanwhile is up: they start the next.
     if (!paths.empty())
         OpenFiles(std::move(paths));
+    if (std::exchange(ReportWaits, false))
+        Report();
 }
 
 void Tm_MainForm::OpenFiles(std::vector<std::string> files)
@@ -272,7 +275,11 @@ void Tm_MainForm::Perform(TIntake::TAsk ask)
             Worker->Close();
         break;
     case TIntake::TAsk::Report:
-        Report();
+        // Not over a chooser of the main window: once it has closed.
+        if (Choosing)
+            ReportWaits = true;
+        else
+            Report();
         break;
     }
 }

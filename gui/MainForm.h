@@ -101,8 +101,9 @@ private:
     std::vector<tovrane::TBatchEntry> Entries;
     tovrane::TBatchPlan Planned;
     std::vector<bool> Skips;
-    // A chooser is open: what comes waits for it.
+    // A chooser is open: what comes waits for it, and so does the report.
     bool Choosing = false;
+    bool ReportWaits = false;
     // The folder chosen for this batch's files whose folders cannot be written.
     std::string ChosenOutputDir;
     // The user chose to quit during the batch: the window quits once it has stopped.

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <QtTest>
 
 struct TCaughtChooser {
@@ -32,6 +33,8 @@ public:
 
     QList<TCaughtChooser> Choosers;
     QStringList Typed;
+    // Unless empty, a chooser is recorded at once but answered only once this holds.
+    std::function<bool()> AnswerWhen;
 
 private:
     void AnswerActiveChooser()
@@ -44,10 +47,15 @@ private:
             chooser->reject();
             return;
         }
+        if (chooser != Recorded) {
+            Recorded = chooser;
+            Choosers.append({chooser->windowTitle(), chooser->fileMode(), chooser->nameFilters(),
+                             chooser->directory().absolutePath(), chooser->isModal(),
+                             !chooser->testOption(QFileDialog::DontUseNativeDialog)});
+        }
+        if (AnswerWhen && !AnswerWhen())
+            return;
         Answered = chooser;
-        Choosers.append({chooser->windowTitle(), chooser->fileMode(), chooser->nameFilters(),
-                         chooser->directory().absolutePath(), chooser->isModal(),
-                         !chooser->testOption(QFileDialog::DontUseNativeDialog)});
         const QString typed = Typed.isEmpty() ? QString() : Typed.takeFirst();
         if (typed.isEmpty()) {
             chooser->reject();
@@ -59,6 +67,7 @@ private:
         QTest::keyClick(name, Qt::Key_Return);
     }
 
+    QPointer<QFileDialog> Recorded;
     QPointer<QFileDialog> Answered;
     QTimer Timer;
 };

@@ -74,6 +74,7 @@ private slots:
     void userCannotCloseTheProgressWindow();
     void chosenDuringBatchJoins_data();
     void chosenDuringBatchJoins();
+    void reportWaitsForAnOpenChooser();
     void barOnlyRisesAndEndsFull();
     void severalAtOnce_data();
     void severalAtOnce();
@@ -410,6 +411,51 @@ void TestDrop::chosenDuringBatchJoins()
     QVERIFY(QFileInfo::exists(Work->filePath("in/more/b.mp4")));
     for (const char* group : {"VideoRateRadio", "AudioBitrateRadio"})
         QVERIFY2(Part<TRadioGroup>(*Form, group)->isEnabled(), group);
+}
+
+// The batch ends while a chooser opened during it is up: its report comes once the
+// chooser has closed, not over it; what was chosen then starts the next batch.
+void TestDrop::reportWaitsForAnOpenChooser()
+{
+    qputenv("FAKE_MP4BOX_SLEEP", "1");
+    MakeInput("more/b.pmp");
+    const QString firstMp4 = Work->filePath("in/a.mp4");
+    TChooserCatcher choosers(Work->filePath("in/more/b.pmp"));
+    bool reportOverChooser = false;
+    QElapsedTimer sinceMp4;
+    // Answered a second after the first MP4 has taken its name: its batch has ended by then.
+    choosers.AnswerWhen = [&] {
+        reportOverChooser = reportOverChooser || !Boxes->Boxes.isEmpty();
+        if (!sinceMp4.isValid() && QFileInfo::exists(firstMp4))
+            sinceMp4.start();
+        return sinceMp4.isValid() && sinceMp4.elapsed() >= 1000;
+    };
+    TBatchWatcher watcher;
+    bool pressed = false;
+    watcher.OnCall = [&](Tm_WaitingDialog& dialog) {
+        if (pressed || Part<QLabel>(dialog, "Count")->text() != QStringLiteral("进度：a.pmp (1/1)"))
+            return;
+        pressed = true;
+        // From the event loop, as the user's keys come: not inside the delivery of the
+        // worker's call, whose worker the report frees.
+        QTimer::singleShot(0, this, [this] {
+            Form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+            Press(QKeySequence("Ctrl+O"));
+        });
+    };
+
+    QVERIFY(Drop(*Form, MakeInputs({"a.pmp"})));
+    QTRY_COMPARE_WITH_TIMEOUT(Boxes->Boxes.size(), 2, 30000);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+
+    QVERIFY(pressed);
+    QCOMPARE(choosers.Choosers.size(), 1);
+    QVERIFY(!reportOverChooser);
+    const QString one = QStringLiteral("恭喜你，成功转换了 1 个文件\r每个 MP4 都已逐帧与源文件核对");
+    QCOMPARE(Boxes->Boxes.at(0).text, one);
+    QCOMPARE(Boxes->Boxes.at(1).text, one);
+    QVERIFY(QFileInfo::exists(Work->filePath("in/more/b.mp4")));
 }
 
 void TestDrop::barOnlyRisesAndEndsFull()

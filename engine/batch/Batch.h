@@ -156,13 +156,14 @@ public:
     void Close();
     // Every record, in file order, with the batch's progress.
     TBatchSnapshot Snapshot() const;
-    // From any thread: a file still waiting ends as Removed and never begins;
+    // From any thread but not from inside an observer call (the observer is
+    // told at once): a file still waiting ends as Removed and never begins;
     // false, with nothing changed, for any other.
     bool Remove(TFileId id);
     // From any thread: the running tools are stopped (SIGSTOP to their process
     // groups), no tool starts and no file begins, and the clock of the progress
     // and the time left stands still, until Resume(). Cancel and the end of
-    // the program end a paused batch as any other.
+    // the program end a paused batch as any other. Not from inside an observer call.
     void Pause();
     void Resume();
 

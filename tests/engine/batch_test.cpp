@@ -15,6 +15,7 @@
 #include "fake_input.h"
 #include "fake_tools.h"
 #include "test_support.h"
+#include "tools/Terminate.h"
 
 using namespace engine_test;
 using tovrane::TFileOutcome;
@@ -219,13 +220,21 @@ TEST_F(BatchTest, OnlyAWaitingFileIsRemoved) {
     EXPECT_EQ(batch.Snapshot().Fraction, 1.0);
 }
 
+// How a paused batch goes on.
+enum class TAfterPause { Resumed, Cancelled, Terminated };
+
 // Two of four files in their multiplexer when the batch pauses: their tools are
 // stopped, no file begins and the clock stands still until it resumes; then
-// every file converts. Cancelled while paused instead: no tool and no work file is left.
-class PausedBatchTest : public BatchTest, public ::testing::WithParamInterface<bool> {};
+// every file converts. Cancelled, or the program ending, while paused instead:
+// no tool and no work file is left.
+class PausedBatchTest : public BatchTest, public ::testing::WithParamInterface<TAfterPause> {
+protected:
+    void TearDown() override { tovrane::ClearTerminate(); }
+};
 
 TEST_P(PausedBatchTest, StopsToolsFilesAndClock) {
-    const bool cancel = GetParam();
+    const TAfterPause after = GetParam();
+    const bool cancel = after != TAfterPause::Resumed;
     env_.Set("FAKE_MP4BOX_SLEEP", "1");
     std::vector<std::string> paths;
     for (const char* name : {"a.pmp", "b.pmp", "c.pmp", "d.pmp"}) paths.push_back(Input(name));
@@ -263,7 +272,8 @@ TEST_P(PausedBatchTest, StopsToolsFilesAndClock) {
         EXPECT_EQ(batch.ToolPause().Now(), clock);
         EXPECT_EQ(batch.Snapshot().TimeLeft, timeLeft);
     }
-    if (cancel) batch.Cancel();
+    if (after == TAfterPause::Cancelled) batch.Cancel();
+    else if (after == TAfterPause::Terminated) tovrane::RequestTerminate();
     else batch.Resume();
     const tovrane::TBatchOutcome outcome = run.Outcome();
 
@@ -281,9 +291,13 @@ TEST_P(PausedBatchTest, StopsToolsFilesAndClock) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ResumedOrCancelled, PausedBatchTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Cancelled" : "Resumed";
-                         });
+std::string AfterPauseName(const ::testing::TestParamInfo<TAfterPause>& info) {
+    const char* const names[] = {"Resumed", "Cancelled", "Terminated"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Afterwards, PausedBatchTest,
+                         ::testing::Values(TAfterPause::Resumed, TAfterPause::Cancelled, TAfterPause::Terminated),
+                         AfterPauseName);
 
 }  // namespace

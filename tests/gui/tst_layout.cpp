@@ -8,6 +8,7 @@
 #include "MainForm.h"
 #include "RadioGroup.h"
 #include "ReportBox.h"
+#include "ElideNames.h"
 #include "SelectedItem.h"
 #include "WaitingDialog.h"
 #include "error_entry.h"
@@ -136,6 +137,8 @@ private slots:
     void progressLabelsCutLongTexts();
     void longNamesElidedInTheMiddle_data();
     void longNamesElidedInTheMiddle();
+    void namesKeepWhatDiffers_data();
+    void namesKeepWhatDiffers();
     void accessibleNames();
     void queueLook_data();
     void queueLook();
@@ -434,6 +437,49 @@ void TestLayout::longNamesElidedInTheMiddle()
     QVERIFY(text.endsWith(shown.mid(cut + 1)));
     // A text that fits stays as it is.
     QCOMPARE(Tm_WaitingDialog::ElidedLine(kept, metrics, width), kept);
+}
+
+void TestLayout::namesKeepWhatDiffers_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("kept");  // what each shown name holds; empty: the name as it is
+    const QString start = QString(60, QChar(0x957F));
+    const QString end = QStringLiteral("的结尾") + QString(50, 'x') + QStringLiteral(".mp4");
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\xAC");
+    QTest::newRow("short names stay") << QStringList{"a.mp4", "b.mp4"} << QStringList{"a.mp4", "b.mp4"};
+    QTest::newRow("alike but for the middle")
+        << QStringList{start + "第一部分" + end, start + "第二部分" + end, start + "第三部分" + end}
+        << QStringList{"一部分", "二部分", "三部分"};
+    QTest::newRow("the same name twice, another once")
+        << QStringList{start + "甲" + end, start + "甲" + end, start + "乙" + end} << QStringList{"甲", "甲", "乙"};
+    QTest::newRow("surrogate pairs around what differs")
+        << QStringList{emoji.repeated(40) + "one" + emoji.repeated(40), emoji.repeated(40) + "two" + emoji.repeated(40)}
+        << QStringList{"one", "two"};
+    QTest::newRow("different starts: cut in the middle as ever")
+        << QStringList{"甲" + start + end, "乙" + start + end} << QStringList{"甲", "乙"};
+}
+
+// Names cut to a width stay told apart: the part in which they differ stays.
+void TestLayout::namesKeepWhatDiffers()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, kept);
+    const QFontMetrics metrics(FormFont());
+    const int width = 300;
+    const QStringList shown = ElidedNames(names, metrics, width);
+    QCOMPARE(shown.size(), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        QVERIFY2(metrics.horizontalAdvance(shown[i]) <= width, qPrintable(shown[i]));
+        QVERIFY2(shown[i].contains(kept[i]), qPrintable(shown[i]));
+        // No half of a pair beside a cut.
+        for (qsizetype at = shown[i].indexOf(QStringLiteral("…")); at >= 0; at = shown[i].indexOf(QStringLiteral("…"), at + 1)) {
+            QVERIFY(at == 0 || !shown[i].at(at - 1).isHighSurrogate());
+            QVERIFY(at + 1 >= shown[i].size() || !shown[i].at(at + 1).isLowSurrogate());
+        }
+        // Names that differ are shown differently, and the same name alike.
+        for (int j = 0; j < names.size(); ++j)
+            QCOMPARE(shown[i] == shown[j], names[i] == names[j]);
+    }
 }
 
 // Screen readers name every control of both windows.

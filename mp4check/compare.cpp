@@ -18,6 +18,8 @@ namespace mp4check {
 namespace {
 
 constexpr size_t BOX_WINDOW = 64 * 1024;
+// Past a packet the source is read this far at once.
+constexpr size_t SOURCE_READ_AHEAD = 128 * 1024;
 constexpr uint64_t AT_END = std::numeric_limits<uint64_t>::max();
 
 // The first difference in the source's order: the packet where it shows,
@@ -68,7 +70,7 @@ private:
 
 Verdict compare_with_source(const std::string& pmp_path, const std::string& mp4_path, Audio audio) {
     Verdict verdict;
-    quorvil::FileSource source(pmp_path);
+    quorvil::FileSource source(pmp_path, SOURCE_READ_AHEAD);
     if (!source.ok()) {
         verdict.outcome = Verdict::Outcome::SourceUnreadable;
         return verdict;

@@ -34,7 +34,11 @@ private:
     int fd_;
     uint64_t file_size_;
     size_t capacity_;
-    std::unique_ptr<uint8_t[]> buffer_;  // left uninitialised: pread fills what is used
+    // The buffer, made at the first read (a track's own window may never
+    // read) and left uninitialised: pread fills what is used.
+    uint8_t* buffer();
+
+    std::unique_ptr<uint8_t[]> buffer_;
     uint64_t start_ = 0;  // file offset of buffer_[0]
     size_t filled_ = 0;
     // How much a refill reads: twice what the views used of the last one,

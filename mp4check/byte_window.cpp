@@ -39,9 +39,16 @@ std::span<const uint8_t> ByteWindow::view(uint64_t offset, size_t size) {
 }
 
 void ByteWindow::fill(uint64_t offset) {
-    const ssize_t got = offset < file_size_ ? bytes::read_at(fd_, buffer(), capacity_, offset) : 0;
+    // What the window holds from offset on moves to its front; only the rest is read.
+    size_t kept = 0;
+    if (offset >= start_ && offset - start_ < filled_) {
+        kept = filled_ - static_cast<size_t>(offset - start_);
+        std::memmove(buffer(), buffer_.get() + (offset - start_), kept);
+    }
+    const uint64_t from = offset + kept;
+    const ssize_t got = from < file_size_ ? bytes::read_at(fd_, buffer() + kept, capacity_ - kept, from) : 0;
     start_ = offset;
-    filled_ = got > 0 ? static_cast<size_t>(got) : 0;
+    filled_ = kept + (got > 0 ? static_cast<size_t>(got) : 0);
     used_ = filled_;
 }
 

@@ -24,7 +24,8 @@ public:
     bool holds(uint64_t offset, size_t size) const {
         return offset >= start_ && offset - start_ <= filled_ && size <= filled_ - (offset - start_);
     }
-    // Reads the whole window from `offset` on.
+    // Fills the whole window from `offset` on; what it holds of that stays
+    // and is not read again.
     void fill(uint64_t offset);
     // Whether the `size` bytes at `offset` are those of `data`, read a
     // window at a time.

@@ -1,53 +1,62 @@
 #include "CliView.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "files/Paths.h"
+#include "job/StepTexts.h"
 
 using TPhase = tovrane::TFileState::TPhase;
+using tovrane::TStep;
 
-TCliView::TCliView(bool onTerminal) : onTerminal_(onTerminal) {}
+namespace {
 
-void TCliView::Start(int slots) {
-    progress_.emplace(onTerminal_, slots);
-    slotTaken_.assign(std::max(slots, 1), false);
+// A file with a step to show: one that has begun and not ended.
+bool Shown(const tovrane::TFileState& state) {
+    return state.Phase != TPhase::Waiting && state.Phase != TPhase::Ended && state.Step != TStep::Begin;
 }
 
-void TCliView::Finish() {
-    if (progress_) progress_->Finish();
-}
+}  // namespace
 
-int TCliView::TakeSlot() {
-    const auto free = std::find(slotTaken_.begin(), slotTaken_.end(), false);
-    // More files than lines cannot run at once; the last line serves if they do.
-    const int slot =
-        free == slotTaken_.end() ? static_cast<int>(slotTaken_.size()) - 1 : static_cast<int>(free - slotTaken_.begin());
-    slotTaken_[slot] = true;
-    return slot;
-}
+TCliView::TCliView(bool onTerminal) : progress_(onTerminal) {}
+
+void TCliView::Finish() { progress_.Finish(); }
 
 void TCliView::Changed(const tovrane::TBatchSnapshot& snapshot) {
-    if (!progress_) return;
+    if (progress_.OnTerminal())
+        DrawOnTerminal(snapshot);
+    else
+        PrintNewSteps(snapshot);
+}
+
+void TCliView::DrawOnTerminal(const tovrane::TBatchSnapshot& snapshot) {
     const size_t total = snapshot.Files.size();
+    size_t ended = 0;
+    std::vector<TLiveLine> lines;
     for (const tovrane::TBatchFile& file : snapshot.Files) {
         const tovrane::TFileState& state = file.State;
-        auto found = shown_.find(file.Id);
-        if (state.Phase == TPhase::Ended) {
-            if (found == shown_.end()) continue;
-            slotTaken_[found->second.Slot] = false;
-            shown_.erase(found);
-            continue;
-        }
-        if (state.Phase == TPhase::Waiting) continue;
-        if (found == shown_.end())
-            found = shown_.emplace(file.Id, TShown{TakeSlot(), state.Step}).first;
-        else if (found->second.Step == state.Step)
-            continue;
-        found->second.Step = state.Step;
-        progress_->Show(found->second.Slot, tovrane::ProgressText(file.Path, file.Id + 1, total) + " " +
-                                                tovrane::StepText(state.Step));
+        if (state.Phase == TPhase::Ended) ++ended;
+        if (!Shown(state)) continue;
+        lines.push_back({.Percent = std::clamp(static_cast<int>(std::floor(state.Share * 100.0)), 0, 100),
+                         .Name = tovrane::FileNamePart(file.Path),
+                         .Count = "(" + std::to_string(file.Id + 1) + "/" + std::to_string(total) + ")",
+                         .Step = tovrane::StepText(state.Step),
+                         .BareStep = tovrane::BareStepText(state.Step)});
     }
-    progress_->Refresh(snapshot.Fraction, snapshot.TimeLeft);
+    progress_.Draw(snapshot.Fraction, snapshot.TimeLeft, tovrane::DoneCountText(ended, total), lines);
+}
+
+void TCliView::PrintNewSteps(const tovrane::TBatchSnapshot& snapshot) {
+    const size_t total = snapshot.Files.size();
+    for (const tovrane::TBatchFile& file : snapshot.Files) {
+        if (!Shown(file.State)) continue;
+        const auto [printed, first] = printed_.try_emplace(file.Id, file.State.Step);
+        if (!first && printed->second == file.State.Step) continue;
+        printed->second = file.State.Step;
+        progress_.Print(tovrane::ProgressText(file.Path, file.Id + 1, total) + " " + tovrane::StepText(file.State.Step));
+    }
 }
 
 void TCliView::ConvertedElsewhere(const std::string& P) {
-    if (progress_) progress_->Say("tovrane-cli: " + P + " is being converted by another run");
+    progress_.Say("tovrane-cli: " + P + " is being converted by another run");
 }

@@ -1,10 +1,10 @@
 #pragma once
-// What tovrane-cli shows of a running batch: a progress line for each running
-// file, on stderr, drawn from the batch's snapshots.
+// What tovrane-cli shows of a running batch on stderr, drawn from the
+// batch's snapshots: on a terminal the batch's line and a line for each
+// running file, in file order, updated in place; otherwise a line for each
+// step a file begins.
 
 #include <map>
-#include <optional>
-#include <vector>
 
 #include "batch/Batch.h"
 #include "Progress.h"
@@ -12,25 +12,17 @@
 class TCliView : public tovrane::TBatchObserver {
 public:
     explicit TCliView(bool onTerminal);
-    // slots: the files converted at once; before the first file joins.
-    void Start(int slots);
-    // Ends the lines updated in place.
+    // Clears the lines updated in place.
     void Finish();
 
     void Changed(const tovrane::TBatchSnapshot& snapshot) override;
     void ConvertedElsewhere(const std::string& P) override;
 
 private:
-    // The line of a file that has begun, and the step it shows there.
-    struct TShown {
-        int Slot = 0;
-        tovrane::TStep Step = tovrane::TStep::Begin;
-    };
-    // A free line for a file that begins.
-    int TakeSlot();
+    void DrawOnTerminal(const tovrane::TBatchSnapshot& snapshot);
+    void PrintNewSteps(const tovrane::TBatchSnapshot& snapshot);
 
-    const bool onTerminal_;
-    std::optional<TCliProgress> progress_;
-    std::map<tovrane::TFileId, TShown> shown_;
-    std::vector<bool> slotTaken_;
+    TCliProgress progress_;
+    // Into a pipe: the step last printed for each file that has begun one.
+    std::map<tovrane::TFileId, tovrane::TStep> printed_;
 };

@@ -5,34 +5,33 @@
 #include <string>
 #include <vector>
 
+#include "LiveLine.h"
+
 class TCliProgress {
 public:
-    // slots: how many files are converted at once.
-    TCliProgress(bool onTerminal, int slots);
+    explicit TCliProgress(bool onTerminal);
 
-    // The line of one slot: on a terminal updated in place, one line per slot,
-    // after the batch's percentage and cut to the terminal's width; otherwise a
-    // line of its own.
-    void Show(int slot, const std::string& line);
-    // The batch has come this far (0 to 1), with the time left (empty: none
-    // yet); on a terminal the lines are drawn again when what they show moved.
-    void Refresh(double fraction, const std::string& timeLeft);
-    // A message on a line of its own, below the lines updated in place.
+    bool OnTerminal() const { return onTerminal_; }
+    // A line of its own (into a pipe or a file).
+    void Print(const std::string& line);
+    // On a terminal, in place of the lines drawn before: the batch's line,
+    // "[ 42.3% 剩余约 5 分钟] 进度：已完成 K/N", with fraction (0 to 1; it never
+    // goes back) and the time left (empty: none yet), then a line for each
+    // running file, each cut to the terminal's width.
+    void Draw(double fraction, const std::string& timeLeft, const std::string& doneCount,
+              const std::vector<TLiveLine>& files);
+    // A message on a line of its own, above the lines drawn in place.
     void Say(const std::string& message);
-    // Ends the lines updated in place.
+    // Clears the lines drawn in place.
     void Finish();
 
 private:
-    void DrawLocked(int slot);
-    void FinishLocked();
-    // "[ 42.3%] ", with the time left after the percentage.
-    std::string PrefixLocked() const;
+    void DrawLocked();
+    void ClearLocked();
 
     std::mutex mutex_;
     const bool onTerminal_;
-    const int slots_;
-    std::vector<std::string> lines_;  // the text of each slot
-    int permille_ = 0;                // the batch in tenths of a percent
-    std::string timeLeft_;
-    bool linesOpen_ = false;
+    int permille_ = 0;  // the batch in tenths of a percent
+    std::vector<std::string> lines_;  // the lines drawn now, or to draw again
+    int drawn_ = 0;                   // lines on the terminal; the cursor rests on the last
 };

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 
-#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 #include <string>
@@ -110,7 +109,6 @@ int main(int argc, char** argv) {
     }
     // Every file left out as converted before: no file was missing from the batch.
     const bool everySkipped = plan.Files().empty() && skipped > 0;
-    view.Start(std::min<int>(options.Jobs, std::max<size_t>(plan.Files().size(), 1)));
     batch.Add(std::move(plan));
     // Nothing joins a run of tovrane-cli.
     batch.Close();

@@ -12,7 +12,6 @@ namespace quorvil {
 
 namespace {
 constexpr size_t STREAM_BUFFER = 128 * 1024;
-constexpr size_t READ_AHEAD = 512 * 1024;
 
 }  // namespace
 
@@ -43,7 +42,7 @@ int create_anew(const std::string& name) {
 
 }  // namespace
 
-FileSource::FileSource(const std::string& path) {
+FileSource::FileSource(const std::string& path, size_t read_ahead) : read_ahead_(read_ahead) {
     const int fd = open_regular_file(path, size_);
     if (fd < 0) return;
     file_ = ::fdopen(fd, "rb");
@@ -69,7 +68,7 @@ bool FileSource::read(void* data, size_t size) {
 
 bool FileSource::reserve(size_t size) {
     // Room to read ahead, but never more than the file holds.
-    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(size + READ_AHEAD, std::max<uint64_t>(size, size_)));
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(size + read_ahead_, std::max<uint64_t>(size, size_)));
     try {
         if (buffer_.size() < wanted) buffer_.resize(wanted);
     } catch (const std::bad_alloc&) {

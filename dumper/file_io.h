@@ -16,9 +16,11 @@ int open_regular_file(const std::string& path, uint64_t& size);
 
 class FileSource : public Source {
 public:
+    // How far past a packet reads go by default.
+    static constexpr size_t READ_AHEAD = 512 * 1024;
     // Only a regular file is opened (never waiting on a FIFO or a device);
     // check ok() after construction.
-    explicit FileSource(const std::string& path);
+    explicit FileSource(const std::string& path, size_t read_ahead = READ_AHEAD);
     ~FileSource() override;
     bool ok() const { return file_ != nullptr; }
     bool read(void* data, size_t size) override;
@@ -29,6 +31,7 @@ public:
 private:
     std::FILE* file_ = nullptr;
     uint64_t size_ = 0;
+    size_t read_ahead_;
     // Read-ahead: packets are handed out in place from here.
     std::vector<uint8_t> buffer_;
     size_t begin_ = 0;

@@ -24,7 +24,8 @@ public:
     bool holds(uint64_t offset, size_t size) const {
         return offset >= start_ && offset - start_ <= filled_ && size <= filled_ - (offset - start_);
     }
-    // Reads the whole window from `offset` on.
+    // Fills the whole window from `offset` on; what it holds of that stays
+    // and is not read again.
     void fill(uint64_t offset);
     // Whether the `size` bytes at `offset` are those of `data`, read a
     // window at a time.
@@ -34,7 +35,11 @@ private:
     int fd_;
     uint64_t file_size_;
     size_t capacity_;
-    std::unique_ptr<uint8_t[]> buffer_;  // left uninitialised: pread fills what is used
+    // The buffer, made at the first read (a track's own window may never
+    // read) and left uninitialised: pread fills what is used.
+    uint8_t* buffer();
+
+    std::unique_ptr<uint8_t[]> buffer_;
     uint64_t start_ = 0;  // file offset of buffer_[0]
     size_t filled_ = 0;
     // How much a refill reads: twice what the views used of the last one,

@@ -10,7 +10,6 @@
 #include "differences.h"
 #include "file_io.h"
 #include "packets.h"
-#include "sink.h"
 #include "video_check.h"
 #include "writers.h"
 
@@ -19,18 +18,9 @@ namespace mp4check {
 namespace {
 
 constexpr size_t BOX_WINDOW = 64 * 1024;
+// Past a packet the source is read this far at once.
+constexpr size_t SOURCE_READ_AHEAD = 128 * 1024;
 constexpr uint64_t AT_END = std::numeric_limits<uint64_t>::max();
-
-// One packet's video as the split writes it: the stretches of the packet
-// it writes, each from a start code on (but the first) and ending before
-// one, so that no NAL unit runs from one into the next.
-struct FrameSink : quorvil::Sink {
-    std::vector<std::span<const uint8_t>> parts;
-    bool write(const void* data, size_t size) override {
-        parts.emplace_back(static_cast<const uint8_t*>(data), size);
-        return true;
-    }
-};
 
 // The first difference in the source's order: the packet where it shows,
 // then video before audio, streams in order.
@@ -80,7 +70,7 @@ private:
 
 Verdict compare_with_source(const std::string& pmp_path, const std::string& mp4_path, Audio audio) {
     Verdict verdict;
-    quorvil::FileSource source(pmp_path);
+    quorvil::FileSource source(pmp_path, SOURCE_READ_AHEAD);
     if (!source.ok()) {
         verdict.outcome = Verdict::Outcome::SourceUnreadable;
         return verdict;
@@ -114,12 +104,10 @@ Verdict compare_with_source(const std::string& pmp_path, const std::string& mp4_
     }
 
     FirstDifference first;
-    FrameSink frame;
     uint64_t packet = 0;
     quorvil::read_packets(source, *pmp, note, [&](const quorvil::PacketFrames& frames) {
-        frame.parts.clear();
-        quorvil::dumpavc(frame, frames.video(), frames.video_size());
-        if (!frame.parts.empty() && !video.add(frame.parts)) first.offer(packet, 0, video.difference());
+        const std::span<const uint8_t> picture(frames.video(), frames.video_size());
+        if (!picture.empty() && !video.add(picture)) first.offer(packet, 0, video.difference());
         frames.audio_frames(streams.size(), [&](uint32_t s, const uint8_t* data, uint32_t length) {
             StreamCheck& check = streams[s];
             const bool written = pmp->aac ? quorvil::aac_frame_written(length) : quorvil::mp3_frame_written(length);

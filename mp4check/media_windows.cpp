@@ -6,7 +6,9 @@
 namespace mp4check {
 
 namespace {
-constexpr size_t SHARED_WINDOW = 4 * 1024 * 1024;
+// Small enough that what a read brings stays in the CPU's cache until it is
+// compared; the tracks' samples near one place fit in it all the same.
+constexpr size_t SHARED_WINDOW = 128 * 1024;
 constexpr size_t OWN_WINDOW = 256 * 1024;
 }  // namespace
 

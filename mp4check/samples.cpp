@@ -5,7 +5,7 @@
 namespace mp4check {
 
 namespace {
-constexpr size_t TABLE_WINDOW = 16 * 1024;
+constexpr size_t TABLE_WINDOW = 4 * 1024;
 }
 
 // The window holds no more than the table.

@@ -117,14 +117,14 @@ bool VideoCheck::unit_equals(const Unit& unit, std::span<const uint8_t> bytes) {
     return unit.size == bytes.size() && media_.equals(reader_, unit.offset, bytes.data(), bytes.size());
 }
 
-bool VideoCheck::add(const std::vector<std::span<const uint8_t>>& frame) {
+bool VideoCheck::add(std::span<const uint8_t> frame) {
     if (difference_) return false;
     if (!track_) return differ(VIDEO_FRAME_COUNT_DIFFERS);
     // The picture this frame is, or would be.
     const uint64_t number = pictures_ + 1;
     bool picture = false;
     bool same = true;
-    for (std::span<const uint8_t> part : frame) annexb_units(part, [&](std::span<const uint8_t> unit) {
+    annexb_units(frame, [&](std::span<const uint8_t> unit) {
         picture = picture || is_slice(unit[0]);
         if (!same || !compared(unit[0])) return;
         Unit mp4;

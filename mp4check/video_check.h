@@ -20,10 +20,11 @@ public:
     // `track` none: the MP4 has no H.264 track.
     VideoCheck(int fd, uint64_t file_size, const Mp4File& mp4, MediaWindows& media);
 
-    // The next source picture's bytes as the split writes them (Annex B,
-    // without SEI and delimiters), in parts that no NAL unit crosses.
-    // False once a difference is found.
-    bool add(const std::vector<std::span<const uint8_t>>& frame);
+    // The next source picture's bytes as the packet holds them (Annex B).
+    // The split leaves out its SEI and delimiter units, which are not
+    // compared either, and splits the rest at the same start codes, so the
+    // units compared are those it writes. False once a difference is found.
+    bool add(std::span<const uint8_t> frame);
     // After the last source picture.
     void finish();
     const std::optional<std::string>& difference() const { return difference_; }

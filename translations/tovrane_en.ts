@@ -132,10 +132,10 @@ Please choose another folder.</translation>
         <translation>No PMP files found</translation>
     </message>
     <message numerus="yes">
-        <source>已中断：%n 个文件未转换</source>
+        <source>已中断：成功转换了 %n 个文件，%1 个文件未转换</source>
         <translation>
-            <numerusform>Interrupted: %n file not converted</numerusform>
-            <numerusform>Interrupted: %n files not converted</numerusform>
+            <numerusform>Interrupted: converted %n file, %1 not converted</numerusform>
+            <numerusform>Interrupted: converted %n files, %1 not converted</numerusform>
         </translation>
     </message>
     <message numerus="yes">

@@ -25,6 +25,13 @@ std::string CancelText(const TBatchCounts& counts) {
                   {N(counts.NotConverted())});
 }
 
+// Ended by a signal: how many converted before, and how many not.
+std::string InterruptedText(const TBatchCounts& counts) {
+    return Filled(Translated(CONTEXT, QT_TRANSLATE_N_NOOP("Report", "已中断：成功转换了 %n 个文件，%1 个文件未转换"),
+                             counts.Converted),
+                  {N(counts.NotConverted())});
+}
+
 std::string SkippedText(const TBatchCounts& counts) {
     return Translated(CONTEXT, QT_TRANSLATE_N_NOOP("Report", "跳过了 %n 个已有 MP4 的文件"), counts.Skipped);
 }
@@ -36,8 +43,9 @@ std::string VerifiedText(bool verified) {
 }
 
 // The report without the skipped files' line.
-TReport ConvertedReport(const TBatchOutcome& outcome, const TBatchCounts& counts) {
+TReport ConvertedReport(const TBatchOutcome& outcome, const TBatchCounts& counts, bool interrupted) {
     if (counts.Failed < 1 && outcome.Cancelled) return {false, CancelText(counts)};
+    if (counts.Failed < 1 && interrupted) return {false, InterruptedText(counts)};
     if (counts.Failed < 1) {
         std::string text = SuccessText(counts.Converted);
         if (counts.Converted > 0) AddLine(text, VerifiedText(outcome.Verified));
@@ -47,6 +55,8 @@ TReport ConvertedReport(const TBatchOutcome& outcome, const TBatchCounts& counts
                              "\r" + outcome.ErrorLog()};
     if (outcome.Cancelled)
         report.Text += Translated(CONTEXT, QT_TRANSLATE_N_NOOP("Report", "已取消：%n 个文件未转换"), counts.NotConverted());
+    else if (interrupted)
+        AddLine(report.Text, InterruptedText(counts));
     return report;
 }
 
@@ -65,13 +75,12 @@ TReport ReportText(const TBatchOutcome& outcome, bool interrupted) {
     if (outcome.Files.empty()) return {false, NoFilesText()};
     const TBatchCounts counts = outcome.Counts();
     if (OnlySkipped(outcome, counts)) return {false, SkippedText(counts)};
-    TReport report = ConvertedReport(outcome, counts);
-    if (interrupted && !outcome.Cancelled)
-        AddLine(report.Text,
-                Translated(CONTEXT, QT_TRANSLATE_N_NOOP("Report", "已中断：%n 个文件未转换"), counts.NotConverted()));
+    // A Cancel says it already.
+    interrupted = interrupted && !outcome.Cancelled;
+    TReport report = ConvertedReport(outcome, counts, interrupted);
     if (counts.Skipped > 0) AddLine(report.Text, SkippedText(counts));
     // The whole outcome: the failures above do not tell how many did convert.
-    if (counts.Failed > 0 && counts.Converted > 0)
+    if (counts.Failed > 0 && counts.Converted > 0 && !interrupted)
         AddLine(report.Text, Translated(CONTEXT, QT_TRANSLATE_N_NOOP("Report", "%n 个文件已转换"), counts.Converted));
     return report;
 }

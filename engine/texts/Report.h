@@ -17,10 +17,11 @@ struct TReport {
 // or "MP4 未与源文件核对" when the batch did not check them; otherwise
 // "转换中发生错误..........................." + CR + the error log. After a
 // Cancel, the counts of files converted and not converted instead; after the
-// end of the program (interrupted), a line "已中断：N 个文件未转换". Files
+// end of the program (interrupted) too, "已中断：成功转换了 K 个文件，M 个文件未转换",
+// after the error log where some failed. Files
 // skipped because their MP4 was there add a line of their own; a batch of
 // skipped files only shows that line. When some failed and some converted,
-// the last line is "N 个文件已转换". A batch without files (no PMP file in
+// the last line is "N 个文件已转换" (but when interrupted). A batch without files (no PMP file in
 // the folders given) reads "没有找到 PMP 文件".
 TReport ReportText(const TBatchOutcome& outcome, bool interrupted = false);
 

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <poll.h>
+#include <pty.h>
 #include <regex>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 
 #include "files/FileLock.h"
@@ -184,10 +189,8 @@ TEST_F(CliTest, SuccessReportAndProgressLines) {
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.out, "恭喜你，成功转换了 2 个文件\n每个 MP4 都已逐帧与源文件核对\n");
     EXPECT_EQ(result.err,
-              "进度：a.pmp (1/2) 处理：\n"
               "进度：a.pmp (1/2) 处理：分离视频和音频数据\n"
               "进度：a.pmp (1/2) 处理：合成MP4\n"
-              "进度：b c.pmp (2/2) 处理：\n"
               "进度：b c.pmp (2/2) 处理：分离视频和音频数据\n"
               "进度：b c.pmp (2/2) 处理：合成MP4\n");
     EXPECT_EQ(Listing(work_), (std::set<std::string>{"a.pmp", "a.mp4", "b c.pmp", "b c.mp4"}));
@@ -244,12 +247,10 @@ TEST_F(CliTest, LanguageOfTheTexts) {
         const struct {
             std::string one, two, progress, failed;
         } CHINESE = {"恭喜你，成功转换了 1 个文件\n每个 MP4 都已逐帧与源文件核对\n", "恭喜你，成功转换了 2 个文件\n每个 MP4 都已逐帧与源文件核对\n",
-                     "进度：a.pmp (1/1) 处理：\n"
                      "进度：a.pmp (1/1) 处理：分离视频和音频数据\n"
                      "进度：a.pmp (1/1) 处理：合成MP4\n",
                      FAILED + PrintedEntry(b, "合成MP4失败...") + "1 个文件已转换\n"},
           ENGLISH = {"Converted 1 file\nEvery MP4 was checked frame by frame against its source\n", "Converted 2 files\nEvery MP4 was checked frame by frame against its source\n",
-                     "File: a.pmp (1/1) Step:\n"
                      "File: a.pmp (1/1) Step: splitting video and audio\n"
                      "File: a.pmp (1/1) Step: building the MP4\n",
                      "Errors during conversion:\n[" + b + "]\nCould not build the MP4\n1 file converted\n"};
@@ -314,7 +315,7 @@ TEST_F(CliTest, SignalEndsTheRunningToolsAndLeavesNothingBehind) {
             EXPECT_LT(seconds, 1.5) << shown;
             EXPECT_EQ(Calls().size(), running) << shown;
             // The files it stopped are interrupted, not failed.
-            EXPECT_EQ(result.out, "恭喜你，成功转换了 0 个文件\n已中断：3 个文件未转换\n") << shown;
+            EXPECT_EQ(result.out, "已中断：成功转换了 0 个文件，3 个文件未转换\n") << shown;
             EXPECT_EQ(Listing(work_), (std::set<std::string>{"one.pmp", "two.pmp", "three.pmp"})) << shown;
             EXPECT_TRUE(testproc::processes_left_with({.argument = pause}).empty()) << shown;
         }
@@ -333,7 +334,7 @@ TEST_F(CliTest, SignalEndsEveryStreamsToolAndLeavesNoWorkFile) {
         kill(pid, SIGTERM);
     }));
     EXPECT_EQ(result.exit_status, 130);
-    EXPECT_EQ(result.out, "恭喜你，成功转换了 0 个文件\n已中断：1 个文件未转换\n");
+    EXPECT_EQ(result.out, "已中断：成功转换了 0 个文件，1 个文件未转换\n");
     EXPECT_EQ(Listing(work_), std::set<std::string>{"clip.pmp"});
     EXPECT_TRUE(testproc::processes_left_with({.argument = pause}).empty());
 }
@@ -542,19 +543,19 @@ TEST_F(CliTest, InterruptedDuringTheSecondOfThree) {
                 kill(pid, SIGINT);
             }));
         EXPECT_EQ(result.exit_status, 130);
-        EXPECT_EQ(result.out, chinese ? "恭喜你，成功转换了 1 个文件\n每个 MP4 都已逐帧与源文件核对\n已中断：2 个文件未转换\n"
-                                      : "Converted 1 file\nEvery MP4 was checked frame by frame against its source\n"
-                                        "Interrupted: 2 files not converted\n");
+        EXPECT_EQ(result.out, chinese ? "已中断：成功转换了 1 个文件，2 个文件未转换\n"
+                                      : "Interrupted: converted 1 file, 2 not converted\n");
         EXPECT_EQ(Listing(work_), (std::set<std::string>{"one.pmp", "one.mp4", "two.pmp", "three.pmp"}));
     }
 }
 
-// The lines that begin each file: its progress text and the batch's own step text.
+// The lines that begin each file: its progress text and its first step.
+const std::string FIRST_STEP = " 处理：分离视频和音频数据";
 std::vector<std::string> FileStartLines(const std::string& err) {
     std::vector<std::string> lines;
     std::istringstream in(err);
     for (std::string line; std::getline(in, line);)
-        if (line.ends_with(" 处理：")) lines.push_back(line);
+        if (line.ends_with(FIRST_STEP)) lines.push_back(line);
     return lines;
 }
 
@@ -575,7 +576,7 @@ TEST_F(CliTest, FolderStandsForItsPmpFilesInPathOrder) {
     for (size_t i = 0; i < count; ++i) {
         EXPECT_EQ(splits.at(i), (fake_tools::Call{"Quorvil", expected[i], "--output-prefix=work"}));
         expectedLines.push_back("进度：" + fs::path(expected[i]).filename().string() + " (" + std::to_string(i + 1) + "/" +
-                                std::to_string(count) + ") 处理：");
+                                std::to_string(count) + ")" + FIRST_STEP);
         EXPECT_TRUE(fs::exists(fs::path(expected[i]).replace_extension(".mp4"))) << expected[i];
     }
     EXPECT_EQ(splits.size(), count);
@@ -635,8 +636,10 @@ TEST_F(CliTest, JobsGiveTheOutcomeOfOneJob) {
     for (const char* name : {"c.pmp", "d.pmp", "e.pmp"}) Input(name);
     env_.Set("FAKE_MP4BOX", "fail");
     env_.Set("FAKE_MP4BOX_ON", "/.a.pmp.tovrane-");
-    // A time no other process sleeps, to count the multiplexers running at once.
+    // The multiplexers' sleep, counted in this test's own folder only (the
+    // same test may run elsewhere at once), to count those running at once.
     const std::string pause = "1.517";
+    const std::string folder = fs::canonical(work_).string();
     env_.Set("FAKE_MP4BOX_SLEEP", pause);
     // Quorvil for each file but b, a's failing mux, one mux and one check for each of c, d and e.
     const size_t callCount = 4 + 1 + 3 + 3;
@@ -656,7 +659,8 @@ TEST_F(CliTest, JobsGiveTheOutcomeOfOneJob) {
             // so every call logged and none asleep can come before the last
             // multiplexer's sleep has begun.
             for (int i = 0; i < 2000 && !testproc::has_ended(pid); ++i) {
-                mostAtOnce = std::max(mostAtOnce, testproc::processes_with({.argument = pause}).size());
+                mostAtOnce =
+                    std::max(mostAtOnce, testproc::processes_with({.argument = pause, .cwd = folder}).size());
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         }));
@@ -747,7 +751,7 @@ TEST_F(CliTest, SkipExistingLeavesConvertedFilesAlone) {
     EXPECT_EQ(result.exit_status, 0) << result.out;
     EXPECT_EQ(result.out, "恭喜你，成功转换了 2 个文件\n每个 MP4 都已逐帧与源文件核对\n");
     EXPECT_TRUE(result.err.ends_with("tovrane-cli: skipped 1 file whose MP4 already exists\n")) << result.err;
-    EXPECT_EQ(FileStartLines(result.err), (std::vector<std::string>{"进度：b.pmp (1/2) 处理：", "进度：c.pmp (2/2) 处理："}));
+    EXPECT_EQ(FileStartLines(result.err), (std::vector<std::string>{"进度：b.pmp (1/2)" + FIRST_STEP, "进度：c.pmp (2/2)" + FIRST_STEP}));
     EXPECT_EQ(read_file(work_ / "a.mp4"), "converted before\n");
     EXPECT_EQ(fs::last_write_time(work_ / "a.mp4"), stamp);
     EXPECT_NE(read_file(work_ / "b.mp4").value_or(""), "");
@@ -799,38 +803,161 @@ int Columns(const std::string& text) {
     return columns;
 }
 
-// On a terminal 40 columns wide (through script), with one job and with two: every
-// line starts with the batch's percentage, is cut to the width, and the percentages
-// only rise.
-TEST_F(CliTest, TerminalLinesShowThePercentageAndNeverWrap) {
-    env_.Set("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3 .1.mp3");
-    std::vector<std::string> files;
-    for (const char* name : {"一个很长很长很长很长很长的文件名.pmp", "b.pmp", "c.pmp"}) files.push_back(Input(name));
-    for (const char* jobs : {"1", "2"}) {
-        std::string command = "stty cols 40 rows 20; exec";
-        for (const std::string& argument : Command({"--jobs", jobs})) command += " '" + argument + "'";
-        for (const std::string& file : files) command += " '" + file + "'";
-        const testproc::Result result = testproc::run({"script", "-qefc", command, "/dev/null"}, ProgramOptions(work_));
-        ASSERT_EQ(result.exit_status, 0) << result.err;
+// What a program wrote to a terminal of `columns` columns, its standard
+// output and error both, and its exit status (-1: it did not exit).
+struct TerminalRun {
+    std::string screen;
+    int exit_status = -1;
+};
 
-        // "[ 42.3%] ", the time left after the percentage once there is one.
-        static const std::regex PERCENTAGE("^\\[ *([0-9]+\\.[0-9])%[^\\]]*\\] ");
-        std::vector<double> percentages;
-        size_t start = 0;
-        const std::string& out = result.out;
-        for (size_t end; start < out.size(); start = end + 1) {
-            end = out.find_first_of("\r\n", start);
-            if (end == std::string::npos) end = out.size();
-            const std::string line = Visible(out.substr(start, end - start));
-            EXPECT_LE(Columns(line), 40) << line;
-            std::smatch percentage;
-            if (std::regex_search(line, percentage, PERCENTAGE)) percentages.push_back(std::stod(percentage[1]));
-        }
-        ASSERT_FALSE(percentages.empty()) << out;
-        EXPECT_TRUE(std::is_sorted(percentages.begin(), percentages.end())) << out;
-        EXPECT_EQ(percentages.back(), 100.0) << out;
-        EXPECT_NE(out.find("恭喜你，成功转换了 3 个文件"), std::string::npos);
+// Runs argv in folder on a pseudo-terminal; onStarted gets its pid.
+TerminalRun RunOnTerminal(const std::vector<std::string>& argv, const fs::path& folder, unsigned short columns,
+                          const std::function<void(pid_t)>& onStarted = {}) {
+    std::vector<char*> args;
+    for (const std::string& argument : argv) args.push_back(const_cast<char*>(argument.c_str()));
+    args.push_back(nullptr);
+    const std::string cwd = folder.string();
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
+    if (pid < 0) return {};
+    if (pid == 0) {
+        for (const int signal : {SIGINT, SIGTERM, SIGPIPE}) std::signal(signal, SIG_DFL);
+        if (chdir(cwd.c_str()) == 0) execv(args[0], args.data());
+        _exit(127);
     }
+    TerminalRun run;
+    std::atomic<bool> ended = false;
+    // Until the terminal's last writer has closed it (EIO), or a second after the program ended.
+    std::thread reader([&] {
+        for (int quiet = 0; quiet < 10 || !ended;) {
+            pollfd ready{terminal, POLLIN, 0};
+            if (poll(&ready, 1, 100) <= 0) {
+                quiet += ended ? 1 : 0;
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t got = read(terminal, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            run.screen.append(buffer, static_cast<size_t>(got));
+        }
+    });
+    if (onStarted) onStarted(pid);
+    int status = 0;
+    for (int i = 0; i < 6000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    ended = true;
+    reader.join();
+    close(terminal);
+    if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
+    return run;
+}
+
+// The lines a terminal shows, each piece between line ends and returns.
+std::vector<std::string> ShownLines(const std::string& screen) {
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; start < screen.size(); start = end + 1) {
+        end = screen.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = screen.size();
+        lines.push_back(Visible(screen.substr(start, end - start)));
+    }
+    return lines;
+}
+
+// What stays on the terminal once the lines drawn in place are cleared
+// ("\033[J" clears them, and each drawing ends with it).
+std::string LeftOnScreen(const std::string& screen) {
+    const size_t cleared = screen.rfind("\033[J");
+    std::string left = Visible(cleared == std::string::npos ? screen : screen.substr(cleared + 3));
+    std::erase(left, '\r');
+    return left;
+}
+
+// On a terminal (a pseudo-terminal here), with one job and with two: a first
+// line with the batch's percentage and the files done, then a line for each
+// running file, in file order, with its own share, "(n/N)" and a step, never
+// wider than the terminal; when the batch ends only the report is left.
+TEST_F(CliTest, TerminalLinesFitAndKeepTheCountAndTheStep) {
+    env_.Set("FAKE_QUORVIL_OUTPUT", ".264 .0.mp3 .1.mp3");
+    env_.Set("FAKE_MP4BOX_SLEEP", "0.3");
+    std::vector<std::string> files;
+    for (const char* name : {"一个很长很长很长很长很长很长很长很长的文件名.pmp", "b.pmp",
+                             "a-rather-long-name-of-a-file-of-the-holiday-part-two.pmp"})
+        files.push_back(Input(name));
+    static const std::string STEPS[] = {"处理：分离视频和音频数据", "处理：压缩音频数据", "处理：合成MP4"};
+    // "[ 42.3% 剩余约 3 分钟] 进度：已完成 1/3"
+    static const std::regex BATCH_LINE("^\\[ *([0-9]+\\.[0-9])%[^\\]]*\\] 进度：已完成 [0-3]/3$");
+    // "[ 37%] NAME (2/3) STEP"
+    static const std::regex FILE_LINE("^\\[ *[0-9]+%\\] (.+) \\(([1-3])/3\\) (.+)$");
+    const struct {
+        unsigned short columns;
+        const char* jobs;
+    } CASES[] = {{50, "1"}, {50, "2"}, {30, "2"}};
+    for (const auto& [columns, jobs] : CASES) {
+        const std::string shown = std::to_string(columns) + " columns, " + jobs + " jobs";
+        std::vector<std::string> arguments = {"--jobs", jobs};
+        arguments.insert(arguments.end(), files.begin(), files.end());
+        const TerminalRun run = RunOnTerminal(Command(arguments), work_, columns);
+        ASSERT_EQ(run.exit_status, 0) << shown << run.screen;
+
+        std::vector<double> percentages;
+        std::set<std::string> steps;
+        size_t fileLines = 0;
+        for (const std::string& line : ShownLines(run.screen)) {
+            EXPECT_LE(Columns(line), columns) << shown << ": " << line;
+            std::smatch match;
+            if (std::regex_match(line, match, BATCH_LINE)) percentages.push_back(std::stod(match[1]));
+            if (!std::regex_match(line, match, FILE_LINE)) continue;
+            ++fileLines;
+            // The step whole, without "处理：", or cut at its end.
+            const std::string step = match[3];
+            const bool known = std::any_of(std::begin(STEPS), std::end(STEPS), [&](const std::string& full) {
+                return full.starts_with(step) || full.substr(full.find("：") + 3).starts_with(step);
+            });
+            EXPECT_TRUE(known) << shown << ": " << line;
+            steps.insert(step);
+        }
+        EXPECT_GE(fileLines, 3u) << shown << run.screen;
+        ASSERT_FALSE(percentages.empty()) << shown << run.screen;
+        EXPECT_TRUE(std::is_sorted(percentages.begin(), percentages.end())) << shown << run.screen;
+        // Wide enough, each step is there whole.
+        if (columns == 50) {
+            for (const std::string& step : STEPS) EXPECT_TRUE(steps.count(step)) << shown << ": " << step;
+        }
+        // Each drawing lists its running files in file order.
+        for (size_t start = 0, end; (end = run.screen.find("\033[J", start)) != std::string::npos; start = end + 3) {
+            std::vector<int> numbers;
+            for (const std::string& line : ShownLines(run.screen.substr(start, end - start))) {
+                std::smatch match;
+                if (std::regex_match(line, match, FILE_LINE)) numbers.push_back(std::stoi(match[2]));
+            }
+            EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end())) << shown << run.screen;
+        }
+        EXPECT_EQ(LeftOnScreen(run.screen), "恭喜你，成功转换了 3 个文件\n每个 MP4 都已逐帧与源文件核对\n") << shown;
+    }
+}
+
+// SIGINT on a terminal: the lines drawn in place go, and the one line left
+// says how many converted and how many not; exit 130.
+TEST_F(CliTest, InterruptedOnATerminalLeavesOneLine) {
+    env_.Set("FAKE_MP4BOX_SLEEP", "5");
+    std::vector<std::string> arguments = {"--jobs", "2"};
+    for (const char* name : {"one.pmp", "two.pmp", "three.pmp"}) arguments.push_back(Input(name));
+    const TerminalRun run = RunOnTerminal(Command(arguments), work_, 50, [&](pid_t pid) {
+        // Signal once the multiplexer is running on two files.
+        WaitFor([&] { return Calls().size() >= 4; });
+        kill(pid, SIGINT);
+    });
+    EXPECT_EQ(run.exit_status, 130) << run.screen;
+    EXPECT_EQ(LeftOnScreen(run.screen), "已中断：成功转换了 0 个文件，3 个文件未转换\n") << run.screen;
+    for (const std::string& line : ShownLines(run.screen)) EXPECT_LE(Columns(line), 50) << line;
 }
 
 // --no-verify: no checker runs, and the report says the MP4s were not checked.

@@ -114,14 +114,14 @@ TEST(BatchOutcome, CountsEachEndOnce) {
 }
 
 // tovrane-cli ended by a signal: the files it stopped are neither failed nor
-// listed, and a line says how many were not converted, before the skipped
-// line and the count of those converted.
+// listed, and one line says how many converted and how many not, after the
+// entries and before the skipped line.
 TEST(ReportWhenInterrupted, FilesNotConvertedComeAfterTheEntries) {
-    EXPECT_EQ(tovrane::ReportText(Batch("CINN"), true).Text, "恭喜你，成功转换了 1 个文件\r每个 MP4 都已逐帧与源文件核对\r已中断：3 个文件未转换");
+    EXPECT_EQ(tovrane::ReportText(Batch("CINN"), true).Text, "已中断：成功转换了 1 个文件，3 个文件未转换");
     const tovrane::TReport failed = tovrane::ReportText(Batch("SFCI"), true);
     EXPECT_TRUE(failed.IsError);
     EXPECT_EQ(failed.Text,
-              HEADING + FailedEntry(1) + "已中断：1 个文件未转换\r跳过了 1 个已有 MP4 的文件\r1 个文件已转换");
+              HEADING + FailedEntry(1) + "已中断：成功转换了 1 个文件，1 个文件未转换\r跳过了 1 个已有 MP4 的文件");
     // A Cancel says it already.
     EXPECT_EQ(tovrane::ReportText(Batch("CI", true), true).Text, "已取消：成功转换了 1 个文件，1 个文件未转换");
 }
@@ -139,10 +139,8 @@ TEST(ReportInEnglish, WholeOutcome) {
     EXPECT_EQ(empty, "No PMP files found");
     EXPECT_TRUE(oneConverted.ends_with("\r1 file converted")) << oneConverted;
     EXPECT_TRUE(twoConverted.ends_with("\r2 files converted")) << twoConverted;
-    EXPECT_EQ(interrupted, "Converted 1 file\rEvery MP4 was checked frame by frame against its source\r"
-                           "Interrupted: 2 files not converted");
-    EXPECT_EQ(oneInterrupted, "Converted 1 file\rEvery MP4 was checked frame by frame against its source\r"
-                              "Interrupted: 1 file not converted");
+    EXPECT_EQ(interrupted, "Interrupted: converted 1 file, 2 not converted");
+    EXPECT_EQ(oneInterrupted, "Interrupted: converted 1 file, 1 not converted");
 }
 
 // A batch that did not check its MP4s says so in place of the checked line;
@@ -152,7 +150,7 @@ TEST(ReportOfTheCheck, SaysWhetherTheMp4sWereChecked) {
     unchecked.Verified = false;
     EXPECT_EQ(tovrane::ReportText(unchecked).Text, "恭喜你，成功转换了 1 个文件\rMP4 未与源文件核对\r跳过了 1 个已有 MP4 的文件");
     EXPECT_EQ(tovrane::NoticeText(unchecked).Summary, "恭喜你，成功转换了 1 个文件");
-    EXPECT_EQ(tovrane::ReportText(Batch("IN"), true).Text, "恭喜你，成功转换了 0 个文件\r已中断：2 个文件未转换");
+    EXPECT_EQ(tovrane::ReportText(Batch("IN"), true).Text, "已中断：成功转换了 0 个文件，2 个文件未转换");
 
     tovrane::InstallTranslations({"en-US"});
     const std::string english = tovrane::ReportText(unchecked).Text;

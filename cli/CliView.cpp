@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "job/StepTexts.h"
+
 using TPhase = tovrane::TFileState::TPhase;
 
 TCliView::TCliView(bool onTerminal) : onTerminal_(onTerminal) {}
@@ -37,13 +39,13 @@ void TCliView::Changed(const tovrane::TBatchSnapshot& snapshot) {
             continue;
         }
         if (state.Phase == TPhase::Waiting) continue;
+        const std::string step = tovrane::StepText(state);
         if (found == shown_.end())
-            found = shown_.emplace(file.Id, TShown{TakeSlot(), state.Step}).first;
-        else if (found->second.Step == state.Step)
+            found = shown_.emplace(file.Id, TShown{TakeSlot(), step}).first;
+        else if (found->second.Step == step)
             continue;
-        found->second.Step = state.Step;
-        progress_->Show(found->second.Slot, tovrane::ProgressText(file.Path, file.Id + 1, total) + " " +
-                                                tovrane::StepText(state.Step));
+        found->second.Step = step;
+        progress_->Show(found->second.Slot, tovrane::ProgressText(file.Path, file.Id + 1, total) + " " + step);
     }
     progress_->Refresh(snapshot.Fraction, snapshot.TimeLeft);
 }

@@ -21,10 +21,10 @@ public:
     void ConvertedElsewhere(const std::string& P) override;
 
 private:
-    // The line of a file that has begun, and the step it shows there.
+    // The line of a file that has begun, and the step text it shows there.
     struct TShown {
         int Slot = 0;
-        tovrane::TStep Step = tovrane::TStep::Begin;
+        std::string Step;
     };
     // A free line for a file that begins.
     int TakeSlot();

@@ -113,7 +113,7 @@ void Tm_WaitingDialog::Draw(const tovrane::TBatchSnapshot& snapshot)
     std::vector<const tovrane::TBatchFile*> running;
     size_t ended = 0;
     for (const tovrane::TBatchFile& file : snapshot.Files) {
-        if (file.State.Phase == TPhase::WaitingForRoom || file.State.Phase == TPhase::Running)
+        if (file.State.Phase != TPhase::Waiting && file.State.Phase != TPhase::Ended)
             running.push_back(&file);
         else if (file.State.Phase == TPhase::Ended && !file.Skip)
             ++ended;
@@ -122,11 +122,11 @@ void Tm_WaitingDialog::Draw(const tovrane::TBatchSnapshot& snapshot)
     if (running.size() == 1) {
         const tovrane::TBatchFile& file = *running.front();
         ShowFiles(ShownText(tovrane::ProgressText(file.Path, file.Id + 1, total)),
-                  {ShownText(tovrane::StepText(file.State.Step))});
+                  {ShownText(tovrane::StepText(file.State))});
     } else if (!running.empty()) {
         QStringList lines;
         for (const tovrane::TBatchFile* file : running)
-            lines << ShownText(tovrane::RunningLineText(file->Path, file->Id + 1, total, file->State.Step));
+            lines << ShownText(tovrane::RunningLineText(file->Path, file->Id + 1, total, file->State));
         ShowFiles(ShownText(tovrane::DoneCountText(ended, total)), lines);
     }
     SetProgress(snapshot.Fraction);

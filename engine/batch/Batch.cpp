@@ -224,7 +224,13 @@ TBatchOutcome TBatch::Run() {
     outcome.Cancelled = cancelled_;
     outcome.Verified = settings_.Verify;
     const std::lock_guard lock(filesLock_);
-    for (const auto& file : files_) outcome.Files.push_back(file->State.Outcome);
+    for (const auto& file : files_) {
+        TFileOutcome ended = file->State.Outcome;
+        ended.Path = file->Path;
+        ended.Output = file->Output;
+        ended.OutputDir = file->OutputDir;
+        outcome.Files.push_back(std::move(ended));
+    }
     return outcome;
 }
 
@@ -238,7 +244,7 @@ std::optional<TFileId> TBatch::TakeFile() {
         const auto waiting = std::find_if(files_.begin(), files_.end(),
                                           [](const auto& file) { return file->State.Phase == TPhase::Waiting; });
         if (waiting != files_.end()) {
-            (*waiting)->State.Phase = TPhase::WaitingForRoom;
+            (*waiting)->State.Phase = TPhase::Taken;
             return (*waiting)->Id;
         }
         // Files may still join until the owner closes the batch; none once it stops.
@@ -256,7 +262,7 @@ void TBatch::RunFile(TFileId id) {
     const bool entered = !StopRequested() && (!needsRoom || EnterRoom(id));
     // The room may have come after the stop.
     if (entered && !StopRequested()) {
-        Move(id, TPhase::Running, TStep::Begin, false);
+        Move(id, TPhase::Running, std::nullopt, false);
         TConvJob job(*this, id);
         outcome = job.Convert(file.Path, file.Output);
     }
@@ -291,7 +297,7 @@ bool TBatch::EnterRoom(TFileId id) {
     return room_.Enter(
         id, FolderPart(file.Output), EstimateWorkBytes(file.Header, settings_.AudioBitrate),
         [this, id] { return WrittenBy(id); }, [this] { return StopRequested(); },
-        [this, id] { Move(id, TPhase::WaitingForRoom, TStep::WaitingForRoom, false); });
+        [this, id] { Move(id, TPhase::WaitingForRoom, std::nullopt, false); });
 }
 
 void TBatch::Cancel() {
@@ -302,14 +308,14 @@ void TBatch::Cancel() {
 
 bool TBatch::StopRequested() const { return cancelled_ || Terminating(); }
 
-void TBatch::Move(TFileId id, TPhase phase, TStep step, bool rethrow) {
+void TBatch::Move(TFileId id, TPhase phase, std::optional<TStage> stage, bool rethrow) {
     const std::lock_guard observe(observerLock_);
     TBatchSnapshot snapshot;
     {
         const std::lock_guard lock(filesLock_);
         TFileState& state = files_[id]->State;
         state.Phase = phase;
-        state.Step = step;
+        state.Stage = stage;
         snapshot = SnapshotLocked();
     }
     if (rethrow) {
@@ -323,7 +329,7 @@ void TBatch::Move(TFileId id, TPhase phase, TStep step, bool rethrow) {
     }
 }
 
-void TBatch::ShowStep(TFileId id, TStep step) { Move(id, TPhase::Running, step, true); }
+void TBatch::ShowStage(TFileId id, TStage stage) { Move(id, TPhase::Running, stage, true); }
 
 void TBatch::TellCommand(const std::string& text) {
     const std::lock_guard lock(observerLock_);

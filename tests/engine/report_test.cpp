@@ -26,10 +26,13 @@ tovrane::TBatchOutcome Batch(const std::string& ends, bool cancelled = false) {
         TFileOutcome file;
         switch (ends[i]) {
             case 'C': file.End = TFileOutcome::TEnd::Converted; break;
-            case 'F': file = {TFileOutcome::TEnd::Failed, tovrane::TStage::Video, FailedEntry(i), ""}; break;
+            case 'F':
+                file = {.End = TFileOutcome::TEnd::Failed, .Cause = tovrane::TFailureCause::NoVideo,
+                        .Entry = FailedEntry(i)};
+                break;
             case 'P':
-                file = {TFileOutcome::TEnd::Incomplete, tovrane::TStage::Incomplete,
-                        IncompleteEntry(i), "/v/" + std::to_string(i) + ".incomplete.mp4"};
+                file = {.End = TFileOutcome::TEnd::Incomplete, .Cause = tovrane::TFailureCause::Incomplete,
+                        .Entry = IncompleteEntry(i), .IncompleteOutput = "/v/" + std::to_string(i) + ".incomplete.mp4"};
                 break;
             case 'I': file.End = TFileOutcome::TEnd::Interrupted; break;
             case 'S': file.End = TFileOutcome::TEnd::Skipped; break;

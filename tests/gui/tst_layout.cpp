@@ -60,8 +60,8 @@ QRect PlaceAt(const char* name, int top)
     return place;
 }
 
-// A batch whose files (names in /v/) all run at step, with the bar at fraction.
-tovrane::TBatchSnapshot Running(const QStringList& names, tovrane::TStep step = tovrane::TStep::Mux,
+// A batch whose files (names in /v/) all run at stage, with the bar at fraction.
+tovrane::TBatchSnapshot Running(const QStringList& names, tovrane::TStage stage = tovrane::TStage::Mux,
                                 double fraction = 0, const QString& timeLeft = {})
 {
     tovrane::TBatchSnapshot snapshot;
@@ -70,7 +70,7 @@ tovrane::TBatchSnapshot Running(const QStringList& names, tovrane::TStep step = 
         file.Id = snapshot.Files.size();
         file.Path = "/v/" + name.toStdString();
         file.State.Phase = tovrane::TFileState::TPhase::Running;
-        file.State.Step = step;
+        file.State.Stage = stage;
         snapshot.Files.push_back(file);
     }
     snapshot.AllEnded = names.isEmpty();
@@ -91,7 +91,7 @@ tovrane::TBatchSnapshot Muxing(int count)
 // The bar alone.
 tovrane::TBatchSnapshot Bar(double fraction, const QString& timeLeft = {})
 {
-    return Running({}, tovrane::TStep::Mux, fraction, timeLeft);
+    return Running({}, tovrane::TStage::Mux, fraction, timeLeft);
 }
 
 }  // namespace
@@ -337,7 +337,7 @@ void TestLayout::progressLabelsCutLongTexts()
     QCOMPARE(Part<QLabel>(dialog, "Count")->accessibleName(), longText);
 
     const int lines = Tm_WaitingDialog::MAX_FILE_LINES;
-    dialog.Draw(Running(QStringList(lines, longName), tovrane::TStep::Compress));
+    dialog.Draw(Running(QStringList(lines, longName), tovrane::TStage::Encode));
     QCoreApplication::processEvents();
     for (QLabel* label : FileLines(dialog).mid(0, lines))
         fitting(label);

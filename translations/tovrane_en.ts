@@ -184,6 +184,17 @@
     </message>
 </context>
 <context>
+    <name>ReportBox</name>
+    <message>
+        <source>打开文件夹</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <source>重试失败的文件</source>
+        <translation>Retry the failed files</translation>
+    </message>
+</context>
+<context>
     <name>TConvJob</name>
     <message>
         <source>进度：%1 (%2/%3)</source>

@@ -206,7 +206,7 @@ private:
     bool EnterRoom(TFileId id);
     // What file id's work files take on disk now (0 before its work folder is made).
     uint64_t WrittenBy(TFileId id);
-    // Moves file id on to phase and step (under filesLock_) and tells the observer,
+    // Moves file id on to phase and stage (under filesLock_) and tells the observer,
     // under observerLock_. The observer's exception comes through when rethrow is set.
     void Move(TFileId id, TFileState::TPhase phase, std::optional<TStage> stage, bool rethrow);
     // The batch as it stands, to the observer.

@@ -7,13 +7,12 @@
 #include "job/StepTexts.h"
 
 using TPhase = tovrane::TFileState::TPhase;
-using tovrane::TStep;
 
 namespace {
 
-// A file with a step to show: one that has begun and not ended.
+// A file with a step to show: one waiting for room, or at a stage.
 bool Shown(const tovrane::TFileState& state) {
-    return state.Phase != TPhase::Waiting && state.Phase != TPhase::Ended && state.Step != TStep::Begin;
+    return state.Phase == TPhase::WaitingForRoom || (state.Phase == TPhase::Running && state.Stage);
 }
 
 }  // namespace
@@ -40,8 +39,8 @@ void TCliView::DrawOnTerminal(const tovrane::TBatchSnapshot& snapshot) {
         lines.push_back({.Percent = std::clamp(static_cast<int>(std::floor(state.Share * 100.0)), 0, 100),
                          .Name = tovrane::FileNamePart(file.Path),
                          .Count = "(" + std::to_string(file.Id + 1) + "/" + std::to_string(total) + ")",
-                         .Step = tovrane::StepText(state.Step),
-                         .BareStep = tovrane::BareStepText(state.Step)});
+                         .Step = tovrane::StepText(state),
+                         .BareStep = tovrane::BareStepText(state)});
     }
     progress_.Draw(snapshot.Fraction, snapshot.TimeLeft, tovrane::DoneCountText(ended, total), lines);
 }
@@ -50,10 +49,11 @@ void TCliView::PrintNewSteps(const tovrane::TBatchSnapshot& snapshot) {
     const size_t total = snapshot.Files.size();
     for (const tovrane::TBatchFile& file : snapshot.Files) {
         if (!Shown(file.State)) continue;
-        const auto [printed, first] = printed_.try_emplace(file.Id, file.State.Step);
-        if (!first && printed->second == file.State.Step) continue;
-        printed->second = file.State.Step;
-        progress_.Print(tovrane::ProgressText(file.Path, file.Id + 1, total) + " " + tovrane::StepText(file.State.Step));
+        const std::string step = tovrane::StepText(file.State);
+        const auto [printed, first] = printed_.try_emplace(file.Id, step);
+        if (!first && printed->second == step) continue;
+        printed->second = step;
+        progress_.Print(tovrane::ProgressText(file.Path, file.Id + 1, total) + " " + step);
     }
 }
 

@@ -24,5 +24,5 @@ private:
 
     TCliProgress progress_;
     // Into a pipe: the step last printed for each file that has begun one.
-    std::map<tovrane::TFileId, tovrane::TStep> printed_;
+    std::map<tovrane::TFileId, std::string> printed_;
 };

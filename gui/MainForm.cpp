@@ -467,6 +467,7 @@ void Tm_MainForm::Report()
         QCoreApplication::quit();
         return;
     }
+    std::vector<std::string> retry;
     if (!tovrane::Terminating()) {
         if (!StartError.empty()) {
             ShowReport(TReportKind::Error, ShownText(StartError));
@@ -481,13 +482,17 @@ void Tm_MainForm::Report()
                 raise();
                 activateWindow();
             }
-            const tovrane::TReport report = tovrane::ReportText(outcome);
-            ShowReport(report.IsError ? TReportKind::Error : TReportKind::Information, ShownText(report.Text),
-                       active ? TReportFocus::Take : TReportFocus::Leave);
+            const tovrane::TReport report = tovrane::SummaryReportText(outcome);
+            retry = ShowBatchReport(report.IsError ? TReportKind::Error : TReportKind::Information,
+                                    ShownText(report.Text), {ShownText(outcome.FirstOutput()), outcome.Retryable()},
+                                    active ? TReportFocus::Take : TReportFocus::Leave);
         }
     }
     Worker.reset();
     Follow(Intake.ReportClosed());
+    // A new batch of them, as if they were dropped.
+    if (!retry.empty())
+        OpenFiles(std::move(retry));
 }
 
 int32_t Tm_MainForm::AudioBitrate() const

@@ -13,18 +13,6 @@ namespace {
 using TPhase = tovrane::TFileState::TPhase;
 using TEnd = tovrane::TFileOutcome::TEnd;
 
-// The message of a failed file's entry "[P]" CR message CR.
-QString FailureText(const std::string& entry)
-{
-    QString text = ShownText(entry);
-    const qsizetype begin = text.indexOf(QLatin1Char('\r'));
-    if (begin >= 0)
-        text = text.mid(begin + 1);
-    while (text.endsWith(QLatin1Char('\r')))
-        text.chop(1);
-    return text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-}
-
 }  // namespace
 
 TQueueModel::TQueueModel(QObject* owner) : QAbstractTableModel(owner) {}
@@ -83,7 +71,7 @@ bool TQueueModel::Waiting(int row) const
 bool TQueueModel::Running(int row) const
 {
     const TPhase phase = Files.at(row).State.Phase;
-    return phase == TPhase::WaitingForRoom || phase == TPhase::Running;
+    return phase == TPhase::Taken || phase == TPhase::WaitingForRoom || phase == TPhase::Running;
 }
 
 void TQueueModel::CutNames()
@@ -101,12 +89,11 @@ QString TQueueModel::StateText(const tovrane::TBatchFile& file) const
     case TPhase::Waiting:
         return tr("等待");
     case TPhase::WaitingForRoom:
-        if (state.Step == tovrane::TStep::WaitingForRoom)
-            return ShownText(tovrane::BareStepText(tovrane::TStep::WaitingForRoom));
-        [[fallthrough]];
+        return ShownText(tovrane::BareStepText(state));
+    case TPhase::Taken:
     case TPhase::Running: {
         const QString share = QStringLiteral("%1%").arg(int(std::floor(state.Share * 100)));
-        const QString step = ShownText(tovrane::BareStepText(state.Step));
+        const QString step = ShownText(tovrane::BareStepText(state));
         return step.isEmpty() ? share : step + QLatin1Char(' ') + share;
     }
     case TPhase::Ended:
@@ -116,7 +103,7 @@ QString TQueueModel::StateText(const tovrane::TBatchFile& file) const
     case TEnd::Converted:
         return tr("已转换");
     case TEnd::Failed:
-        return FailureText(state.Outcome.Entry);
+        return ShownText(tovrane::FailureMessage(state.Outcome));
     case TEnd::Incomplete:
         return tr("文件不完整");
     case TEnd::Skipped:

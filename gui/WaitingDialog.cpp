@@ -141,7 +141,7 @@ void Tm_WaitingDialog::Draw(const tovrane::TBatchSnapshot& snapshot)
         const tovrane::TBatchFile& file = snapshot.Files.front();
         if (file.State.Phase == TPhase::WaitingForRoom || file.State.Phase == TPhase::Running) {
             SetLineText(Count, ShownText(tovrane::ProgressText(file.Path, 1, 1)));
-            SetLineText(Process, ShownText(tovrane::StepText(file.State.Step)));
+            SetLineText(Process, ShownText(tovrane::StepText(file.State)));
         }
     }
     SetProgress(snapshot.Fraction);

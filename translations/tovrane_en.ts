@@ -153,6 +153,74 @@ Please choose another folder.</translation>
         <source>MP4 未与源文件核对</source>
         <translation>The MP4s were not checked against their sources</translation>
     </message>
+    <message numerus="yes">
+        <source>已转换 %n 个文件</source>
+        <translation>
+            <numerusform>%n file converted</numerusform>
+            <numerusform>%n files converted</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个文件失败</source>
+        <translation>
+            <numerusform>%n file failed</numerusform>
+            <numerusform>%n files failed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个文件不完整</source>
+        <translation>
+            <numerusform>%n file incomplete</numerusform>
+            <numerusform>%n files incomplete</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个文件已跳过</source>
+        <translation>
+            <numerusform>%n file skipped</numerusform>
+            <numerusform>%n files skipped</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个文件已移除</source>
+        <translation>
+            <numerusform>%n file removed</numerusform>
+            <numerusform>%n files removed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个文件已取消</source>
+        <translation>
+            <numerusform>%n file cancelled</numerusform>
+            <numerusform>%n files cancelled</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个文件未转换</source>
+        <translation>
+            <numerusform>%n file not converted</numerusform>
+            <numerusform>%n files not converted</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>MP4 文件保存在：%1</source>
+        <translation>The MP4 files are in: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ReportBox</name>
+    <message>
+        <source>打开文件夹</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <source>重试失败的文件</source>
+        <translation>Retry the failed files</translation>
+    </message>
 </context>
 <context>
     <name>TConvJob</name>
@@ -165,16 +233,8 @@ Please choose another folder.</translation>
         <translation>Step:</translation>
     </message>
     <message>
-        <source>处理：分离视频和音频数据</source>
-        <translation>Step: splitting video and audio</translation>
-    </message>
-    <message>
-        <source>处理：压缩音频数据</source>
-        <translation>Step: encoding the audio</translation>
-    </message>
-    <message>
-        <source>处理：合成MP4</source>
-        <translation>Step: building the MP4</translation>
+        <source>处理：%1</source>
+        <translation>Step: %1</translation>
     </message>
     <message>
         <source>分离视频和音频数据失败...</source>
@@ -199,10 +259,6 @@ Please choose another folder.</translation>
     <message>
         <source>文件不完整：只转换了 %1/%2 帧...</source>
         <translation>The file is incomplete: converted %1 of %2 frames</translation>
-    </message>
-    <message>
-        <source>处理：等待磁盘空间</source>
-        <translation>Step: waiting for disk space</translation>
     </message>
     <message>
         <source>等待磁盘空间</source>
@@ -271,6 +327,30 @@ Please choose another folder.</translation>
     <message>
         <source>MP4 与源文件不一致：</source>
         <translation>The MP4 differs from its source: </translation>
+    </message>
+    <message>
+        <source>无法写入文件夹</source>
+        <translation>Cannot write to the folder</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>Not enough disk space</translation>
+    </message>
+    <message>
+        <source>文件不完整</source>
+        <translation>The file is incomplete</translation>
+    </message>
+    <message>
+        <source>MP4 与源文件不一致</source>
+        <translation>The MP4 differs from its source</translation>
+    </message>
+    <message>
+        <source>只转换了 %1/%2 帧</source>
+        <translation>converted %1 of %2 frames</translation>
+    </message>
+    <message>
+        <source>只转换了 %1/%2 帧，已保存为 %3</source>
+        <translation>converted %1 of %2 frames, kept as %3</translation>
     </message>
 </context>
 <context>

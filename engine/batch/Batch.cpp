@@ -253,7 +253,13 @@ TBatchOutcome TBatch::Run() {
     outcome.Cancelled = cancelled_;
     outcome.Verified = settings_.Verify;
     const std::lock_guard lock(filesLock_);
-    for (const auto& file : files_) outcome.Files.push_back(file->State.Outcome);
+    for (const auto& file : files_) {
+        TFileOutcome ended = file->State.Outcome;
+        ended.Path = file->Path;
+        ended.Output = file->Output;
+        ended.OutputDir = file->OutputDir;
+        outcome.Files.push_back(std::move(ended));
+    }
     return outcome;
 }
 
@@ -268,7 +274,7 @@ std::optional<TFileId> TBatch::TakeFile() {
                                           [](const auto& file) { return file->State.Phase == TPhase::Waiting; });
         // No file begins while the batch is paused.
         if (waiting != files_.end() && !pause_.Paused()) {
-            (*waiting)->State.Phase = TPhase::WaitingForRoom;
+            (*waiting)->State.Phase = TPhase::Taken;
             return (*waiting)->Id;
         }
         // Files may still join until the owner closes the batch; none once it stops.
@@ -286,7 +292,7 @@ void TBatch::RunFile(TFileId id) {
     const bool entered = !StopRequested() && (!needsRoom || EnterRoom(id));
     // The room may have come after the stop, or while the batch is paused.
     if (entered && pause_.WaitUntilResumed([this] { return StopRequested(); })) {
-        Move(id, TPhase::Running, TStep::Begin, false);
+        Move(id, TPhase::Running, std::nullopt, false);
         TConvJob job(*this, id);
         outcome = job.Convert(file.Path, file.Output);
     }
@@ -321,7 +327,7 @@ bool TBatch::EnterRoom(TFileId id) {
     return room_.Enter(
         id, FolderPart(file.Output), EstimateWorkBytes(file.Header, settings_.AudioBitrate),
         [this, id] { return WrittenBy(id); }, [this] { return StopRequested(); },
-        [this, id] { Move(id, TPhase::WaitingForRoom, TStep::WaitingForRoom, false); });
+        [this, id] { Move(id, TPhase::WaitingForRoom, std::nullopt, false); });
 }
 
 void TBatch::Cancel() {
@@ -332,14 +338,14 @@ void TBatch::Cancel() {
 
 bool TBatch::StopRequested() const { return cancelled_ || Terminating(); }
 
-void TBatch::Move(TFileId id, TPhase phase, TStep step, bool rethrow) {
+void TBatch::Move(TFileId id, TPhase phase, std::optional<TStage> stage, bool rethrow) {
     const std::lock_guard observe(observerLock_);
     TBatchSnapshot snapshot;
     {
         const std::lock_guard lock(filesLock_);
         TFileState& state = files_[id]->State;
         state.Phase = phase;
-        state.Step = step;
+        state.Stage = stage;
         snapshot = SnapshotLocked();
     }
     if (rethrow) {
@@ -353,7 +359,7 @@ void TBatch::Move(TFileId id, TPhase phase, TStep step, bool rethrow) {
     }
 }
 
-void TBatch::ShowStep(TFileId id, TStep step) { Move(id, TPhase::Running, step, true); }
+void TBatch::ShowStage(TFileId id, TStage stage) { Move(id, TPhase::Running, stage, true); }
 
 void TBatch::TellCommand(const std::string& text) {
     const std::lock_guard lock(observerLock_);

@@ -18,7 +18,7 @@
 #include "batch/BatchProgress.h"
 #include "batch/DiskRoom.h"
 #include "batch/Outcome.h"
-#include "job/StepTexts.h"
+#include "job/Stage.h"
 #include "batch/WorkEstimate.h"
 #include "tools/ToolPause.h"
 
@@ -51,16 +51,17 @@ struct TBatchSettings {
 using TFileId = size_t;
 
 // Where a file of a batch is. It only ever moves forward: down the phases,
-// and within Running down the steps.
+// and within Running down the stages.
 struct TFileState {
     enum class TPhase {
         Waiting,         // not begun
-        WaitingForRoom,  // taken by a job, until its folder has room (Step WaitingForRoom while it waits)
-        Running,         // at Step, Share of it done
+        Taken,           // by a job, which looks for room in its folder
+        WaitingForRoom,  // until its folder has room
+        Running,         // at Stage (none before the first), Share of it done
         Ended,           // as Outcome says
     };
     TPhase Phase = TPhase::Waiting;
-    TStep Step = TStep::Begin;
+    std::optional<TStage> Stage;
     double Share = 0;
     TFileOutcome Outcome;
 };
@@ -188,8 +189,8 @@ public:
     TToolPause& ToolPause() { return pause_; }
     // The thread Run() was called on: the only one that handles its events while a tool waits.
     bool OnRunThread() const { return std::this_thread::get_id() == runThread_; }
-    // File id is at step (Begin, once it has room; then its stages).
-    void ShowStep(TFileId id, TStep step);
+    // File id is at that stage now.
+    void ShowStage(TFileId id, TStage stage);
     void TellCommand(const std::string& text);
     void TellConvertedElsewhere(const std::string& P);
     // What the header of file id announces.
@@ -219,9 +220,9 @@ private:
     bool EnterRoom(TFileId id);
     // What file id's work files take on disk now (0 before its work folder is made).
     uint64_t WrittenBy(TFileId id);
-    // Moves file id on to phase and step (under filesLock_) and tells the observer,
+    // Moves file id on to phase and stage (under filesLock_) and tells the observer,
     // under observerLock_. The observer's exception comes through when rethrow is set.
-    void Move(TFileId id, TFileState::TPhase phase, TStep step, bool rethrow);
+    void Move(TFileId id, TFileState::TPhase phase, std::optional<TStage> stage, bool rethrow);
     // The batch as it stands, to the observer.
     void Tell();
     // Every quarter second until the jobs end: the running files' progress, and the time left.

@@ -4,15 +4,10 @@
 #include <string>
 #include <vector>
 
-namespace tovrane {
+#include "files/SourceCheck.h"
+#include "job/Stage.h"
 
-// The stage a file was in when it failed. Before any: Source, as the file
-// cannot be converted (TSourceProblem says why); Folder, as its work and its
-// MP4 would go into a folder that cannot be written; Busy, as another run
-// converts it. DiskFull: a stage failed while its folder's disk was full.
-// After Mux: Verify, as the checker could not judge the MP4; Differs, as the
-// MP4 differs from its source.
-enum class TStage { Folder, Split, Video, Audio, Compress, Mux, Incomplete, Source, Busy, DiskFull, Verify, Differs };
+namespace tovrane {
 
 struct TFileOutcome {
     enum class TEnd {
@@ -25,9 +20,25 @@ struct TFileOutcome {
         Removed,      // taken out of the batch before it began
     };
     TEnd End = TEnd::NotBegun;
+    // Failed and Incomplete: the stage it failed in, and what made it fail
+    // where the stage's tool alone does not tell.
     TStage Stage = TStage::Split;
-    std::string Entry;             // "[P]" CR message CR, for Failed and Incomplete
-    std::string IncompleteOutput;  // Incomplete: the MP4 of its whole packets
+    TFailureCause Cause = TFailureCause::None;
+    TSourceProblem Problem = TSourceProblem::None;  // Cause Source: why
+    // What the cause's message says of this file: the folder (Folder,
+    // DiskFull), the whole packets and frame_count (Incomplete), the first
+    // difference (Differs).
+    std::vector<std::string> Details{};
+    std::string Entry{};             // "[P]" CR message CR, for Failed and Incomplete
+    std::string IncompleteOutput{};  // Incomplete: the MP4 of its whole packets
+    // The file, its MP4, and the output folder that took it (empty: beside it).
+    std::string Path{};
+    std::string Output{};
+    std::string OutputDir{};
+
+    // It failed for a cause that may have passed when it is tried again: not
+    // for what the file is (not PMP, an unsupported PMP, no local file).
+    bool MayPassOnRetry() const;
 };
 
 struct TBatchCounts {
@@ -49,6 +60,10 @@ struct TBatchOutcome {
     TBatchCounts Counts() const;
     // The entries of the failed and incomplete files, in file order.
     std::string ErrorLog() const;
+    // The files that failed for a cause that may have passed, in file order.
+    std::vector<std::string> Retryable() const;
+    // The MP4 of the first file converted; empty when none was.
+    std::string FirstOutput() const;
 };
 
 }  // namespace tovrane

@@ -43,7 +43,7 @@ uint64_t ExpectedM4aBytes(const TWorkPlan& plan, int32_t audioBitrate) {
 uint64_t EstimateWorkBytes(const TWorkPlan& plan, int32_t audioBitrate) {
     // Doubles, so a damaged header's huge figures cannot wrap around.
     double total = 2.0 * static_cast<double>(plan.FileSize);
-    if (plan.Mp3 && !plan.KeepMp3)
+    if (plan.AudioEncodedAgain())
         total += plan.Streams * (static_cast<double>(ExpectedWavBytes(plan)) + ExpectedM4aBytes(plan, audioBitrate));
     const double most = static_cast<double>(plan.FileSize) * MOST_TIMES_FILE;
     return ToBytes(std::clamp(total, static_cast<double>(plan.FileSize), most));

@@ -16,6 +16,9 @@ struct TWorkPlan {
     bool KeepMp3 = false;   // MP3 audio goes into the MP4 as it is, not decoded and encoded again
     int Streams = 0;        // audio streams, at most 10
     uint32_t AudioRate = 0; // samples a second
+
+    // The one rule of whether the audio is decoded and encoded again to AAC.
+    bool AudioEncodedAgain() const { return Mp3 && !KeepMp3; }
 };
 
 // The plan of a file of fileSize bytes with that header: zeros (FileSize

@@ -1,9 +1,12 @@
 #include "job/Commands.h"
 
 #include "files/Paths.h"
+#include "work_files.h"
 
 namespace tovrane {
 namespace {
+
+namespace work_files = quorvil::work_files;
 
 // Builds the argument vector and its text form side by side; a path is
 // shown in double quotation marks, a plain value as it is.
@@ -36,7 +39,7 @@ TCommand SplitCommand(const std::string& P, const std::string& W) {
 }
 
 TCommand DecodeCommand(const std::string& P, int n) {
-    return CommandBuilder(DECODER).Plain("--decode").Quoted(StreamPath(P, n, "mp3")).Quoted(StreamPath(P, n, "wav")).Done();
+    return CommandBuilder(DECODER).Plain("--decode").Quoted(StreamPath(P, n, work_files::MP3)).Quoted(StreamPath(P, n, work_files::WAV)).Done();
 }
 
 TCommand EncodeCommand(int32_t audioBitrate, const std::string& P, int n) {
@@ -44,9 +47,9 @@ TCommand EncodeCommand(int32_t audioBitrate, const std::string& P, int n) {
         .Plain("-br")
         .Plain(std::to_string(audioBitrate))
         .Plain("-if")
-        .Quoted(StreamPath(P, n, "wav"))
+        .Quoted(StreamPath(P, n, work_files::WAV))
         .Plain("-of")
-        .Quoted(StreamPath(P, n, "m4a"))
+        .Quoted(StreamPath(P, n, work_files::M4A))
         .Done();
 }
 

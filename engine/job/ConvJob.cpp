@@ -11,6 +11,7 @@
 #include "files/FileLock.h"
 #include "files/FileTests.h"
 #include "job/HeaderRate.h"
+#include "job/StepTexts.h"
 #include "files/LockName.h"
 #include "files/Paths.h"
 #include "pmp.h"
@@ -18,23 +19,21 @@
 #include "batch/SideBySide.h"
 #include "tools/ToolOutput.h"
 #include "tools/ToolSlots.h"
-#include "texts/Translate.h"
 #include "job/Verification.h"
 #include "files/WorkFolder.h"
 #include "work_files.h"
 
-#include <QtGlobal>
-
 namespace tovrane {
 namespace {
 
-const char* const CONTEXT = "TConvJob";
 constexpr int MAX_STREAMS = quorvil::pmp::MAX_TRACKS;
 // Free space below this while a stage runs makes a full disk the cause of its failure.
 constexpr uint64_t LOW_SPACE = 1 << 20;
 
+namespace work_files = quorvil::work_files;
+
 // What the work files in the private folder are named after.
-const std::string W = quorvil::work_files::WORK;
+const std::string W = work_files::WORK;
 
 // Streams 0, 1, ... of the kind that exist in folderFd and are non-empty, up to the first gap.
 int CountStreams(int folderFd, const std::string& kind) {
@@ -48,22 +47,6 @@ std::string Absolute(const std::string& path) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return error ? path : absolute.string();
-}
-
-// The entry's message for a file that cannot be converted, untranslated.
-const char* SourceProblemText(TSourceProblem problem) {
-    switch (problem) {
-        case TSourceProblem::None: break;
-        case TSourceProblem::NotLocal: return QT_TRANSLATE_NOOP("TConvJob", "不是本地文件");
-        case TSourceProblem::Missing: return QT_TRANSLATE_NOOP("TConvJob", "文件不存在");
-        case TSourceProblem::NotRegular: return QT_TRANSLATE_NOOP("TConvJob", "不是普通文件");
-        case TSourceProblem::FolderUnreadable: return QT_TRANSLATE_NOOP("TConvJob", "无法读取文件夹");
-        case TSourceProblem::Unreadable: return QT_TRANSLATE_NOOP("TConvJob", "无法读取文件");
-        case TSourceProblem::NotPmp: return QT_TRANSLATE_NOOP("TConvJob", "不是 PMP 文件");
-        case TSourceProblem::Unsupported:
-            return QT_TRANSLATE_NOOP("TConvJob", "不支持的 PMP 文件（只支持第 1 版、H.264 视频）");
-    }
-    return QT_TRANSLATE_NOOP("TConvJob", "分离视频和音频数据失败...");
 }
 
 TFileOutcome EndedAs(TFileOutcome::TEnd end) {
@@ -88,7 +71,7 @@ TFileOutcome TConvJob::Convert(const std::string& P, const std::string& out) {
 TFileOutcome TConvJob::ConvertHeld(const std::string& P, const std::string& out) {
     // What tells already that no tool could convert it.
     source_ = CheckSource(P);
-    if (source_.Problem != TSourceProblem::None) return Failure(P, TStage::Source);
+    if (source_.Problem != TSourceProblem::None) return Failure(P, TStage::Split, TFailureCause::Source);
     // No file system here takes that name.
     if (!NameFits(out)) return Failure(P, TStage::Mux);
     const std::string& outputDir = batch_.OutputDirOf(index_);
@@ -96,7 +79,7 @@ TFileOutcome TConvJob::ConvertHeld(const std::string& P, const std::string& out)
     outputFolder_ = FolderPart(out);
     if (FolderAccess(outputFolder_) == TFolderAccess::ReadOnly) {
         unwritableFolder_ = outputFolder_;
-        return Failure(P, TStage::Folder);
+        return Failure(P, TStage::Split, TFailureCause::Folder);
     }
     // Held until the work folder is gone. In an output folder nothing there
     // before is ours: the lock is made only where its name is free.
@@ -105,7 +88,7 @@ TFileOutcome TConvJob::ConvertHeld(const std::string& P, const std::string& out)
     if (lock.State() == TFileLock::TState::Busy) {
         // Another run's files: nothing of them is touched.
         batch_.TellConvertedElsewhere(P);
-        return Failure(P, TStage::Busy);
+        return Failure(P, TStage::Split, TFailureCause::Busy);
     }
     if (!outputDir.empty() && lock.State() != TFileLock::TState::Held) return Failure(P, TStage::Split);
     RemoveLeftWorkFolders(outputFolder_);
@@ -117,10 +100,10 @@ TFileOutcome TConvJob::ConvertHeld(const std::string& P, const std::string& out)
     progress_.emplace(FileStagePlan(W, batch_.PlanOf(index_), batch_.Settings().AudioBitrate), work.Descriptor(),
                       [this] { return batch_.ToolPause().Now(); });
     batch_.Track(index_, *progress_);
-    TStage stage = TStage::Split;
+    stage_ = TStage::Split;
     bool converted = false;
     try {
-        converted = ConvertStages(Absolute(P), out, stage);
+        converted = ConvertStages(Absolute(P), out);
     } catch (...) {
         // Fails this file at the stage it was in; the batch goes on.
     }
@@ -129,8 +112,8 @@ TFileOutcome TConvJob::ConvertHeld(const std::string& P, const std::string& out)
     if (converted) return EndedAs(TFileOutcome::TEnd::Converted);
     // Stopped, not failed: an earlier output stays as it was.
     if (batch_.StopRequested()) return EndedAs(TFileOutcome::TEnd::Interrupted);
-    const bool full = (diskFull_ || lowSpace_) && stage != TStage::Incomplete && stage != TStage::Differs;
-    TFileOutcome outcome = Failure(P, full ? TStage::DiskFull : stage);
+    const bool full = (diskFull_ || lowSpace_) && cause_ != TFailureCause::Incomplete && cause_ != TFailureCause::Differs;
+    TFileOutcome outcome = Failure(P, stage_, full ? TFailureCause::DiskFull : cause_);
     if (!incompleteOutput_.empty()) {
         outcome.End = TFileOutcome::TEnd::Incomplete;
         outcome.IncompleteOutput = incompleteOutput_;
@@ -138,30 +121,30 @@ TFileOutcome TConvJob::ConvertHeld(const std::string& P, const std::string& out)
     return outcome;
 }
 
-bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStage& stage) {
+bool TConvJob::ConvertStages(const std::string& P, const std::string& out) {
     const int folder = work_->Descriptor();
-    stage = TStage::Split;
-    Show(TStep::Split);
+    Show(TStage::Split);
     // Cut inside its index or its first packet (as the check before the lock found): nothing to convert.
     if (source_.Incomplete && source_.WholePackets == 0) {
-        stage = TStage::Incomplete;
+        cause_ = TFailureCause::Incomplete;
         return false;
     }
     // The splitter always exits with 0: only a failed start or a signal tells.
     lowSpace_ = false;
     const TWorkPlan& announced = batch_.PlanOf(index_);
-    encodesAhead_.Expect(announced.Mp3 && !batch_.Settings().KeepMp3 ? announced.Streams : 0);
-    const TStageId split = {TWorkStage::Split};
+    encodesAhead_.Expect(announced.AudioEncodedAgain() ? announced.Streams : 0);
+    const TStageId split = {TStage::Split};
     StageBegun(split);
     if (!Run(SplitCommand(P, W), false)) return false;
 
-    stage = TStage::Video;
+    cause_ = TFailureCause::NoVideo;
     if (!FileReadyAt(folder, VideoPath(W))) return Failed(split);
 
-    stage = TStage::Audio;
-    const bool hasAac = FileExistsAt(folder, StreamPath(W, 0, "aac"));
-    if (!hasAac && !FileExistsAt(folder, StreamPath(W, 0, "mp3"))) return Failed(split);
-    const std::string kind = hasAac ? "aac" : "mp3";
+    cause_ = TFailureCause::NoAudio;
+    const bool hasAac = FileExistsAt(folder, StreamPath(W, 0, work_files::AAC));
+    if (!hasAac && !FileExistsAt(folder, StreamPath(W, 0, work_files::MP3))) return Failed(split);
+    cause_ = TFailureCause::None;
+    const std::string kind = hasAac ? work_files::AAC : work_files::MP3;
     const int streams = CountStreams(folder, kind);
     // The stages of the streams the split found.
     TWorkPlan found = batch_.PlanOf(index_);
@@ -170,41 +153,39 @@ bool TConvJob::ConvertStages(const std::string& P, const std::string& out, TStag
     progress_->Replan(FileStagePlan(W, found, batch_.Settings().AudioBitrate));
     StageEnded(split);
 
-    const bool recode = !hasAac && !batch_.Settings().KeepMp3;
+    const bool recode = found.AudioEncodedAgain();
     encodesAhead_.Expect(recode ? streams : 0);
     if (recode) {
-        stage = TStage::Compress;
         lowSpace_ = false;
-        Show(TStep::Compress);
+        Show(TStage::Decode);
         if (!CompressStreams(streams)) return false;
     }
 
-    stage = TStage::Mux;
     lowSpace_ = false;
-    Show(TStep::Mux);
+    Show(TStage::Mux);
     const std::string frameRate = FrameRateOf(P);
     // The MP4 grows in a work file, so an earlier output neither passes the
     // checks nor receives these tracks, and a failure leaves no half-built MP4.
     const std::string mux = MuxPath(W);
     // One run: the video, then every audio stream in order.
     std::vector<std::string> tracks = {VideoPath(W)};
-    for (int n = 0; n < streams; ++n) tracks.push_back(StreamPath(W, n, recode ? "m4a" : kind));
-    const TStageId muxStage = {TWorkStage::Mux};
+    for (int n = 0; n < streams; ++n) tracks.push_back(StreamPath(W, n, recode ? work_files::M4A : kind));
+    const TStageId muxStage = {TStage::Mux};
     progress_->Expect(muxStage, TotalFileSizeAt(folder, tracks));
     StageBegun(muxStage);
     if (!Run(MuxCommand(frameRate, tracks, mux)) || !FileReadyAt(folder, mux)) return Failed(muxStage);
     StageEnded(muxStage);
-    if (batch_.Settings().Verify && !VerifyResult(P, recode, stage)) return false;
+    if (batch_.Settings().Verify && !VerifyResult(P, recode)) return false;
     // A move that fails fails the MP4 as the multiplexer's.
-    stage = TStage::Mux;
-    return !batch_.StopRequested() && PlaceResult(out, stage);
+    stage_ = TStage::Mux;
+    return !batch_.StopRequested() && PlaceResult(out);
 }
 
-bool TConvJob::VerifyResult(const std::string& P, bool audioEncoded, TStage& stage) {
-    stage = TStage::Verify;
+bool TConvJob::VerifyResult(const std::string& P, bool audioEncoded) {
+    stage_ = TStage::Verify;
     lowSpace_ = false;
     const TToolOutput output;
-    const TStageId check = {TWorkStage::Verify};
+    const TStageId check = {TStage::Verify};
     StageBegun(check);
     TToolEnd end;
     if (!RunTool(VerifyCommand(P, MuxPath(W), audioEncoded), end, output.Descriptor())) return false;
@@ -212,7 +193,7 @@ bool TConvJob::VerifyResult(const std::string& P, bool audioEncoded, TStage& sta
     switch (verification.Verdict) {
         case TVerification::TVerdict::Identical: StageEnded(check); return true;
         case TVerification::TVerdict::Different:
-            stage = TStage::Differs;
+            cause_ = TFailureCause::Differs;
             difference_ = verification.Difference;
             return false;
         case TVerification::TVerdict::Failed: break;
@@ -220,7 +201,7 @@ bool TConvJob::VerifyResult(const std::string& P, bool audioEncoded, TStage& sta
     return Failed(check);
 }
 
-bool TConvJob::PlaceResult(const std::string& out, TStage& stage) {
+bool TConvJob::PlaceResult(const std::string& out) {
     const std::string mux = MuxPath(W);
     // One rename out of the work folder: it replaces what the name holds, a link too, never a link's target.
     if (!source_.Incomplete) return work_->MoveOut(mux, out);
@@ -228,7 +209,7 @@ bool TConvJob::PlaceResult(const std::string& out, TStage& stage) {
     const std::string incomplete = IncompletePath(out);
     if (!work_->MoveOut(mux, incomplete)) return false;
     incompleteOutput_ = incomplete;
-    stage = TStage::Incomplete;
+    cause_ = TFailureCause::Incomplete;
     return false;
 }
 
@@ -253,18 +234,18 @@ bool TConvJob::CompressStream(int n, const std::atomic<bool>& otherFailed) {
         ~TEnded() { ahead.OneEnded(); }
     } ended{encodesAhead_};
     if (otherFailed) return false;
-    const TStageId decode = {TWorkStage::Decode, n};
+    const TStageId decode = {TStage::Decode, n};
     StageBegun(decode);
     if (!Run(DecodeCommand(W, n))) return Failed(decode);
     StageEnded(decode);
     if (otherFailed) return false;
-    const TStageId encode = {TWorkStage::Encode, n};
+    const TStageId encode = {TStage::Encode, n};
     StageBegun(encode);
     const int32_t bitrate = batch_.Settings().AudioBitrate;
     const TEncoderRun encoderRun;  // the encoders running at once share the CPUs
     TCommand command = EncodeCommand(bitrate, W, n);
     command.Environment = {encoderRun.Environment()};
-    if (!Run(command) || !FileReadyAt(work_->Descriptor(), StreamPath(W, n, "m4a"))) return Failed(encode);
+    if (!Run(command) || !FileReadyAt(work_->Descriptor(), StreamPath(W, n, work_files::M4A))) return Failed(encode);
     StageEnded(encode);
     return true;
 }
@@ -282,39 +263,31 @@ std::string TConvJob::FrameRateOf(const std::string& P) const {
     return rate == AUTO_FRAME_RATE ? FileFrameRate(P) : rate;
 }
 
-std::string TConvJob::FailureMessage(TStage stage) const {
-    const char* text = QT_TRANSLATE_NOOP("TConvJob", "合成MP4失败...");
-    switch (stage) {
-        case TStage::Source: text = SourceProblemText(source_.Problem); break;
-        case TStage::Busy: text = QT_TRANSLATE_NOOP("TConvJob", "文件正在被另一个程序转换"); break;
-        case TStage::DiskFull:
-            return Filled(Translated(CONTEXT, QT_TRANSLATE_NOOP("TConvJob", "磁盘空间不足：%1")), {outputFolder_});
-        case TStage::Folder:
-            return Filled(Translated(CONTEXT, QT_TRANSLATE_NOOP("TConvJob", "无法写入文件夹：%1")), {unwritableFolder_});
-        case TStage::Split: text = QT_TRANSLATE_NOOP("TConvJob", "分离视频和音频数据失败..."); break;
-        case TStage::Video: text = QT_TRANSLATE_NOOP("TConvJob", "导出视频数据失败..."); break;
-        case TStage::Audio: text = QT_TRANSLATE_NOOP("TConvJob", "导出音频数据失败..."); break;
-        case TStage::Compress: text = QT_TRANSLATE_NOOP("TConvJob", "压缩音频数据失败..."); break;
-        case TStage::Mux: break;
-        case TStage::Verify: text = QT_TRANSLATE_NOOP("TConvJob", "核对MP4失败..."); break;
-        case TStage::Differs:
-            return Translated(CONTEXT, QT_TRANSLATE_NOOP("TConvJob", "MP4 与源文件不一致：")) + difference_;
-        case TStage::Incomplete:
-            // The whole packets converted, of frame_count.
-            return Filled(Translated(CONTEXT, QT_TRANSLATE_NOOP("TConvJob", "文件不完整：只转换了 %1/%2 帧...")),
-                          {std::to_string(source_.WholePackets), std::to_string(source_.FrameCount)});
-    }
-    return Translated(CONTEXT, text);
-}
-
-TFileOutcome TConvJob::Failure(const std::string& P, TStage stage) const {
+TFileOutcome TConvJob::Failure(const std::string& P, TStage stage, TFailureCause cause) const {
     TFileOutcome outcome = EndedAs(TFileOutcome::TEnd::Failed);
     outcome.Stage = stage;
-    outcome.Entry = "[" + P + "]\r" + FailureMessage(stage) + "\r";
+    outcome.Cause = cause;
+    switch (cause) {
+        case TFailureCause::Source: outcome.Problem = source_.Problem; break;
+        case TFailureCause::Folder: outcome.Details = {unwritableFolder_}; break;
+        case TFailureCause::DiskFull: outcome.Details = {outputFolder_}; break;
+        case TFailureCause::Incomplete:
+            outcome.Details = {std::to_string(source_.WholePackets), std::to_string(source_.FrameCount)};
+            break;
+        case TFailureCause::Differs: outcome.Details = {difference_}; break;
+        case TFailureCause::None:
+        case TFailureCause::Busy:
+        case TFailureCause::NoVideo:
+        case TFailureCause::NoAudio: break;
+    }
+    outcome.Entry = "[" + P + "]\r" + FailureMessage(outcome) + "\r";
     return outcome;
 }
 
-void TConvJob::Show(TStep step) { batch_.ShowStep(index_, step); }
+void TConvJob::Show(TStage stage) {
+    stage_ = stage;
+    batch_.ShowStage(index_, stage);
+}
 
 void TConvJob::StageBegun(TStageId stage) { progress_->Begin(stage); }
 

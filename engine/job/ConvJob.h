@@ -12,7 +12,7 @@
 #include "batch/Outcome.h"
 #include "tools/RunAndWait.h"
 #include "files/SourceCheck.h"
-#include "job/StepTexts.h"
+#include "job/Stage.h"
 
 namespace tovrane {
 
@@ -35,8 +35,8 @@ private:
     // Convert() once nothing around the stages can throw.
     TFileOutcome ConvertHeld(const std::string& P, const std::string& out);
     // The stages of one file in the work folder; false at the first failed
-    // check, stage telling which.
-    bool ConvertStages(const std::string& P, const std::string& out, TStage& stage);
+    // check, stage_ and cause_ telling which.
+    bool ConvertStages(const std::string& P, const std::string& out);
     // Decodes and encodes the MP3 streams 0 .. streams - 1, side by side up to
     // one a CPU; false when any of them failed.
     bool CompressStreams(int streams);
@@ -44,21 +44,21 @@ private:
     // another stream had failed before a tool of this one started.
     bool CompressStream(int n, const std::atomic<bool>& otherFailed);
     // Checks the multiplexer's MP4 against P, whose MP3 audio was encoded
-    // again when audioEncoded is true; false when it differs (stage
-    // Differs) or the checker failed (stage Verify).
-    bool VerifyResult(const std::string& P, bool audioEncoded, TStage& stage);
+    // again when audioEncoded is true; false when it differs (cause
+    // Differs) or the checker failed.
+    bool VerifyResult(const std::string& P, bool audioEncoded);
     // Moves the finished MP4 onto out, or, for an incomplete source, beside
-    // it (failing the file at Incomplete); false when the move fails.
-    bool PlaceResult(const std::string& out, TStage& stage);
+    // it (failing the file as Incomplete); false when the move fails.
+    bool PlaceResult(const std::string& out);
     // The stage has failed: false, and a full disk noted where its folder
     // lacks the room the stage still needed.
     bool Failed(TStageId stage);
     // The batch's rate, or the rate of P's header when it is AUTO_FRAME_RATE.
     std::string FrameRateOf(const std::string& P) const;
-    std::string FailureMessage(TStage stage) const;
-    TFileOutcome Failure(const std::string& P, TStage stage) const;
+    TFileOutcome Failure(const std::string& P, TStage stage, TFailureCause cause = TFailureCause::None) const;
 
-    void Show(TStep step);
+    // The file is at stage now, as its front ends are told.
+    void Show(TStage stage);
     // A stage begins or ends (from the job's thread or a helper thread of it).
     void StageBegun(TStageId stage);
     void StageEnded(TStageId stage);
@@ -75,6 +75,9 @@ private:
     TBatch& batch_;
     const size_t index_;
     TSourceCheck source_;
+    // The stage the file is in, and what failed it beside the stage's tool.
+    TStage stage_ = TStage::Split;
+    TFailureCause cause_ = TFailureCause::None;
     std::string incompleteOutput_;
     // Differs: the first difference the checker found, in the installed language.
     std::string difference_;

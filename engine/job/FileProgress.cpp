@@ -4,6 +4,7 @@
 
 #include "files/FileTests.h"
 #include "files/Paths.h"
+#include "work_files.h"
 
 namespace tovrane {
 namespace {
@@ -38,25 +39,26 @@ double Seconds(uint64_t bytes, double bytesPerSecond) { return static_cast<doubl
 }  // namespace
 
 std::vector<TStagePlan> FileStagePlan(const std::string& P, const TWorkPlan& plan, int32_t audioBitrate) {
-    const char* extension = plan.Mp3 ? "mp3" : "aac";
-    TStagePlan split{{TWorkStage::Split}, {VideoPath(P)}, plan.FileSize, Seconds(plan.FileSize, SPLIT_BYTES_PER_SECOND)};
+    namespace work_files = quorvil::work_files;
+    const char* extension = plan.Mp3 ? work_files::MP3 : work_files::AAC;
+    TStagePlan split{{TStage::Split}, {VideoPath(P)}, plan.FileSize, Seconds(plan.FileSize, SPLIT_BYTES_PER_SECOND)};
     for (int n = 0; n < plan.Streams; ++n) split.Outputs.push_back(StreamPath(P, n, extension));
     std::vector<TStagePlan> stages = {split};
 
-    if (plan.Mp3 && !plan.KeepMp3) {
+    if (plan.AudioEncodedAgain()) {
         const uint64_t wav = ExpectedWavBytes(plan);
         for (int n = 0; n < plan.Streams; ++n) {
-            const std::string m4a = StreamPath(P, n, "m4a");
-            stages.push_back({{TWorkStage::Decode, n}, {StreamPath(P, n, "wav")}, wav,
+            const std::string m4a = StreamPath(P, n, work_files::M4A);
+            stages.push_back({{TStage::Decode, n}, {StreamPath(P, n, work_files::WAV)}, wav,
                               Seconds(wav, DECODE_BYTES_PER_SECOND)});
-            stages.push_back({{TWorkStage::Encode, n}, {m4a, PartPath(m4a)}, ExpectedM4aBytes(plan, audioBitrate),
+            stages.push_back({{TStage::Encode, n}, {m4a, PartPath(m4a)}, ExpectedM4aBytes(plan, audioBitrate),
                               Seconds(wav, ENCODE_BYTES_PER_SECOND)});
         }
     }
 
     // The MP4 holds about what the split wrote; Expect tells better once its inputs are there.
     const std::string mux = MuxPath(P);
-    stages.push_back({{TWorkStage::Mux}, {mux, PartPath(mux)}, plan.FileSize, Seconds(plan.FileSize, MUX_BYTES_PER_SECOND)});
+    stages.push_back({{TStage::Mux}, {mux, PartPath(mux)}, plan.FileSize, Seconds(plan.FileSize, MUX_BYTES_PER_SECOND)});
     return stages;
 }
 
@@ -67,10 +69,10 @@ TFileProgress::TFileProgress(std::vector<TStagePlan> stages, int folderFd, std::
 
 void TFileProgress::Replan(std::vector<TStagePlan> stages) {
     const std::lock_guard lock(mutex_);
-    std::vector<TStage> planned;
+    std::vector<TRunStage> planned;
     for (auto& plan : stages) {
-        TStage stage;
-        if (const TStage* earlier = Find(plan.Id)) stage = *earlier;
+        TRunStage stage;
+        if (const TRunStage* earlier = Find(plan.Id)) stage = *earlier;
         stage.Plan = std::move(plan);
         planned.push_back(std::move(stage));
     }
@@ -79,7 +81,7 @@ void TFileProgress::Replan(std::vector<TStagePlan> stages) {
 
 void TFileProgress::Begin(TStageId id) {
     const std::lock_guard lock(mutex_);
-    TStage* stage = Find(id);
+    TRunStage* stage = Find(id);
     if (!stage || stage->Begun) return;
     stage->Begun = true;
     stage->Start = stage->LastGrowth = now_();
@@ -87,7 +89,7 @@ void TFileProgress::Begin(TStageId id) {
 
 void TFileProgress::End(TStageId id) {
     const std::lock_guard lock(mutex_);
-    if (TStage* stage = Find(id)) {
+    if (TRunStage* stage = Find(id)) {
         stage->Ended = true;
         stage->Share = 1;
     }
@@ -95,12 +97,12 @@ void TFileProgress::End(TStageId id) {
 
 void TFileProgress::Expect(TStageId id, uint64_t bytes) {
     const std::lock_guard lock(mutex_);
-    if (TStage* stage = Find(id)) stage->Plan.ExpectedBytes = bytes;
+    if (TRunStage* stage = Find(id)) stage->Plan.ExpectedBytes = bytes;
 }
 
 uint64_t TFileProgress::StillNeeded(TStageId id) {
     const std::lock_guard lock(mutex_);
-    const TStage* stage = Find(id);
+    const TRunStage* stage = Find(id);
     if (!stage) return 0;
     const uint64_t now = Measure(*stage);
     return stage->Plan.ExpectedBytes > now ? stage->Plan.ExpectedBytes - now : 0;
@@ -109,7 +111,7 @@ uint64_t TFileProgress::StillNeeded(TStageId id) {
 uint64_t TFileProgress::WrittenBytes() {
     const std::lock_guard lock(mutex_);
     uint64_t total = 0;
-    for (const TStage& stage : stages_) total += TotalFileSizeAt(folderFd_, stage.Plan.Outputs);
+    for (const TRunStage& stage : stages_) total += TotalFileSizeAt(folderFd_, stage.Plan.Outputs);
     return total;
 }
 
@@ -119,7 +121,7 @@ double TFileProgress::Poll() {
     double done = 0;
     double total = 0;
     bool allEnded = !stages_.empty();
-    for (TStage& stage : stages_) {
+    for (TRunStage& stage : stages_) {
         if (stage.Begun && !stage.Ended) stage.Share = std::max(stage.Share, RunningShare(stage, now));
         allEnded = allEnded && stage.Ended;
         const double weight = WeightSeconds(stage.Plan);
@@ -132,16 +134,16 @@ double TFileProgress::Poll() {
     return shown_;
 }
 
-TFileProgress::TStage* TFileProgress::Find(TStageId id) {
-    const auto stage = std::find_if(stages_.begin(), stages_.end(), [&](const TStage& s) { return s.Plan.Id == id; });
+TFileProgress::TRunStage* TFileProgress::Find(TStageId id) {
+    const auto stage = std::find_if(stages_.begin(), stages_.end(), [&](const TRunStage& s) { return s.Plan.Id == id; });
     return stage == stages_.end() ? nullptr : &*stage;
 }
 
-uint64_t TFileProgress::Measure(const TStage& stage) const {
+uint64_t TFileProgress::Measure(const TRunStage& stage) const {
     return TotalFileSizeAt(folderFd_, stage.Plan.Outputs);
 }
 
-double TFileProgress::RunningShare(TStage& stage, TClock::time_point now) {
+double TFileProgress::RunningShare(TRunStage& stage, TClock::time_point now) {
     const uint64_t bytes = Measure(stage);
     if (bytes != stage.LastBytes) {
         stage.LastBytes = bytes;

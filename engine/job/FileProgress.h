@@ -13,15 +13,14 @@
 #include <vector>
 
 #include "batch/WorkEstimate.h"
+#include "job/Stage.h"
 
 namespace tovrane {
 
-// Verify, the check of the MP4, writes nothing: it is in no plan.
-enum class TWorkStage { Split, Decode, Encode, Mux, Verify };
-
 // A stage of one file: its kind and, for Decode and Encode, the stream.
+// Verify, the check of the MP4, writes nothing: it is in no plan.
 struct TStageId {
-    TWorkStage Stage = TWorkStage::Split;
+    TStage Stage = TStage::Split;
     int Stream = 0;
     bool operator==(const TStageId&) const = default;
 };
@@ -36,8 +35,8 @@ struct TStagePlan {
     double ExpectedSeconds = 0;  // 0 when unknown
 };
 
-// The stages of converting P: the split; for MP3 audio a decode and an
-// encode of each stream; the multiplexer.
+// The stages of converting P: the split; for audio encoded again a decode
+// and an encode of each stream; the multiplexer.
 std::vector<TStagePlan> FileStagePlan(const std::string& P, const TWorkPlan& plan, int32_t audioBitrate);
 
 class TFileProgress {
@@ -70,7 +69,7 @@ public:
     double Poll();
 
 private:
-    struct TStage {
+    struct TRunStage {
         TStagePlan Plan;
         bool Begun = false;
         bool Ended = false;
@@ -80,16 +79,16 @@ private:
         double Share = 0;  // of the stage, 0 to 1; only rises
     };
 
-    TStage* Find(TStageId id);
+    TRunStage* Find(TStageId id);
     // The stage's outputs' size now.
-    uint64_t Measure(const TStage& stage) const;
+    uint64_t Measure(const TRunStage& stage) const;
     // How far a running stage has come, from its outputs and its clock.
-    double RunningShare(TStage& stage, TClock::time_point now);
+    double RunningShare(TRunStage& stage, TClock::time_point now);
 
     std::mutex mutex_;
     int folderFd_;
     std::function<TClock::time_point()> now_;
-    std::vector<TStage> stages_;
+    std::vector<TRunStage> stages_;
     double shown_ = 0;
 };
 

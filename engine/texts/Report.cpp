@@ -1,8 +1,13 @@
 #include "texts/Report.h"
 
+#include "job/StepTexts.h"
 #include "texts/Translate.h"
 
 #include <QtGlobal>
+
+#include <algorithm>
+#include <span>
+#include <tuple>
 
 namespace tovrane {
 namespace {
@@ -42,6 +47,10 @@ std::string VerifiedText(bool verified) {
                     : Translated(CONTEXT, QT_TRANSLATE_NOOP("Report", "MP4 未与源文件核对"));
 }
 
+std::string ErrorHeading() {
+    return Translated(CONTEXT, QT_TRANSLATE_NOOP("Report", "转换中发生错误..........................."));
+}
+
 // The report without the skipped files' line.
 TReport ConvertedReport(const TBatchOutcome& outcome, const TBatchCounts& counts, bool interrupted) {
     if (counts.Failed < 1 && outcome.Cancelled) return {false, CancelText(counts)};
@@ -51,8 +60,7 @@ TReport ConvertedReport(const TBatchOutcome& outcome, const TBatchCounts& counts
         if (counts.Converted > 0) AddLine(text, VerifiedText(outcome.Verified));
         return {false, text};
     }
-    TReport report{true, Translated(CONTEXT, QT_TRANSLATE_NOOP("Report", "转换中发生错误...........................")) +
-                             "\r" + outcome.ErrorLog()};
+    TReport report{true, ErrorHeading() + "\r" + outcome.ErrorLog()};
     if (outcome.Cancelled)
         report.Text += Translated(CONTEXT, QT_TRANSLATE_N_NOOP("Report", "已取消：%n 个文件未转换"), counts.NotConverted());
     else if (interrupted)
@@ -65,7 +73,76 @@ bool OnlySkipped(const TBatchOutcome& outcome, const TBatchCounts& counts) {
     return counts.Skipped > 0 && counts.Skipped == static_cast<int>(outcome.Files.size());
 }
 
+// "已转换 2 个文件，40 个文件失败，1 个文件已跳过".
+std::string CountsText(const TBatchOutcome& outcome, const TBatchCounts& counts) {
+    const int incomplete = static_cast<int>(std::count_if(outcome.Files.begin(), outcome.Files.end(), [](const TFileOutcome& file) {
+        return file.End == TFileOutcome::TEnd::Incomplete;
+    }));
+    const std::pair<const char*, int> parts[] = {
+        {QT_TRANSLATE_N_NOOP("Report", "已转换 %n 个文件"), counts.Converted},
+        {QT_TRANSLATE_N_NOOP("Report", "%n 个文件失败"), counts.Failed - incomplete},
+        {QT_TRANSLATE_N_NOOP("Report", "%n 个文件不完整"), incomplete},
+        {QT_TRANSLATE_N_NOOP("Report", "%n 个文件已跳过"), counts.Skipped},
+        {QT_TRANSLATE_N_NOOP("Report", "%n 个文件已移除"), counts.Removed},
+        {QT_TRANSLATE_N_NOOP("Report", "%n 个文件已取消"), counts.Interrupted},
+        {QT_TRANSLATE_N_NOOP("Report", "%n 个文件未转换"), counts.NotBegun},
+    };
+    std::string text = Translated(CONTEXT, parts[0].first, parts[0].second);
+    // Between two counts of the line.
+    const std::string separator = Translated(CONTEXT, QT_TRANSLATE_NOOP("Report", "，"));
+    for (const auto& [part, count] : std::span(parts).subspan(1))
+        if (count > 0) text += separator + Translated(CONTEXT, part, count);
+    return text;
+}
+
+// What a failure is grouped by.
+std::tuple<TFailureCause, TStage, TSourceProblem> GroupOf(const TFileOutcome& file) {
+    const bool byStage = file.Cause == TFailureCause::None;
+    return {file.Cause, byStage ? file.Stage : TStage::Split, file.Problem};
+}
+
+// Each group of failures once, in the order of its first file, then its files.
+std::string GroupedFailures(const TBatchOutcome& outcome) {
+    std::vector<const TFileOutcome*> failed;
+    for (const TFileOutcome& file : outcome.Files)
+        if (file.End == TFileOutcome::TEnd::Failed || file.End == TFileOutcome::TEnd::Incomplete) failed.push_back(&file);
+    std::string text;
+    std::vector<bool> listed(failed.size(), false);
+    for (size_t first = 0; first < failed.size(); ++first) {
+        if (listed[first]) continue;
+        AddLine(text, FailureKindText(*failed[first]));
+        for (size_t i = first; i < failed.size(); ++i) {
+            if (listed[i] || GroupOf(*failed[i]) != GroupOf(*failed[first])) continue;
+            listed[i] = true;
+            const std::string detail = FailureDetailText(*failed[i]);
+            AddLine(text, "[" + failed[i]->Path + "]" + (detail.empty() ? "" : " " + detail));
+        }
+    }
+    return text;
+}
+
+// "MP4 文件保存在：DIR" for each output folder that took an MP4, in the order of their files.
+void AddOutputFolders(std::string& text, const TBatchOutcome& outcome) {
+    std::vector<std::string> folders;
+    for (const TFileOutcome& file : outcome.Files) {
+        const bool placed = file.End == TFileOutcome::TEnd::Converted || !file.IncompleteOutput.empty();
+        if (placed && !file.OutputDir.empty() && std::find(folders.begin(), folders.end(), file.OutputDir) == folders.end())
+            folders.push_back(file.OutputDir);
+    }
+    for (const std::string& folder : folders)
+        AddLine(text, Filled(Translated(CONTEXT, QT_TRANSLATE_NOOP("Report", "MP4 文件保存在：%1")), {folder}));
+}
+
 }  // namespace
+
+TReport SummaryReportText(const TBatchOutcome& outcome) {
+    const TBatchCounts counts = outcome.Counts();
+    TReport report = ReportText(outcome);
+    if (counts.Failed > 0)
+        report.Text = ErrorHeading() + "\r" + CountsText(outcome, counts) + "\r" + GroupedFailures(outcome);
+    AddOutputFolders(report.Text, outcome);
+    return report;
+}
 
 std::string SuccessText(int converted) {
     return Translated(CONTEXT, QT_TRANSLATE_N_NOOP("Report", "恭喜你，成功转换了 %n 个文件"), converted);

@@ -25,6 +25,15 @@ struct TReport {
 // the folders given) reads "没有找到 PMP 文件".
 TReport ReportText(const TBatchOutcome& outcome, bool interrupted = false);
 
+// The window's report: ReportText's, but where files failed the heading is
+// followed by one line of counts ("已转换 2 个文件，40 个文件失败", with the
+// incomplete, skipped, removed, cancelled and not begun files where there are
+// any), then the failures grouped by their cause (the stage, the cause beside
+// it, the source's problem), each group's text once and then its files, "[P]"
+// with what their message says of them alone. Last, where MP4s went into
+// output folders, "MP4 文件保存在：DIR" for each.
+TReport SummaryReportText(const TBatchOutcome& outcome);
+
 // "恭喜你，成功转换了 N 个文件".
 std::string SuccessText(int converted);
 

@@ -37,7 +37,7 @@ public:
 
 // Where a state stands in the order a file goes through.
 std::tuple<int, int> Rank(const tovrane::TFileState& state) {
-    return {static_cast<int>(state.Phase), static_cast<int>(state.Step)};
+    return {static_cast<int>(state.Phase), state.Stage ? static_cast<int>(*state.Stage) : -1};
 }
 
 class BatchTest : public ::testing::Test {
@@ -98,11 +98,11 @@ TEST_F(BatchTest, SnapshotsShowEachFileOnlyMovingForward) {
     bool joined = false;
     snapshots.OnChange = [&](const tovrane::TBatchSnapshot& snapshot) {
         const tovrane::TFileState& first = snapshot.Files.at(0).State;
-        if (!joined && first.Phase == TPhase::Running && first.Step == tovrane::TStep::Split) {
+        if (!joined && first.Phase == TPhase::Running && first.Stage == tovrane::TStage::Split) {
             joined = true;
             EXPECT_TRUE(batch.Add(batch.Plan(Entries({d, e, f})), {false, true, false}));
         }
-        if (snapshot.Files.size() > 2 && snapshot.Files[2].State.Step == tovrane::TStep::Mux) batch.Cancel();
+        if (snapshot.Files.size() > 2 && snapshot.Files[2].State.Stage == tovrane::TStage::Mux) batch.Cancel();
     };
     std::atomic<bool> ran{false};
     std::vector<tovrane::TBatchSnapshot> polled;
@@ -128,7 +128,7 @@ TEST_F(BatchTest, SnapshotsShowEachFileOnlyMovingForward) {
                 EXPECT_EQ(file.Id, i);
                 EXPECT_EQ(file.Path, paths[i]);
                 EXPECT_GE(Rank(file.State), Rank(last[i])) << file.Path;
-                if (file.State.Phase == last[i].Phase && file.State.Step == last[i].Step) {
+                if (file.State.Phase == last[i].Phase && file.State.Stage == last[i].Stage) {
                     EXPECT_GE(file.State.Share, last[i].Share) << file.Path;
                 }
                 // A skipped file has ended as it joined.

@@ -17,13 +17,13 @@ using engine_test::write_file;
 using tovrane::TFileProgress;
 using tovrane::TStageId;
 using tovrane::TStagePlan;
-using tovrane::TWorkStage;
+using tovrane::TStage;
 using namespace std::chrono_literals;
 
-constexpr TStageId SPLIT{TWorkStage::Split};
-constexpr TStageId DECODE{TWorkStage::Decode, 0};
-constexpr TStageId ENCODE{TWorkStage::Encode, 0};
-constexpr TStageId MUX{TWorkStage::Mux};
+constexpr TStageId SPLIT{TStage::Split};
+constexpr TStageId DECODE{TStage::Decode, 0};
+constexpr TStageId ENCODE{TStage::Encode, 0};
+constexpr TStageId MUX{TStage::Mux};
 
 // A clock the test moves by hand.
 struct TestClock {
@@ -133,9 +133,9 @@ TEST(FileProgress, StagesWeighTheirExpectedSeconds) {
     };
     for (const auto& c : CASES) {
         std::vector<TStagePlan> plan;
-        for (size_t i = 0; i < c.seconds.size(); ++i) plan.push_back({{TWorkStage::Decode, int(i)}, {}, 0, c.seconds[i]});
+        for (size_t i = 0; i < c.seconds.size(); ++i) plan.push_back({{TStage::Decode, int(i)}, {}, 0, c.seconds[i]});
         TFileProgress progress(plan);
-        for (int i : c.ended) progress.End({TWorkStage::Decode, i});
+        for (int i : c.ended) progress.End({TStage::Decode, i});
         EXPECT_NEAR(progress.Poll(), c.fraction, 1e-9) << ::testing::PrintToString(c.seconds);
     }
 
@@ -210,7 +210,7 @@ TEST(FileProgress, StreamsBeginAndEndSideBySideWhileAnotherThreadPolls) {
     std::vector<std::thread> streams;
     for (int n = 0; n < STREAMS; ++n)
         streams.emplace_back([&progress, n] {
-            for (TWorkStage stage : {TWorkStage::Decode, TWorkStage::Encode}) {
+            for (TStage stage : {TStage::Decode, TStage::Encode}) {
                 for (int i = 0; i < 100; ++i) progress.Begin({stage, n});
                 progress.End({stage, n});
             }
@@ -233,10 +233,10 @@ TEST(FileStagePlan, StagesAndTheFilesEachWatches) {
     } CASES[] = {
         {mp3,
          {{SPLIT, {P + ".264", P + ".0.mp3", P + ".1.mp3"}},
-          {{TWorkStage::Decode, 0}, {P + ".0.wav"}},
-          {{TWorkStage::Encode, 0}, {P + ".0.m4a", P + ".0.m4a.part"}},
-          {{TWorkStage::Decode, 1}, {P + ".1.wav"}},
-          {{TWorkStage::Encode, 1}, {P + ".1.m4a", P + ".1.m4a.part"}},
+          {{TStage::Decode, 0}, {P + ".0.wav"}},
+          {{TStage::Encode, 0}, {P + ".0.m4a", P + ".0.m4a.part"}},
+          {{TStage::Decode, 1}, {P + ".1.wav"}},
+          {{TStage::Encode, 1}, {P + ".1.m4a", P + ".1.m4a.part"}},
           {MUX, {P + ".mux.mp4", P + ".mux.mp4.part"}}}},
         {aac, {{SPLIT, {P + ".264", P + ".0.aac", P + ".1.aac"}}, {MUX, {P + ".mux.mp4", P + ".mux.mp4.part"}}}},
     };

@@ -12,6 +12,7 @@
 
 #include "batch/Batch.h"
 #include "job/ConvJob.h"
+#include "job/StepTexts.h"
 #include "files/Paths.h"
 #include "tools/Terminate.h"
 #include "tools/ToolSlots.h"
@@ -62,11 +63,11 @@ public:
                 }
                 continue;
             }
-            const bool shown = state.Phase == TPhase::Running || state.Step == tovrane::TStep::WaitingForRoom;
-            if (!shown || (before.Phase == state.Phase && before.Step == state.Step)) continue;
+            const bool shown = state.Phase == TPhase::Running || state.Phase == TPhase::WaitingForRoom;
+            if (!shown || (before.Phase == state.Phase && before.Stage == state.Stage)) continue;
             ProgressTexts.push_back(tovrane::ProgressText(file.Path, file.Id + 1, total));
-            Steps.push_back(tovrane::StepText(state.Step));
-            if (state.Step == tovrane::TStep::Split) {
+            Steps.push_back(tovrane::StepText(state));
+            if (state.Stage == tovrane::TStage::Split) {
                 Running.insert(file.Id);
                 MostRunning = std::max(MostRunning, Running.size());
             }
@@ -620,7 +621,7 @@ TEST_F(PipelineTest, Mp4ThatDiffersLeavesTheEarlierOne) {
     ASSERT_EQ(outcome.Files.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(outcome.Files[i].End, TFileOutcome::TEnd::Failed) << i;
-        EXPECT_EQ(outcome.Files[i].Stage, tovrane::TStage::Differs) << i;
+        EXPECT_EQ(outcome.Files[i].Cause, tovrane::TFailureCause::Differs) << i;
         EXPECT_EQ(outcome.Files[i].Entry, ErrorEntry(files_[i], "MP4 与源文件不一致：第 1 帧视频不同"));
     }
     EXPECT_EQ(read_file(work_ / "clip.mp4"), "earlier\n");
@@ -675,7 +676,7 @@ TEST_P(ThrowTest, FailsThatFileAtItsStageAndTheBatchGoesOn) {
     Input("two.pmp");
     tovrane::TBatch& batch = Batch();
     recorder_->OnShow = [&c](const tovrane::TBatchFile& file) {
-        if (tovrane::StepText(file.State.Step) == c.throwAt && file.Id == 0) throw std::runtime_error("shown nowhere");
+        if (tovrane::StepText(file.State) == c.throwAt && file.Id == 0) throw std::runtime_error("shown nowhere");
     };
     const tovrane::TBatchOutcome outcome = batch.Run();
 
@@ -692,7 +693,7 @@ TEST_F(PipelineTest, TerminatingStopsBeforeTheNextToolAndTheNextFile) {
     Input("two.pmp");
     tovrane::TBatch& batch = Batch();
     recorder_->OnShow = [](const tovrane::TBatchFile& file) {
-        if (tovrane::StepText(file.State.Step) == MUX) tovrane::RequestTerminate();
+        if (tovrane::StepText(file.State) == MUX) tovrane::RequestTerminate();
     };
     const tovrane::TBatchOutcome outcome = batch.Run();
 
@@ -1014,7 +1015,7 @@ TEST_F(PipelineTest, CancelEndsTheWaitForRoom) {
     }
     tovrane::TBatch& batch = Batch("23.976", 128000, 2, FixedFreeSpace(300000));
     recorder_->OnShow = [&batch](const tovrane::TBatchFile& file) {
-        if (file.State.Step == tovrane::TStep::WaitingForRoom) batch.Cancel();
+        if (file.State.Phase == tovrane::TFileState::TPhase::WaitingForRoom) batch.Cancel();
     };
     const tovrane::TBatchCounts counts = batch.Run().Counts();
     // Whichever began first is interrupted; the other never begins.
@@ -1069,7 +1070,7 @@ TEST_F(PipelineTest, FilesJoinARunningBatch) {
     tovrane::TBatch& batch = Batch("23.976", 128000, 2, tovrane::FolderFreeSpace, true);
     bool joined = false;
     recorder_->OnShow = [&](const tovrane::TBatchFile& file) {
-        if (file.Id != 0 || file.State.Step != tovrane::TStep::Split || joined) return;
+        if (file.Id != 0 || file.State.Stage != tovrane::TStage::Split || joined) return;
         joined = batch.Add(batch.Plan(Entries({b, c})));
         batch.Close();
     };

@@ -10,9 +10,9 @@ namespace {
 
 using tovrane::TFileOutcome;
 
-// A batch from one letter a file: C converted, F failed, P incomplete (part of
-// its frames), I interrupted, N not begun, S skipped. Failed files are named /v/0.pmp, ...
-// by their place.
+// A batch from one letter a file: C converted, F failed (no video), M failed
+// in the multiplexer, P incomplete (part of its frames), I interrupted, N not
+// begun, S skipped, R removed. Files are named /v/0.pmp, ... by their place.
 const std::string HEADING = "转换中发生错误...........................\r";
 std::string FailedPath(size_t i) { return "/v/" + std::to_string(i) + ".pmp"; }
 // The entries Batch gives a failed and an incomplete file.
@@ -26,15 +26,26 @@ tovrane::TBatchOutcome Batch(const std::string& ends, bool cancelled = false) {
         TFileOutcome file;
         switch (ends[i]) {
             case 'C': file.End = TFileOutcome::TEnd::Converted; break;
-            case 'F': file = {TFileOutcome::TEnd::Failed, tovrane::TStage::Video, FailedEntry(i), ""}; break;
+            case 'F':
+                file = {.End = TFileOutcome::TEnd::Failed, .Cause = tovrane::TFailureCause::NoVideo,
+                        .Entry = FailedEntry(i)};
+                break;
+            case 'M':
+                file = {.End = TFileOutcome::TEnd::Failed, .Stage = tovrane::TStage::Mux,
+                        .Entry = ErrorEntry(FailedPath(i), "合成MP4失败...")};
+                break;
             case 'P':
-                file = {TFileOutcome::TEnd::Incomplete, tovrane::TStage::Incomplete,
-                        IncompleteEntry(i), "/v/" + std::to_string(i) + ".incomplete.mp4"};
+                file = {.End = TFileOutcome::TEnd::Incomplete, .Cause = tovrane::TFailureCause::Incomplete,
+                        .Details = {"3", "9"}, .Entry = IncompleteEntry(i),
+                        .IncompleteOutput = "/v/" + std::to_string(i) + ".incomplete.mp4"};
                 break;
             case 'I': file.End = TFileOutcome::TEnd::Interrupted; break;
             case 'S': file.End = TFileOutcome::TEnd::Skipped; break;
+            case 'R': file.End = TFileOutcome::TEnd::Removed; break;
             default: break;
         }
+        file.Path = FailedPath(i);
+        file.Output = "/v/" + std::to_string(i) + ".mp4";
         outcome.Files.push_back(file);
     }
     return outcome;
@@ -103,6 +114,72 @@ TEST_P(Report, BoxAndNoticeReadTheOneOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(, Report, ::testing::ValuesIn(REPORTS),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The window's report: the counts first, then each cause once with its files.
+TEST(SummaryReport, CountsThenFailuresByCause) {
+    const struct {
+        const char* ends;
+        bool cancelled;
+        std::string text;
+    } CASES[] = {
+        {"FCP", false,
+         HEADING + "已转换 1 个文件，1 个文件失败，1 个文件不完整\r导出视频数据失败...\r[/v/0.pmp]\r文件不完整\r"
+                   "[/v/2.pmp] 只转换了 3/9 帧，已保存为 2.incomplete.mp4"},
+        // Each cause once, in the order of its first file.
+        {"FMF", false, HEADING + "已转换 0 个文件，3 个文件失败\r导出视频数据失败...\r[/v/0.pmp]\r[/v/2.pmp]\r合成MP4失败...\r[/v/1.pmp]"},
+        {"FSRIN", true,
+         HEADING + "已转换 0 个文件，1 个文件失败，1 个文件已跳过，1 个文件已移除，1 个文件已取消，1 个文件未转换\r"
+                   "导出视频数据失败...\r[/v/0.pmp]"},
+        // Nothing failed: the report as ever.
+        {"CC", false, "恭喜你，成功转换了 2 个文件\r每个 MP4 都已逐帧与源文件核对"},
+    };
+    for (const auto& c : CASES) {
+        const tovrane::TReport report = tovrane::SummaryReportText(Batch(c.ends, c.cancelled));
+        EXPECT_EQ(report.Text, c.text) << c.ends;
+    }
+}
+
+// MP4s that went into an output folder: the report says where, once a folder.
+TEST(SummaryReport, NamesTheOutputFolders) {
+    tovrane::TBatchOutcome outcome = Batch("CCFC");
+    outcome.Files[0].OutputDir = outcome.Files[1].OutputDir = "/out";
+    outcome.Files[2].OutputDir = "/failed";
+    outcome.Files[3].OutputDir = "/other";
+    EXPECT_EQ(tovrane::SummaryReportText(outcome).Text,
+              HEADING + "已转换 3 个文件，1 个文件失败\r导出视频数据失败...\r[/v/2.pmp]\rMP4 文件保存在：/out\r"
+                        "MP4 文件保存在：/other");
+    EXPECT_EQ(outcome.FirstOutput(), "/v/0.mp4");
+}
+
+// What may pass when a file is tried again: anything but what the file is.
+TEST(BatchOutcome, RetriesTheFilesWhoseCauseMayPass) {
+    using tovrane::TFailureCause;
+    using tovrane::TSourceProblem;
+    const struct {
+        TFailureCause cause;
+        TSourceProblem problem;
+        bool mayPass;
+    } CASES[] = {
+        {TFailureCause::None, TSourceProblem::None, true},         {TFailureCause::DiskFull, TSourceProblem::None, true},
+        {TFailureCause::Folder, TSourceProblem::None, true},       {TFailureCause::Busy, TSourceProblem::None, true},
+        {TFailureCause::NoVideo, TSourceProblem::None, true},      {TFailureCause::Incomplete, TSourceProblem::None, true},
+        {TFailureCause::Differs, TSourceProblem::None, true},      {TFailureCause::Source, TSourceProblem::Missing, true},
+        {TFailureCause::Source, TSourceProblem::NotRegular, true}, {TFailureCause::Source, TSourceProblem::Unreadable, true},
+        {TFailureCause::Source, TSourceProblem::FolderUnreadable, true},
+        {TFailureCause::Source, TSourceProblem::NotPmp, false},    {TFailureCause::Source, TSourceProblem::Unsupported, false},
+        {TFailureCause::Source, TSourceProblem::NotLocal, false},
+    };
+    tovrane::TBatchOutcome outcome = Batch("CSIN");
+    std::vector<std::string> expected;
+    for (const auto& c : CASES) {
+        TFileOutcome file{.End = TFileOutcome::TEnd::Failed, .Cause = c.cause, .Problem = c.problem};
+        file.Path = "/v/" + std::to_string(outcome.Files.size()) + ".pmp";
+        EXPECT_EQ(file.MayPassOnRetry(), c.mayPass) << file.Path;
+        if (c.mayPass) expected.push_back(file.Path);
+        outcome.Files.push_back(file);
+    }
+    EXPECT_EQ(outcome.Retryable(), expected);
+}
 
 TEST(BatchOutcome, CountsEachEndOnce) {
     const tovrane::TBatchCounts counts = Batch("CFPIINC").Counts();

@@ -197,7 +197,7 @@ void TestDrop::report_data()
     const QStringList three{"a.pmp", "b.pmp", "c.pmp"};
     QTest::newRow("second of three fails")
         << three << QByteArray("b.pmp") << true
-        << FAILED + ErrorEntry(QStringLiteral("%1/b.pmp"), MUX_FAILED) + QStringLiteral("2 个文件已转换");
+        << FAILED + QStringLiteral("已转换 2 个文件，1 个文件失败\r") + MUX_FAILED + QStringLiteral("\r[%1/b.pmp]");
     QTest::newRow("three good") << three << QByteArray() << false << QStringLiteral("恭喜你，成功转换了 3 个文件\r每个 MP4 都已逐帧与源文件核对");
     QTest::newRow("nothing dropped") << QStringList() << QByteArray() << false
                                      << QStringLiteral("没有找到 PMP 文件");
@@ -241,7 +241,8 @@ void TestDrop::nameWithANulByteIsNoLocalFile()
     const QUrl url(QUrl::fromLocalFile(clip).toString() + "%00");
     QVERIFY(url.isLocalFile());
     RunBatch({url});
-    QCOMPARE(Boxes->Boxes.at(0).text, FAILED + ErrorEntry(url.toString(), QStringLiteral("不是本地文件")));
+    QCOMPARE(Boxes->Boxes.at(0).text,
+             FAILED + QStringLiteral("已转换 0 个文件，1 个文件失败\r不是本地文件\r[") + url.toString() + QLatin1Char(']'));
     QVERIFY(Calls("Quorvil").empty());
     QVERIFY(testfile::read_file(QFile::encodeName(clip).toStdString()) == testfile::FakePmp());
     QCOMPARE(QDir(Work->filePath("in")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -561,7 +562,7 @@ void TestDrop::severalAtOnce_data()
     QTest::newRow("all good") << QByteArray() << QStringLiteral("恭喜你，成功转换了 5 个文件\r每个 MP4 都已逐帧与源文件核对");
     QTest::newRow("the third fails")
         << QByteArray("c.pmp")
-        << FAILED + ErrorEntry(QStringLiteral("%1/c.pmp"), MUX_FAILED) + QStringLiteral("4 个文件已转换");
+        << FAILED + QStringLiteral("已转换 4 个文件，1 个文件失败\r") + MUX_FAILED + QStringLiteral("\r[%1/c.pmp]");
 }
 
 // Five files with three jobs; each mux takes two seconds, so files overlap there.
@@ -698,7 +699,8 @@ void TestDrop::cancel_data()
         << QByteArray() << false << QStringLiteral("已取消：成功转换了 1 个文件，3 个文件未转换");
     QTest::newRow("after a failed file")
         << QByteArray("a.pmp") << true
-        << FAILED + ErrorEntry(QStringLiteral("%1/a.pmp"), MUX_FAILED) + QStringLiteral("已取消：3 个文件未转换");
+        << FAILED + QStringLiteral("已转换 0 个文件，1 个文件失败，1 个文件已取消，2 个文件未转换\r") + MUX_FAILED +
+               QStringLiteral("\r[%1/a.pmp]");
 }
 
 // Cancel while the second of four files is split: the splitter is ended, no further
@@ -998,10 +1000,9 @@ void TestDrop::readOnlySourceFolder()
         QCOMPARE(Boxes->Boxes.at(0).icon, QMessageBox::Warning);
         QCOMPARE(Boxes->Boxes.at(0).text, QStringLiteral("无法写入文件夹：%1\n请选择另一个文件夹。").arg(paths.at(0)));
     }
-    QCOMPARE(Boxes->Boxes.last().text, chosen ? QStringLiteral("恭喜你，成功转换了 2 个文件\r每个 MP4 都已逐帧与源文件核对")
-                                              : (FAILED + ErrorEntry(QStringLiteral("%1/a.pmp"), QStringLiteral("无法写入文件夹：%1")) +
-                                                 QStringLiteral("1 个文件已转换"))
-                                                    .arg(ro));
+    QCOMPARE(Boxes->Boxes.last().text,
+             chosen ? QStringLiteral("恭喜你，成功转换了 2 个文件\r每个 MP4 都已逐帧与源文件核对\rMP4 文件保存在：") + out
+                    : (FAILED + QStringLiteral("已转换 1 个文件，1 个文件失败\r无法写入文件夹\r[%1/a.pmp] %1")).arg(ro));
     QCOMPARE(QFileInfo::exists(out + "/a.mp4"), chosen);
     QVERIFY(QFileInfo::exists(Work->filePath("in/b.mp4")));
     QCOMPARE(QDir(ro).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"a.pmp"});

@@ -111,9 +111,8 @@ void TestLanguage::englishReports_data()
 
     QTest::newRow("two good") << QByteArray() << "Information" << "Converted 2 files\rEvery MP4 was checked frame by frame against its source";
     QTest::newRow("second fails") << QByteArray("/.b.pmp.tovrane-") << "Error"
-                                  << QStringLiteral("Errors during conversion:\r") +
-                                         ErrorEntry(QStringLiteral("%1/b.pmp"), QStringLiteral("Could not build the MP4")) +
-                                         QStringLiteral("1 file converted");
+                                  << QStringLiteral("Errors during conversion:\r1 file converted, 1 file failed\r"
+                                                    "Could not build the MP4\r[%1/b.pmp]");
 }
 
 void TestLanguage::englishReports()

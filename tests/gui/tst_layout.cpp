@@ -86,8 +86,8 @@ QRect Place(const QString& name)
     qFatal("no place for %s", qPrintable(name));
 }
 
-// A batch whose files (names in /v/) all run at step, with the bar at fraction.
-tovrane::TBatchSnapshot Running(const QStringList& names, tovrane::TStep step = tovrane::TStep::Mux,
+// A batch whose files (names in /v/) all run at stage, with the bar at fraction.
+tovrane::TBatchSnapshot Running(const QStringList& names, tovrane::TStage stage = tovrane::TStage::Mux,
                                 double fraction = 0, const QString& timeLeft = {})
 {
     tovrane::TBatchSnapshot snapshot;
@@ -96,7 +96,7 @@ tovrane::TBatchSnapshot Running(const QStringList& names, tovrane::TStep step = 
         file.Id = snapshot.Files.size();
         file.Path = "/v/" + name.toStdString();
         file.State.Phase = tovrane::TFileState::TPhase::Running;
-        file.State.Step = step;
+        file.State.Stage = stage;
         snapshot.Files.push_back(file);
     }
     snapshot.AllEnded = names.isEmpty();
@@ -117,7 +117,7 @@ tovrane::TBatchSnapshot Muxing(int count)
 // The bar alone.
 tovrane::TBatchSnapshot Bar(double fraction, const QString& timeLeft = {})
 {
-    return Running({}, tovrane::TStep::Mux, fraction, timeLeft);
+    return Running({}, tovrane::TStage::Mux, fraction, timeLeft);
 }
 
 }  // namespace
@@ -378,7 +378,7 @@ void TestLayout::progressLabelsCutLongTexts()
     QCOMPARE(Part<QLabel>(dialog, "Process")->text(), QStringLiteral("处理：合成MP4"));
 
     // In the queue each name loses its middle at the list's width; the whole path is the hint.
-    dialog.Draw(Running(QStringList(3, longName) << QStringLiteral("a.pmp"), tovrane::TStep::Compress));
+    dialog.Draw(Running(QStringList(3, longName) << QStringLiteral("a.pmp"), tovrane::TStage::Encode));
     QCoreApplication::processEvents();
     auto* queue = Part<QTreeView>(dialog, "Queue");
     QVERIFY(queue && queue->isVisible());

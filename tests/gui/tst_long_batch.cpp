@@ -257,8 +257,7 @@ void TestLongBatch::cancelDuringTheEncoder_data()
                                     << QStringLiteral("已取消：成功转换了 0 个文件，3 个文件未转换");
     QTest::newRow("after a failed file")
         << true << true
-        << FAILED + ErrorEntry(QStringLiteral("%1/bad.pmp"), QStringLiteral("不是 PMP 文件")) +
-               QStringLiteral("已取消：3 个文件未转换");
+        << FAILED + QStringLiteral("已转换 0 个文件，1 个文件失败，1 个文件已取消，2 个文件未转换\r不是 PMP 文件\r[%1/bad.pmp]");
 }
 
 // Three 10-minute MP3 files, the first with an MP4 of an earlier run; Cancel while its
@@ -434,10 +433,8 @@ void TestLongBatch::damagedMp4FailsItsFile()
     const std::string b = testfile::read_file(work.filePath("b.mp4").toStdString()).value_or("");
     if (checked) {
         QCOMPARE(boxes.Boxes[0].text,
-                 FAILED +
-                     ErrorEntry(work.filePath("b.pmp"),
-                                QStringLiteral("MP4 与源文件不一致：第 %1 帧视频不同").arg(QString::fromStdString(sample))) +
-                     QStringLiteral("2 个文件已转换"));
+                 FAILED + QStringLiteral("已转换 2 个文件，1 个文件失败\rMP4 与源文件不一致\r[") + work.filePath("b.pmp") +
+                     QStringLiteral("] 第 %1 帧视频不同").arg(QString::fromStdString(sample)));
         QCOMPARE(b, earlier);
     } else {
         QCOMPARE(boxes.Boxes[0].text, QStringLiteral("恭喜你，成功转换了 3 个文件\rMP4 未与源文件核对"));

@@ -110,7 +110,7 @@ void CheckLongReport(QMessageBox& box, const QString& text)
     QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
     QVERIFY(bar->value() > bar->maximum() / 2);
     QVERIFY(area->viewport()->rect().contains(area->cursorRect()));
-    QCOMPARE(area->textCursor().block().text(), QStringLiteral("2 个文件已转换"));
+    QCOMPARE(area->textCursor().block().text(), text.section(QLatin1Char('\r'), -1));
     area->verticalScrollBar()->setValue(0);
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 4));
     QVERIFY(bar->value() > 0);
@@ -156,15 +156,15 @@ void TestReportBox::batchOfSixtyFailuresAndTwoGood()
     Tm_MainForm form(app + "/");
     form.show();
     QList<QUrl> urls;
-    QString text = HEADING + QLatin1Char('\r');
+    // The counts first, then the one cause and its files.
+    QString text = HEADING + QStringLiteral("\r已转换 2 个文件，60 个文件失败\r不是 PMP 文件");
     for (int i = 1; i <= 62; ++i) {
         const QString path = work.filePath(QStringLiteral("%1.pmp").arg(i, 2, 10, QLatin1Char('0')));
         testfile::write_file(path.toStdString(), i <= 60 ? std::string("no PMP file\n") : testfile::FakePmp());
         urls << QUrl::fromLocalFile(path);
         if (i <= 60)
-            text += QLatin1Char('[') + path + QStringLiteral("]\r不是 PMP 文件\r");
+            text += QStringLiteral("\r[") + path + QLatin1Char(']');
     }
-    text += QStringLiteral("2 个文件已转换");
     bool shown = false;
     InspectBox(
         [&] {

@@ -33,7 +33,8 @@ void make_with(const std::vector<std::string>& argv) {
 
 std::string noise_source(double seconds, int rate, int channels) {
     // Pink noise under a moving tone: busy enough for an encoder to spend its rate.
-    return "anoisesrc=d=" + seconds_text(seconds) + ":c=pink:r=" + std::to_string(rate) + ":a=0.3" +
+    // Seeded: the same media on every run, so that a failure can be had again.
+    return "anoisesrc=d=" + seconds_text(seconds) + ":c=pink:r=" + std::to_string(rate) + ":a=0.3:seed=20261217" +
            ",aformat=channel_layouts=" + (channels == 1 ? "mono" : "stereo");
 }
 

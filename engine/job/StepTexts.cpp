@@ -125,13 +125,6 @@ std::string BareStepText(const TFileState& state) {
     return text ? Translated(CONTEXT, text) : std::string();
 }
 
-std::string RunningLineText(const std::string& P, size_t number, size_t total, const TFileState& state) {
-    std::string line = FileNamePart(P) + " (" + std::to_string(number) + "/" + std::to_string(total) + ")";
-    const std::string bare = BareStepText(state);
-    if (!bare.empty()) line += " " + bare;
-    return line;
-}
-
 std::string DoneCountText(size_t ended, size_t total) {
     return Filled(Translated(CONTEXT, QT_TRANSLATE_NOOP("TConvJob", "进度：已完成 %1/%2")),
                   {std::to_string(ended), std::to_string(total)});

@@ -19,8 +19,6 @@ std::string ProgressText(const std::string& P, size_t number, size_t total);
 std::string StepText(const TFileState& state);
 // The same without the "处理：" prefix; empty before the first stage.
 std::string BareStepText(const TFileState& state);
-// One running file among several: "clip.pmp (3/6) 压缩音频数据".
-std::string RunningLineText(const std::string& P, size_t number, size_t total, const TFileState& state);
 // Several files running: "进度：已完成 2/6", with the files that have ended.
 std::string DoneCountText(size_t ended, size_t total);
 // A failed file's message: "合成MP4失败...", "不是 PMP 文件", "磁盘空间不足：/v" ...

@@ -45,10 +45,9 @@ TEST(RunningTextsTest, English) {
     tovrane::InstallTranslations({"en-US"});
     const std::vector<std::pair<std::string, std::string>> CASES = {
         {tovrane::ProgressText("/v/clip.pmp", 3, 6), "File: clip.pmp (3/6)"},
-        {tovrane::RunningLineText("/v/clip.pmp", 3, 6, At(TPhase::Running, tovrane::TStage::Encode)), "clip.pmp (3/6) encoding the audio"},
-        {tovrane::RunningLineText("/v/a b.pmp", 1, 2, At(TPhase::WaitingForRoom)),
-         "a b.pmp (1/2) waiting for disk space"},
-        {tovrane::RunningLineText("/v/clip.pmp", 2, 2, At(TPhase::Running)), "clip.pmp (2/2)"},
+        {tovrane::BareStepText(At(TPhase::Running, tovrane::TStage::Encode)), "encoding the audio"},
+        {tovrane::BareStepText(At(TPhase::WaitingForRoom)), "waiting for disk space"},
+        {tovrane::BareStepText(At(TPhase::Running)), ""},
         {tovrane::DoneCountText(2, 6), "Progress: 2 of 6 done"},
         {tovrane::TimeLeftText(30), "Less than a minute left"},
         {tovrane::TimeLeftText(60), "About 1 minute left"},
@@ -59,6 +58,6 @@ TEST(RunningTextsTest, English) {
     for (const auto& c : CASES) shown.push_back(c.first);
     tovrane::InstallTranslations({"C"});
     for (size_t i = 0; i < CASES.size(); ++i) EXPECT_EQ(shown[i], CASES[i].second);
-    EXPECT_EQ(tovrane::RunningLineText("/v/clip.pmp", 3, 6, At(TPhase::Running, tovrane::TStage::Mux)), "clip.pmp (3/6) 合成MP4");
+    EXPECT_EQ(tovrane::BareStepText(At(TPhase::Running, tovrane::TStage::Mux)), "合成MP4");
     EXPECT_EQ(tovrane::DoneCountText(2, 6), "进度：已完成 2/6");
 }

@@ -23,8 +23,8 @@ test: build
 # "window" (tests/gui), and the target window-tests, which builds what they run.
 test-tsan: deps
 	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVRANE_TSAN=ON >/dev/null
-	@cmake --build $(BUILD)-tsan -j $(JOBS) --target window-tests
-	@cd $(BUILD)-tsan && ctest --output-on-failure -L window
+	@cmake --build $(BUILD)-tsan -j $(JOBS) --target window-tests mp4check-test
+	@cd $(BUILD)-tsan && ctest --output-on-failure -L 'window|threads'
 
 run: build
 	@sh scripts/run.sh $(BUILD)

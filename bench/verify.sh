@@ -2,8 +2,10 @@
 # The cost of tovrane-verify against the whole conversion, on the 10-minute
 # two-stream AAC file (bench.pmp) and the ten-stream file (short-aac10.pmp):
 # goal at most 10 % of the conversion's time, and at most 64 MB of memory
-# (peak resident size, /usr/bin/time -v). The other benchmark files, their
-# MP3 kept, are checked too.
+# (peak resident size, /usr/bin/time -v). The check reads up to four
+# stretches of the source at once, one for each free CPU; its CPU time is
+# printed beside its wall time. The other benchmark files, their MP3 kept,
+# are checked too.
 #
 #   verify.sh BUILD_DIR
 set -eu
@@ -33,12 +35,12 @@ SCRIPT
     -n verify "'$bin/tovrane-verify' $name.pmp $name.mp4" >/dev/null
   /usr/bin/time -v "$bin/tovrane-verify" "$name.pmp" "$name.mp4" 2>"$work/$name.time"
   peak=$(awk -F: '/Maximum resident set size/ { print $2 + 0 }' "$work/$name.time")
-  # CSV columns: command,mean,stddev,median,...; medians.
+  # CSV columns: command,mean,stddev,median,user,system,...; medians.
   awk -F, -v name="$name" -v peak="$peak" '
-    $1 == "convert" { c = $4 } $1 == "verify" { v = $4 }
+    $1 == "convert" { c = $4 } $1 == "verify" { v = $4; cpu = $5 + $6 }
     END {
-      printf "%s: conversion %.3f s, check %.3f s (%.1f %% of it, goal <= 10 %%), conversion with the check %.3f s; peak memory %.1f MB (goal <= 64 MB)\n",
-        name, c, v, 100 * v / c, c + v, peak / 1024
+      printf "%s: conversion %.3f s, check %.3f s (%.1f %% of it, goal <= 10 %%; CPU time %.3f s), conversion with the check %.3f s; peak memory %.1f MB (goal <= 64 MB)\n",
+        name, c, v, 100 * v / c, cpu, c + v, peak / 1024
       if (v > 0.10 * c || peak > 64 * 1024) exit 1
     }' "$work/$name.csv" || missed="$missed $name"
 done

@@ -60,7 +60,7 @@ FileSource::~FileSource() {
 
 bool FileSource::read(void* data, size_t size) {
     const size_t buffered = std::min(size, end_ - begin_);
-    if (buffered) std::memcpy(data, buffer_.data() + begin_, buffered);
+    if (buffered) std::memcpy(data, buffer_.get() + begin_, buffered);
     begin_ += buffered;
     const size_t rest = size - buffered;
     return rest == 0 || std::fread(static_cast<uint8_t*>(data) + buffered, 1, rest, file_) == rest;
@@ -69,8 +69,14 @@ bool FileSource::read(void* data, size_t size) {
 bool FileSource::reserve(size_t size) {
     // Room to read ahead, but never more than the file holds.
     const size_t wanted = static_cast<size_t>(std::min<uint64_t>(size + read_ahead_, std::max<uint64_t>(size, size_)));
+    if (capacity_ >= wanted) return true;
     try {
-        if (buffer_.size() < wanted) buffer_.resize(wanted);
+        std::unique_ptr<uint8_t[]> larger = std::make_unique_for_overwrite<uint8_t[]>(wanted);
+        if (end_ > begin_) std::memcpy(larger.get(), buffer_.get() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+        buffer_ = std::move(larger);
+        capacity_ = wanted;
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -79,15 +85,25 @@ bool FileSource::reserve(size_t size) {
 
 const uint8_t* FileSource::take(size_t size) {
     if (end_ - begin_ < size) {
-        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
-        end_ += std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+        end_ += std::fread(buffer_.get() + end_, 1, capacity_ - end_, file_);
         if (end_ < size) return nullptr;
     }
-    const uint8_t* at = buffer_.data() + begin_;
+    const uint8_t* at = buffer_.get() + begin_;
     begin_ += size;
     return at;
+}
+
+bool FileSource::skip(uint64_t size) {
+    const size_t buffered = static_cast<size_t>(std::min<uint64_t>(size, end_ - begin_));
+    begin_ += buffered;
+    const uint64_t rest = size - buffered;
+    if (rest == 0) return true;
+    const off_t at = ::ftello(file_);
+    return at >= 0 && rest <= size_ - static_cast<uint64_t>(at) &&
+           ::fseeko(file_, static_cast<off_t>(rest), SEEK_CUR) == 0;
 }
 
 bool FileOutputs::File::write(const void* data, size_t size) {

@@ -26,14 +26,17 @@ public:
     bool read(void* data, size_t size) override;
     bool reserve(size_t size) override;
     const uint8_t* take(size_t size) override;
+    bool skip(uint64_t size) override;
     uint64_t size() const override { return size_; }
 
 private:
     std::FILE* file_ = nullptr;
     uint64_t size_ = 0;
     size_t read_ahead_;
-    // Read-ahead: packets are handed out in place from here.
-    std::vector<uint8_t> buffer_;
+    // Read-ahead: packets are handed out in place from here. Left
+    // uninitialised: a read fills what is used.
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t capacity_ = 0;
     size_t begin_ = 0;
     size_t end_ = 0;
 };

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "pmp_rules.h"
 
 namespace quorvil {
 
-std::optional<PacketFrames> PacketFrames::parse(const uint8_t* packet, uint64_t size, uint64_t streams) {
+std::optional<PacketFrames> PacketFrames::parse(const uint8_t* packet, uint64_t size, uint64_t streams,
+                                                uint32_t index) {
     if (size < pmp::PKT_AUDIO_SIZES) return std::nullopt;
     PacketFrames p;
     p.packet_ = packet;
+    p.index_ = index;
     p.streams_ = streams;
     p.frames_ = packet[pmp::PKT_AUDIO_FRAMES];
     const uint64_t entries = streams * p.frames_;
@@ -44,7 +47,7 @@ std::optional<PmpStreams> read_pmp_header(Source& in, const Printer& print) {
 }
 
 bool read_packets(Source& in, const PmpStreams& pmp, const Printer& print,
-                  const std::function<bool(const PacketFrames&)>& each) {
+                  const std::function<bool(const PacketFrames&)>& each, uint32_t first) {
     const uint32_t frame_count = pmp.frame_count;
     const uint64_t index_bytes = uint64_t(4) * frame_count;
     const uint64_t file_size = in.size();
@@ -75,15 +78,21 @@ bool read_packets(Source& in, const PmpStreams& pmp, const Printer& print,
         return true;
     }
 
+    uint64_t passed = 0;  // bytes of the packets before `first`
     for (uint32_t i = 0; i < frame_count; ++i) {
         const uint32_t entry = pmp::rd32(&index[4 * i]);
         // A packet that lies whole in the file fits in the capacity.
         if (!packets.take(entry)) break;
         const uint32_t size = pmp::packet_size(entry);
+        if (i < first) {
+            passed += size;
+            continue;
+        }
+        if (passed > 0 && !in.skip(std::exchange(passed, 0))) break;
         const uint8_t* packet = in.take(size);
         if (!packet) break;
         // A packet whose own layout does not fit in it is skipped whole.
-        const std::optional<PacketFrames> frames = PacketFrames::parse(packet, size, pmp.streams);
+        const std::optional<PacketFrames> frames = PacketFrames::parse(packet, size, pmp.streams, i);
         if (frames && !each(*frames)) return false;
     }
     return true;

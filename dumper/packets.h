@@ -26,8 +26,11 @@ struct PmpStreams {
 class PacketFrames {
 public:
     // None when the packet's own layout does not fit in its `size` bytes.
-    static std::optional<PacketFrames> parse(const uint8_t* packet, uint64_t size, uint64_t streams);
+    // `index`: the packet's entry in the index.
+    static std::optional<PacketFrames> parse(const uint8_t* packet, uint64_t size, uint64_t streams,
+                                             uint32_t index = 0);
 
+    uint32_t index() const { return index_; }
     const uint8_t* video() const { return packet_ + video_at_; }
     uint32_t video_size() const { return video_size_; }
 
@@ -48,6 +51,7 @@ public:
 
 private:
     const uint8_t* packet_ = nullptr;
+    uint32_t index_ = 0;
     uint64_t streams_ = 0;
     uint64_t frames_ = 0;
     uint64_t video_at_ = 0;
@@ -59,9 +63,10 @@ private:
 std::optional<PmpStreams> read_pmp_header(Source& in, const Printer& print);
 
 // Reads the index and hands each packet the split gets in full, and whose
-// layout fits, to `each`; prints why the split gets none ("read index fail",
-// "malloc fail"). False when `each` returned false.
+// layout fits, to `each`, from packet `first` on (those before it are passed
+// over unread); prints why the split gets none ("read index fail", "malloc
+// fail"). False when `each` returned false.
 bool read_packets(Source& in, const PmpStreams& pmp, const Printer& print,
-                  const std::function<bool(const PacketFrames&)>& each);
+                  const std::function<bool(const PacketFrames&)>& each, uint32_t first = 0);
 
 }  // namespace quorvil

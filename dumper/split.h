@@ -21,6 +21,8 @@ public:
     // The next `size` bytes (at most the reserved size), valid until the next
     // call; nullptr when fewer remain.
     virtual const uint8_t* take(size_t size) = 0;
+    // Passes over the next `size` bytes unread; false when fewer remain.
+    virtual bool skip(uint64_t size) = 0;
     // Size in bytes of the whole input (0 when unknown).
     virtual uint64_t size() const = 0;
 };

@@ -1,6 +1,7 @@
 // libFuzzer target: the check of an MP4 against its PMP source. The input
 // is a PMP file and an MP4 file: a 4-byte little-endian length, the PMP's
-// bytes, then the MP4's. Both are checked with audio kept and encoded again.
+// bytes, then the MP4's. Both are checked with audio kept and encoded again,
+// in one pass and in three stretches at once, which must agree.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -30,7 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t pmp_size = quorvil::pmp::rd32(data);
     if (pmp_size > size - 4) return 0;
     if (!pmp.hold(data + 4, pmp_size) || !mp4.hold(data + 4 + pmp_size, size - 4 - pmp_size)) return 0;
-    mp4check::compare_with_source(pmp.path, mp4.path, mp4check::Audio::Kept);
-    mp4check::compare_with_source(pmp.path, mp4.path, mp4check::Audio::EncodedAgain);
+    for (const mp4check::Audio audio : {mp4check::Audio::Kept, mp4check::Audio::EncodedAgain}) {
+        const mp4check::Verdict one = mp4check::compare_with_source(pmp.path, mp4.path, audio, 1);
+        const mp4check::Verdict apart = mp4check::compare_with_source(pmp.path, mp4.path, audio, 3);
+        if (one.outcome != apart.outcome || one.difference != apart.difference ||
+            one.silent_frames != apart.silent_frames)
+            __builtin_trap();
+    }
     return 0;
 }

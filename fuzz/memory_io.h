@@ -28,6 +28,7 @@ public:
         at_ += n;
         return bytes;
     }
+    bool skip(uint64_t n) override { return take(n) != nullptr || n == 0; }
     uint64_t size() const override { return size_; }
 
 private:

@@ -25,17 +25,67 @@ bool same_kind(const Mp3Frame& a, const Mp3Frame& b) {
 }  // namespace
 
 KeptAudioCheck::KeptAudioCheck(int fd, uint64_t file_size, const Mp4File& mp4, const Track& track,
-                               MediaWindows& media, uint32_t stream, bool aac, uint32_t pmp_rate)
+                               MediaWindows& media, uint32_t stream, bool aac, uint32_t pmp_rate,
+                               const std::optional<KeptAudioStart>& start)
     : track_(track),
       samples_(fd, file_size, track, mp4),
       media_(media),
       reader_(media.add_track()),
       stream_(stream),
       aac_(aac),
-      pmp_rate_(pmp_rate) {}
+      pmp_rate_(pmp_rate) {
+    if (!start) return;
+    configured_ = true;
+    first_mp3_ = start->kind;
+    samples_.skip(start->sample);
+}
+
+std::optional<std::string> KeptAudioCheck::difference() const {
+    if (!difference_) return std::nullopt;
+    return audio_frame_differs(stream_, frames_before_ + *difference_);
+}
+
+bool KeptAudioCheck::stands_at(const KeptAudioStart& start) const {
+    return !difference_ && !silence_due_ && configured_ && samples_.given() == start.sample &&
+           (aac_ || (first_mp3_ && start.kind && same_kind(*first_mp3_, *start.kind)));
+}
+
+std::optional<KeptAudioStart> KeptAudioCheck::find_start(int fd, uint64_t file_size, const Mp4File& mp4,
+                                                         const Track& track, bool aac, uint64_t near,
+                                                         const std::vector<std::span<const uint8_t>>& run) {
+    // Far enough for the audio's lead on the video in any muxer's packets.
+    constexpr uint64_t REACH = 64;
+    if (run.empty()) return std::nullopt;
+    KeptAudioStart start;
+    if (!aac) {
+        start.kind = mp3_frame(run[0].data(), run[0].size());
+        if (!start.kind) return std::nullopt;
+    }
+    SampleCursor samples(fd, file_size, track, mp4);
+    ByteWindow bytes(fd, file_size, 64 * 1024);
+    const uint64_t from = near > REACH ? near - REACH : 0;
+    std::vector<Sample> last;  // the run's length of samples, ending at the newest
+    std::optional<uint64_t> found;
+    const auto distance = [near](uint64_t n) { return n > near ? n - near : near - n; };
+    if (!samples.skip(std::min(from, track.sample_count))) return std::nullopt;
+    Sample sample;
+    while (samples.given() < near + REACH + run.size() && samples.next(sample) == SampleCursor::Step::Sample) {
+        last.push_back(sample);
+        if (last.size() > run.size()) last.erase(last.begin());
+        if (last.size() < run.size()) continue;
+        bool same = true;
+        for (size_t i = 0; same && i < run.size(); ++i)
+            same = last[i].size == run[i].size() && bytes.equals(last[i].offset, run[i].data(), run[i].size());
+        const uint64_t first = samples.given() - run.size();
+        if (same && (!found || distance(first) < distance(*found))) found = first;
+    }
+    if (!found) return std::nullopt;
+    start.sample = *found;
+    return start;
+}
 
 void KeptAudioCheck::differ(uint64_t frame) {
-    if (!difference_) difference_ = audio_frame_differs(stream_, frame);
+    if (!difference_) difference_ = frame;
     media_.done(reader_);
 }
 
@@ -113,12 +163,12 @@ void KeptAudioCheck::finish() {
 }
 
 EncodedAudioCheck::EncodedAudioCheck(int fd, uint64_t file_size, const Mp4File& mp4, const Track& track,
-                                     uint32_t stream)
-    : mp4_(mp4), track_(track), samples_(fd, file_size, track, mp4), stream_(stream) {}
+                                     uint32_t stream, bool later)
+    : mp4_(mp4), track_(track), samples_(fd, file_size, track, mp4), stream_(stream), later_(later) {}
 
 void EncodedAudioCheck::add(std::span<const uint8_t> frame) {
     if (!quorvil::mp3_frame_written(static_cast<uint32_t>(frame.size()))) return;
-    if (!first_) {
+    if (!first_ && !later_) {
         if (const std::optional<Mp3InfoFrame> info = mp3_info_frame(frame.data(), frame.size())) {
             trimmed_ = info->trimmed;
             first_ = mp3_frame(frame.data(), frame.size());

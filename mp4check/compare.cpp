@@ -2,25 +2,22 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 
-#include "audio_check.h"
 #include "differences.h"
 #include "file_io.h"
 #include "packets.h"
-#include "video_check.h"
-#include "writers.h"
+#include "stretches.h"
 
 namespace mp4check {
 
 namespace {
 
 constexpr size_t BOX_WINDOW = 64 * 1024;
-// Past a packet the source is read this far at once.
-constexpr size_t SOURCE_READ_AHEAD = 128 * 1024;
-constexpr uint64_t AT_END = std::numeric_limits<uint64_t>::max();
 
 // The first difference in the source's order: the packet where it shows,
 // then video before audio, streams in order.
@@ -34,21 +31,6 @@ struct FirstDifference {
             rank = r;
             text = *t;
         }
-    }
-};
-
-// What one source stream is compared with; at most one of the checks.
-struct StreamCheck {
-    std::optional<KeptAudioCheck> kept;
-    std::optional<EncodedAudioCheck> encoded;
-    bool written = false;  // the split writes bytes for it
-    uint64_t first_packet = AT_END;
-    uint64_t difference_packet = AT_END;  // where its difference was found
-
-    const std::optional<std::string>* difference() const {
-        if (kept) return &kept->difference();
-        if (encoded) return &encoded->difference();
-        return nullptr;
     }
 };
 
@@ -68,9 +50,10 @@ private:
 
 }  // namespace
 
-Verdict compare_with_source(const std::string& pmp_path, const std::string& mp4_path, Audio audio) {
+Verdict compare_with_source(const std::string& pmp_path, const std::string& mp4_path, Audio audio,
+                            uint32_t stretches) {
     Verdict verdict;
-    quorvil::FileSource source(pmp_path, SOURCE_READ_AHEAD);
+    quorvil::FileSource source(pmp_path, Stretches::SOURCE_READ_AHEAD);
     if (!source.ok()) {
         verdict.outcome = Verdict::Outcome::SourceUnreadable;
         return verdict;
@@ -92,58 +75,54 @@ Verdict compare_with_source(const std::string& pmp_path, const std::string& mp4_
 
     ByteWindow boxes(mp4_fd.get(), mp4_size, BOX_WINDOW);
     const Mp4File mp4 = read_mp4(boxes);
-    const bool encoded = audio == Audio::EncodedAgain && !pmp->aac;
-    MediaWindows media(mp4_fd.get(), mp4_size);
-    VideoCheck video(mp4_fd.get(), mp4_size, mp4, media);
-    std::vector<StreamCheck> streams(pmp->tracks());
-    for (uint32_t n = 0; n < streams.size() && n < mp4.audio.size(); ++n) {
-        if (encoded)
-            streams[n].encoded.emplace(mp4_fd.get(), mp4_size, mp4, mp4.audio[n], n);
-        else
-            streams[n].kept.emplace(mp4_fd.get(), mp4_size, mp4, mp4.audio[n], media, n, pmp->aac, pmp->rate);
-    }
+    Media media;
+    media.fd = mp4_fd.get();
+    media.size = mp4_size;
+    media.mp4 = &mp4;
+    media.pmp = *pmp;
+    media.encoded = audio == Audio::EncodedAgain && !pmp->aac;
 
-    FirstDifference first;
-    uint64_t packet = 0;
-    quorvil::read_packets(source, *pmp, note, [&](const quorvil::PacketFrames& frames) {
-        const std::span<const uint8_t> picture(frames.video(), frames.video_size());
-        if (!picture.empty() && !video.add(picture)) first.offer(packet, 0, video.difference());
-        frames.audio_frames(streams.size(), [&](uint32_t s, const uint8_t* data, uint32_t length) {
-            StreamCheck& check = streams[s];
-            const bool written = pmp->aac ? quorvil::aac_frame_written(length) : quorvil::mp3_frame_written(length);
-            if (written && !check.written) {
-                check.written = true;
-                check.first_packet = packet;
-            }
-            const std::span<const uint8_t> bytes(data, length);
-            if (check.kept) check.kept->add(bytes);
-            if (check.encoded) check.encoded->add(bytes);
-            const std::optional<std::string>* d = check.difference();
-            if (d && *d && check.difference_packet == AT_END) check.difference_packet = packet;
-            return true;
-        });
-        ++packet;
-        return true;
-    });
-    if (source_failed || packet == 0) {
+    if (stretches == 0) stretches = stretches_for(source.size());
+    Stretches checks(pmp_path, media, mp4.video ? stretches : 1);
+    if (!checks.run_first(source)) {
+        verdict.outcome = Verdict::Outcome::SourceUnreadable;
+        return verdict;
+    }
+    const std::vector<Stretch*> chain = checks.chain();
+    verdict.stretches = static_cast<uint32_t>(chain.size());
+    uint64_t packets = 0;
+    for (const Stretch* s : chain) packets += s->packets();
+    if (packets == 0) {
         verdict.outcome = Verdict::Outcome::SourceUnreadable;
         return verdict;
     }
 
-    video.finish();
-    first.offer(AT_END, 0, video.difference());
+    // Only the last stretch can hold a difference: one handed over only
+    // where it had none.
+    Stretch& last = *chain.back();
+    FirstDifference first;
+    first.offer(last.video_packet(), 0, last.video_difference());
     // The streams judged: those the split writes bytes for, up to the first
     // it writes none for (where the conversion stops counting them).
-    for (uint32_t n = 0; n < streams.size() && streams[n].written; ++n) {
-        StreamCheck& check = streams[n];
-        if (!check.kept && !check.encoded) {
-            first.offer(check.first_packet, 1 + n, audio_stream_missing(n));
-            continue;
+    for (uint32_t n = 0; n < media.streams(); ++n) {
+        const auto written = std::find_if(chain.begin(), chain.end(), [n](const Stretch* s) { return s->stream(n).written; });
+        if (written == chain.end()) break;
+        if (KeptAudioCheck* kept = last.kept(n)) {
+            uint64_t before = 0, silent = 0;
+            for (Stretch* s : chain) {
+                if (s != &last) before += s->kept(n)->frames();
+                silent += s->kept(n)->silent_frames();
+            }
+            kept->set_frames_before(before);
+            first.offer(last.stream(n).difference_packet, 1 + n, kept->difference());
+            verdict.silent_frames.push_back(silent);
+        } else if (EncodedAudioCheck* encoded = chain.front()->encoded(n)) {
+            for (auto s = chain.begin() + 1; s != chain.end(); ++s) encoded->add_later(*(*s)->encoded(n));
+            encoded->finish();
+            first.offer(AT_END, 1 + n, encoded->difference());
+        } else {
+            first.offer((*written)->stream(n).first_packet, 1 + n, audio_stream_missing(n));
         }
-        if (check.kept) check.kept->finish();
-        if (check.encoded) check.encoded->finish();
-        first.offer(check.difference_packet, 1 + n, *check.difference());
-        if (check.kept) verdict.silent_frames.push_back(check.kept->silent_frames());
     }
     if (first.packet != AT_END || first.rank != std::numeric_limits<uint32_t>::max()) {
         verdict.outcome = Verdict::Outcome::Different;

@@ -29,8 +29,14 @@ struct Verdict {
     // Per kept audio stream: the MP4's silent frames standing for a damaged
     // stretch of the source.
     std::vector<uint64_t> silent_frames;
+    // The stretches of the source whose checks made the verdict, each read
+    // on a CPU of its own.
+    uint32_t stretches = 1;
 };
 
-Verdict compare_with_source(const std::string& pmp_path, const std::string& mp4_path, Audio audio);
+// `stretches`: how many stretches of the source to check at once, each on
+// a CPU of its own; 0 for as many as stretches_for() gives.
+Verdict compare_with_source(const std::string& pmp_path, const std::string& mp4_path, Audio audio,
+                            uint32_t stretches = 0);
 
 }  // namespace mp4check

@@ -16,7 +16,7 @@ MediaWindows::MediaWindows(int fd, uint64_t file_size)
     : fd_(fd), file_size_(file_size), own_capacity_(OWN_WINDOW), shared_(fd, file_size, SHARED_WINDOW) {}
 
 size_t MediaWindows::add_track() {
-    readers_.push_back(Reader{0, false, ByteWindow(fd_, file_size_, OWN_WINDOW)});
+    readers_.push_back(Reader{Reader::NOT_YET, false, ByteWindow(fd_, file_size_, OWN_WINDOW)});
     return readers_.size() - 1;
 }
 
@@ -28,6 +28,8 @@ std::span<const uint8_t> MediaWindows::view(size_t track, uint64_t offset, size_
     if (shared_.holds(offset, size)) return shared_.view(offset, size);
     // The shared window moves on to the first place a track still reads,
     // when this view then lies in it; a track far from the rest reads alone.
+    // Tracks that have not read yet hold it nowhere: a later stretch's
+    // tracks begin far into the file.
     uint64_t lowest = std::numeric_limits<uint64_t>::max();
     for (const Reader& r : readers_)
         if (!r.done) lowest = std::min(lowest, r.at);

@@ -29,7 +29,8 @@ public:
 
 private:
     struct Reader {
-        uint64_t at = 0;  // where it read last
+        uint64_t at = NOT_YET;  // where it read last
+        static constexpr uint64_t NOT_YET = UINT64_MAX;
         bool done = false;
         ByteWindow own;
     };

@@ -46,12 +46,20 @@ public:
     // The next sample; Broken when the tables do not give it whole, or it
     // does not lie inside the file and one mdat.
     Step next(Sample& sample);
+    // Passes over `count` samples as as many calls of next() would, reading
+    // the size table only inside the chunk it stops in. False when the
+    // tables do not reach that far (given() then falls short).
+    bool skip(uint64_t count);
     // Samples the size table claims, and those given so far.
     uint64_t count() const { return count_; }
     uint64_t given() const { return index_; }
 
 private:
     bool next_chunk();
+    bool run_in_force(TableEntry& run, std::optional<TableEntry>& following);
+    uint64_t pass_whole_chunks(uint64_t count);
+    bool time_run();
+    bool composition_run();
     bool next_time(uint64_t& delta);
     bool next_composition(int64_t& offset);
 

@@ -45,9 +45,67 @@ bool intra_slice(std::span<const uint8_t> head) {
 
 }  // namespace
 
-VideoCheck::VideoCheck(int fd, uint64_t file_size, const Mp4File& mp4, MediaWindows& media)
+VideoCheck::VideoCheck(int fd, uint64_t file_size, const Mp4File& mp4, MediaWindows& media, uint64_t first_sample)
     : track_(mp4.video ? &*mp4.video : nullptr), media_(media), reader_(media.add_track()) {
-    if (track_) samples_.emplace(fd, file_size, *track_, mp4);
+    if (!track_) return;
+    samples_.emplace(fd, file_size, *track_, mp4);
+    samples_->skip(first_sample);
+    pictures_ = samples_->given();
+}
+
+std::optional<uint64_t> VideoCheck::boundary() {
+    if (difference_ || !track_ || pending_) return std::nullopt;
+    if (in_sample_) {
+        if (sample_read_ != sample_.size || !sample_done()) return std::nullopt;
+    }
+    if (samples_->given() != pictures_) return std::nullopt;
+    return pictures_;
+}
+
+std::span<const uint8_t> VideoCheck::first_slice(std::span<const uint8_t> frame) {
+    std::span<const uint8_t> found;
+    annexb_units(frame, [&](std::span<const uint8_t> unit) {
+        if (found.empty() && is_slice(unit[0])) found = unit;
+    });
+    return found;
+}
+
+std::optional<uint64_t> VideoCheck::find_sample(int fd, uint64_t file_size, const Mp4File& mp4, uint64_t near,
+                                                std::span<const uint8_t> slice) {
+    // Slices carry their frame number and picture order, so that even
+    // pictures alike differ from their neighbours.
+    constexpr uint64_t REACH = 8;
+    if (!mp4.video || slice.empty()) return std::nullopt;
+    const Track& track = *mp4.video;
+    const uint32_t length_size = track.avc.length_size;
+    SampleCursor samples(fd, file_size, track, mp4);
+    ByteWindow bytes(fd, file_size, 64 * 1024);
+    const uint64_t from = near > REACH ? near - REACH : 0;
+    std::optional<uint64_t> found;
+    const auto distance = [near](uint64_t n) { return n > near ? n - near : near - n; };
+    if (!samples.skip(from)) return std::nullopt;
+    Sample sample;
+    while (samples.given() <= near + REACH && samples.next(sample) == SampleCursor::Step::Sample) {
+        const uint64_t number = samples.given() - 1;
+        for (uint64_t at = 0; length_size > 0 && sample.size - at > length_size;) {
+            const std::span<const uint8_t> prefix = bytes.view(sample.offset + at, length_size);
+            if (prefix.size() < length_size) break;
+            uint64_t size = 0;
+            for (uint8_t b : prefix) size = size << 8 | b;
+            at += length_size;
+            if (size == 0 || size > sample.size - at) break;
+            const std::span<const uint8_t> head = bytes.view(sample.offset + at, 1);
+            if (head.empty()) break;
+            if (is_slice(head[0])) {
+                if (size == slice.size() && bytes.equals(sample.offset + at, slice.data(), size) &&
+                    (!found || distance(number) < distance(*found)))
+                    found = number;
+                break;
+            }
+            at += size;
+        }
+    }
+    return found;
 }
 
 bool VideoCheck::differ(std::string text) {

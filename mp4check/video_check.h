@@ -17,8 +17,10 @@ namespace mp4check {
 
 class VideoCheck {
 public:
-    // `track` none: the MP4 has no H.264 track.
-    VideoCheck(int fd, uint64_t file_size, const Mp4File& mp4, MediaWindows& media);
+    // `track` none: the MP4 has no H.264 track. With `first_sample`, the
+    // check of a later stretch of the source: it starts at that sample, with
+    // as many pictures before it.
+    VideoCheck(int fd, uint64_t file_size, const Mp4File& mp4, MediaWindows& media, uint64_t first_sample = 0);
 
     // The next source picture's bytes as the packet holds them (Annex B).
     // The split leaves out its SEI and delimiter units, which are not
@@ -27,6 +29,19 @@ public:
     bool add(std::span<const uint8_t> frame);
     // After the last source picture.
     void finish();
+    // Between two source pictures, the next of which holds a slice: the
+    // number of the sample the next picture must begin, when the units taken
+    // ended a sample (which is then judged, as the next add would judge it)
+    // and there were as many pictures as samples. None otherwise, or when
+    // that judgement finds a difference.
+    std::optional<uint64_t> boundary();
+    // The first slice of a source picture (Annex B); empty when it has none.
+    static std::span<const uint8_t> first_slice(std::span<const uint8_t> frame);
+    // The sample near `near` whose first slice is `slice` (the nearest such),
+    // where a later stretch of the source that begins with that slice would
+    // begin in the MP4's video.
+    static std::optional<uint64_t> find_sample(int fd, uint64_t file_size, const Mp4File& mp4, uint64_t near,
+                                               std::span<const uint8_t> slice);
     const std::optional<std::string>& difference() const { return difference_; }
 
 private:

@@ -6,6 +6,8 @@
 //   drop-sample    the last video sample left out of the tables
 //   swap-samples   two neighbouring video samples swapped
 //   audio-byte     one byte of sample 20 of the first audio track changed
+//   late-video-byte, late-audio-byte
+//                  the same three quarters into the track
 //   drop-track     the last audio track turned into a free box
 //   chunk-offset   the first video chunk's offset one byte on
 //   cut-mdat       the file cut inside its last sample
@@ -85,6 +87,14 @@ int main(int argc, char** argv) {
         const mp4check::Sample& s = frames[9];
         file[s.offset + s.size - 1] ^= 0x01;  // in the last slice
         damaged = 10;
+    } else if (kind == "late-video-byte") {
+        const mp4check::Sample& s = frames[frames.size() * 3 / 4];
+        file[s.offset + s.size - 1] ^= 0x01;
+        damaged = frames.size() * 3 / 4 + 1;
+    } else if (kind == "late-audio-byte") {
+        const mp4check::Sample& s = audio[audio.size() * 3 / 4];
+        file[s.offset + s.size / 2] ^= 0x10;
+        damaged = audio.size() * 3 / 4 + 1;
     } else if (kind == "drop-sample") {
         put32(file, video.sizes.offset - 4, static_cast<uint32_t>(frames.size() - 1));
         damaged = frames.size();

@@ -5,14 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "audio_formats.h"
+#include "compare.h"
+#include "mp4_file.h"
+#include "samples.h"
 #include "run_process.h"
 #include "temp_dir.h"
 #include "whole_file.h"
@@ -100,6 +107,31 @@ protected:
         return at->second;
     }
 
+    // The MP4 of `pmp`'s conversion damaged one way by mp4-damage, and what
+    // the tool says it damaged ("N" or "N S").
+    static std::pair<std::string, std::string> damaged(const std::string& kind, const std::string& pmp) {
+        const std::string good = converted(pmp, Audio::Kept);
+        const std::string bad = good + "." + kind + ".mp4";
+        testproc::Options options;
+        const testproc::Result r = testproc::run({MP4_DAMAGE, kind, good, bad}, options);
+        EXPECT_EQ(r.exit_status, 0) << kind;
+        return {bad, r.out};
+    }
+
+    // aac2.pmp split in a folder NAME, its streams copied by ffmpeg (index
+    // at the end) into NAME/copy.mp4: the source's path.
+    static std::string stream_copied(const std::string& name) {
+        const fs::path folder = dir_->path() / name;
+        fs::create_directories(folder);
+        const std::string source = (folder / "in.pmp").string();
+        fs::copy_file(media("aac2.pmp"), source);
+        EXPECT_TRUE(succeeds({QUORVIL, source}));
+        EXPECT_TRUE(succeeds({"ffmpeg", "-nostdin", "-v", "error", "-framerate", "30000/1001", "-f", "h264", "-i",
+                              source + ".264", "-i", source + ".0.aac", "-i", source + ".1.aac", "-map", "0",
+                              "-map", "1", "-map", "2", "-c", "copy", (folder / "copy.mp4").string()}));
+        return source;
+    }
+
     static inline testproc::TempDir* dir_ = nullptr;
     static inline bool made_ = false;
     static inline std::map<std::string, std::string> conversions_;
@@ -140,6 +172,9 @@ TEST_F(VerifyTest, EachDamageIsTheFirstDifference) {
         {"swap-samples", "aac2.pmp", "第 {N} 帧视频不同"},
         {"audio-byte", "aac2.pmp", "音频流 0 第 {N} 帧不同"},
         {"audio-byte", "mp3.pmp", "音频流 0 第 {N} 帧不同"},
+        {"late-video-byte", "aac2.pmp", "第 {N} 帧视频不同"},
+        {"late-audio-byte", "aac2.pmp", "音频流 0 第 {N} 帧不同"},
+        {"late-audio-byte", "mp3.pmp", "音频流 0 第 {N} 帧不同"},
         {"drop-track", "aac2.pmp", "缺少音频流 1"},
         {"chunk-offset", "aac2.pmp", "第 {N} 帧视频不同"},
         // The file's last sample is audio.
@@ -148,13 +183,8 @@ TEST_F(VerifyTest, EachDamageIsTheFirstDifference) {
         {"count-max", "aac2.pmp", "视频帧数不同"},
     };
     for (const auto& c : cases) {
-        const std::string good = converted(c.pmp, Audio::Kept);
-        const std::string bad = good + "." + c.damage + ".mp4";
-        testproc::Options options;
-        const testproc::Result damaged = testproc::run({MP4_DAMAGE, c.damage, good, bad}, options);
-        ASSERT_EQ(damaged.exit_status, 0) << c.damage;
-        // The tool says "N" or "N S".
-        std::istringstream said(damaged.out);
+        const auto [bad, what] = damaged(c.damage, c.pmp);
+        std::istringstream said(what);
         std::string number, stream;
         said >> number >> stream;
         std::string expected = c.expected;
@@ -166,17 +196,94 @@ TEST_F(VerifyTest, EachDamageIsTheFirstDifference) {
     }
 }
 
+// The source checked in stretches at once, each on a thread of its own,
+// gives the verdict of one pass: on good conversions, where every later
+// stretch takes over, and on damaged ones, where the stretch before a
+// difference checks on itself.
+TEST_F(VerifyTest, StretchesCheckedApartGiveTheVerdictOfOnePass) {
+    struct Case {
+        std::string pmp;
+        Audio audio;
+        std::string damage;  // empty: the good conversion
+    };
+    std::vector<Case> cases = {
+        {"aac2.pmp", Audio::Kept, ""},       {"aac-mono.pmp", Audio::Kept, ""},
+        {"mp3.pmp", Audio::Kept, ""},        {"mp3.pmp", Audio::EncodedAgain, ""},
+        {"mp3-10.pmp", Audio::Kept, ""},     {"mp3-10.pmp", Audio::EncodedAgain, ""},
+    };
+    for (const char* damage : {"video-byte", "late-video-byte", "late-audio-byte", "drop-sample", "swap-samples",
+                               "drop-track", "cut-mdat", "size-beyond", "count-max"})
+        cases.push_back({"aac2.pmp", Audio::Kept, damage});
+    cases.push_back({"mp3.pmp", Audio::Kept, "late-audio-byte"});
+    for (const Case& c : cases) {
+        const std::string mp4 = c.damage.empty() ? converted(c.pmp, c.audio) : damaged(c.damage, c.pmp).first;
+        const auto audio = c.audio == Audio::Kept ? mp4check::Audio::Kept : mp4check::Audio::EncodedAgain;
+        const mp4check::Verdict one = mp4check::compare_with_source(media(c.pmp), mp4, audio, 1);
+        EXPECT_EQ(one.outcome == mp4check::Verdict::Outcome::Identical, c.damage.empty()) << c.pmp << " " << c.damage;
+        for (uint32_t n : {2u, 3u, 4u}) {
+            const std::string what = c.pmp + " " + c.damage + " in " + std::to_string(n);
+            const mp4check::Verdict apart = mp4check::compare_with_source(media(c.pmp), mp4, audio, n);
+            EXPECT_EQ(apart.outcome, one.outcome) << what;
+            EXPECT_EQ(apart.difference, one.difference) << what;
+            EXPECT_EQ(apart.silent_frames, one.silent_frames) << what;
+            if (c.damage.empty()) {
+                EXPECT_EQ(apart.stretches, n) << what;
+            }
+            if (c.damage.rfind("late-", 0) == 0) {
+                EXPECT_GE(apart.stretches, 2u) << what;
+            }
+        }
+    }
+}
+
+// A later stretch's cursors pass over the samples before it at once: each
+// must stand where as many samples taken one by one leave it.
+TEST_F(VerifyTest, SkippedSamplesLeaveTheCursorWhereTakenOnesDo) {
+    // ffmpeg's stream copy has chunks of many samples, composition offsets
+    // and sync samples of its own.
+    const std::string copy = (fs::path(stream_copied("skip")).parent_path() / "copy.mp4").string();
+    for (const std::string& path : {converted("aac2.pmp", Audio::Kept), converted("mp3.pmp", Audio::Kept), copy}) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        const uint64_t size = fs::file_size(path);
+        mp4check::ByteWindow window(fd, size, 64 * 1024);
+        const mp4check::Mp4File mp4 = mp4check::read_mp4(window);
+        ASSERT_TRUE(mp4.video) << path;
+        std::vector<const mp4check::Track*> tracks{&*mp4.video};
+        for (const mp4check::Track& t : mp4.audio) tracks.push_back(&t);
+        for (const mp4check::Track* track : tracks) {
+            // Every sample taken one by one, then each reached by a skip.
+            std::vector<mp4check::Sample> taken;
+            mp4check::SampleCursor one(fd, size, *track, mp4);
+            for (mp4check::Sample s; one.next(s) == mp4check::SampleCursor::Step::Sample;) taken.push_back(s);
+            ASSERT_EQ(taken.size(), track->sample_count) << path;
+            for (uint64_t n = 0; n <= taken.size(); ++n) {
+                mp4check::SampleCursor skipped(fd, size, *track, mp4);
+                ASSERT_TRUE(skipped.skip(n)) << path << " " << n;
+                EXPECT_EQ(skipped.given(), n);
+                mp4check::Sample s;
+                const mp4check::SampleCursor::Step step = skipped.next(s);
+                if (n == taken.size()) {
+                    EXPECT_EQ(step, mp4check::SampleCursor::Step::End) << path;
+                    continue;
+                }
+                ASSERT_EQ(step, mp4check::SampleCursor::Step::Sample) << path << " " << n;
+                const mp4check::Sample& t = taken[n];
+                EXPECT_EQ(std::tie(s.offset, s.size, s.decode_time, s.composition_time, s.sync),
+                          std::tie(t.offset, t.size, t.decode_time, t.composition_time, t.sync))
+                    << path << " sample " << n;
+            }
+            mp4check::SampleCursor beyond(fd, size, *track, mp4);
+            EXPECT_FALSE(beyond.skip(taken.size() + 1));
+        }
+        ::close(fd);
+    }
+}
+
 TEST_F(VerifyTest, StreamCopyOfTheSplitStreamsIsJudgedOnContent) {
-    const fs::path folder = dir_->path() / "copy";
-    fs::create_directories(folder);
-    const std::string source = (folder / "in.pmp").string();
-    fs::copy_file(media("aac2.pmp"), source);
-    ASSERT_TRUE(succeeds({QUORVIL, source}));
-    const std::string out = (folder / "copy.mp4").string();
-    ASSERT_TRUE(succeeds({"ffmpeg", "-nostdin", "-v", "error", "-framerate", "30000/1001", "-f", "h264", "-i",
-                          source + ".264", "-i", source + ".0.aac", "-i", source + ".1.aac", "-map", "0", "-map",
-                          "1", "-map", "2", "-c", "copy", out}));
-    const testproc::Result same = verify({source, out});
+    const std::string source = stream_copied("copy");
+    const fs::path folder = fs::path(source).parent_path();
+    const testproc::Result same = verify({source, (folder / "copy.mp4").string()});
     EXPECT_EQ(same.exit_status, 0) << same.out << same.err;
 
     // And it is judged: one stream copied twice is not the second stream.

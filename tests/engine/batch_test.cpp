@@ -256,10 +256,7 @@ TEST_P(PausedBatchTest, StopsToolsFilesAndClock) {
     EXPECT_TRUE(batch.Snapshot().Paused);
     const auto stopped = [&] {
         const std::vector<pid_t> tools = Tools();
-        return !tools.empty() && std::all_of(tools.begin(), tools.end(), [](pid_t pid) {
-            const char state = testproc::state_of(pid);
-            return state == 'T' || state == 0;
-        });
+        return !tools.empty() && std::all_of(tools.begin(), tools.end(), testproc::stopped_or_gone);
     };
     ASSERT_TRUE(WaitFor(stopped));
     const auto clock = batch.ToolPause().Now();

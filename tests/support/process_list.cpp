@@ -1,5 +1,6 @@
 #include "process_list.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -92,6 +93,13 @@ std::vector<pid_t> children_of(pid_t parent) {
         if (status && status->parent == parent) children.push_back(pid);
     });
     return children;
+}
+
+bool stopped_or_gone(pid_t pid) {
+    const char state = state_of(pid);
+    if (state != 'D') return state == 'T' || state == 0;
+    const std::vector<pid_t> children = children_of(pid);
+    return std::any_of(children.begin(), children.end(), [](pid_t child) { return state_of(child) == 'T'; });
 }
 
 bool has_ended(pid_t pid) {

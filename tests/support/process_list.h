@@ -29,6 +29,11 @@ std::vector<pid_t> processes_left_with(const ProcessMatch& match);
 // The processes whose parent is `parent`.
 std::vector<pid_t> children_of(pid_t parent);
 
+// Whether the process runs no more: stopped, gone, or a shell that was
+// starting a command when its group stopped, and waits (in state D) for its
+// vforked child, stopped before its exec.
+bool stopped_or_gone(pid_t pid);
+
 // The process's state letter in /proc (R, S, T for stopped, Z...); 0 once it is gone.
 char state_of(pid_t pid);
 

@@ -36,6 +36,10 @@ struct AacTrack {
 constexpr bool aac_frame_written(uint32_t length) { return length <= 0x1FFF - 7; }
 // What dumpmp3 writes for a frame of `length` bytes.
 constexpr bool mp3_frame_written(uint32_t length) { return length > 0; }
+// Whether the split writes a frame of `length` bytes of an AAC or MP3 stream.
+constexpr bool frame_written(bool aac, uint32_t length) {
+    return aac ? aac_frame_written(length) : mp3_frame_written(length);
+}
 
 // Writes a 7-byte ADTS header and the raw AAC frame. A frame too long for
 // the header's length field is skipped (nothing written, true returned).

@@ -129,7 +129,7 @@ void KeptAudioCheck::check_configuration() {
 void KeptAudioCheck::add(std::span<const uint8_t> frame) {
     // What the split leaves out is no frame of the stream.
     const uint32_t length = static_cast<uint32_t>(frame.size());
-    if (!(aac_ ? quorvil::aac_frame_written(length) : quorvil::mp3_frame_written(length))) return;
+    if (!quorvil::frame_written(aac_, length)) return;
     ++frames_;
     if (difference_) return;
     if (damaged(frame)) {

@@ -7,14 +7,6 @@
 
 namespace mp4check {
 
-namespace {
-
-bool frame_written(bool aac, uint32_t length) {
-    return aac ? quorvil::aac_frame_written(length) : quorvil::mp3_frame_written(length);
-}
-
-}  // namespace
-
 bool Stretch::StreamCheck::differs() const {
     if (kept) return kept->difference().has_value();
     if (encoded) return encoded->difference().has_value();
@@ -42,23 +34,21 @@ std::optional<StretchStart> Stretch::find_start(const Media& media, const quorvi
     if (slice.empty()) return std::nullopt;
     StretchStart start;
     start.packet = frames.index();
-    const std::optional<uint64_t> sample = VideoCheck::find_sample(media.fd, media.size, mp4, frames.index(), slice);
+    const std::optional<VideoCheck::FoundSample> sample =
+        VideoCheck::find_sample(media.fd, media.size, mp4, frames.index(), slice);
     if (!sample) return std::nullopt;
-    start.video_sample = *sample;
+    start.video_sample = sample->number;
     start.kept.resize(media.streams());
     if (media.encoded) return start;
     // Each kept stream's frames in this packet, found in its track near the
     // picture's time (a packet's audio is about as far into the stream).
     std::vector<std::vector<std::span<const uint8_t>>> runs(media.streams());
     frames.audio_frames(media.streams(), [&](uint32_t s, const uint8_t* data, uint32_t length) {
-        if (frame_written(media.pmp.aac, length)) runs[s].emplace_back(data, length);
+        if (quorvil::frame_written(media.pmp.aac, length)) runs[s].emplace_back(data, length);
         return true;
     });
-    SampleCursor pictures(media.fd, media.size, *mp4.video, mp4);
-    Sample picture;
-    if (!pictures.skip(*sample) || pictures.next(picture) != SampleCursor::Step::Sample || !mp4.video->timescale)
-        return std::nullopt;
-    const double seconds = static_cast<double>(picture.decode_time) / mp4.video->timescale;
+    if (!mp4.video->timescale) return std::nullopt;
+    const double seconds = static_cast<double>(sample->decode_time) / mp4.video->timescale;
     for (uint32_t n = 0; n < runs.size() && n < mp4.audio.size(); ++n) {
         const Track& track = mp4.audio[n];
         const double per_second = track.media_duration ? static_cast<double>(track.sample_count) * track.timescale /
@@ -78,7 +68,7 @@ void Stretch::add(const quorvil::PacketFrames& frames) {
     if (!picture.empty() && !video_.add(picture) && video_packet_ == AT_END) video_packet_ = packet;
     frames.audio_frames(streams_.size(), [&](uint32_t s, const uint8_t* data, uint32_t length) {
         StreamCheck& check = streams_[s];
-        if (frame_written(media_.pmp.aac, length) && !check.result.written) {
+        if (quorvil::frame_written(media_.pmp.aac, length) && !check.result.written) {
             check.result.written = true;
             check.result.first_packet = packet;
         }

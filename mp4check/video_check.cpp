@@ -70,8 +70,8 @@ std::span<const uint8_t> VideoCheck::first_slice(std::span<const uint8_t> frame)
     return found;
 }
 
-std::optional<uint64_t> VideoCheck::find_sample(int fd, uint64_t file_size, const Mp4File& mp4, uint64_t near,
-                                                std::span<const uint8_t> slice) {
+std::optional<VideoCheck::FoundSample> VideoCheck::find_sample(int fd, uint64_t file_size, const Mp4File& mp4,
+                                                              uint64_t near, std::span<const uint8_t> slice) {
     // Slices carry their frame number and picture order, so that even
     // pictures alike differ from their neighbours.
     constexpr uint64_t REACH = 8;
@@ -81,7 +81,7 @@ std::optional<uint64_t> VideoCheck::find_sample(int fd, uint64_t file_size, cons
     SampleCursor samples(fd, file_size, track, mp4);
     ByteWindow bytes(fd, file_size, 64 * 1024);
     const uint64_t from = near > REACH ? near - REACH : 0;
-    std::optional<uint64_t> found;
+    std::optional<FoundSample> found;
     const auto distance = [near](uint64_t n) { return n > near ? n - near : near - n; };
     if (!samples.skip(from)) return std::nullopt;
     Sample sample;
@@ -98,8 +98,8 @@ std::optional<uint64_t> VideoCheck::find_sample(int fd, uint64_t file_size, cons
             if (head.empty()) break;
             if (is_slice(head[0])) {
                 if (size == slice.size() && bytes.equals(sample.offset + at, slice.data(), size) &&
-                    (!found || distance(number) < distance(*found)))
-                    found = number;
+                    (!found || distance(number) < distance(found->number)))
+                    found = FoundSample{number, sample.decode_time};
                 break;
             }
             at += size;

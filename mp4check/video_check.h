@@ -39,9 +39,13 @@ public:
     static std::span<const uint8_t> first_slice(std::span<const uint8_t> frame);
     // The sample near `near` whose first slice is `slice` (the nearest such),
     // where a later stretch of the source that begins with that slice would
-    // begin in the MP4's video.
-    static std::optional<uint64_t> find_sample(int fd, uint64_t file_size, const Mp4File& mp4, uint64_t near,
-                                               std::span<const uint8_t> slice);
+    // begin in the MP4's video: its number and decode time.
+    struct FoundSample {
+        uint64_t number = 0;
+        uint64_t decode_time = 0;
+    };
+    static std::optional<FoundSample> find_sample(int fd, uint64_t file_size, const Mp4File& mp4, uint64_t near,
+                                                  std::span<const uint8_t> slice);
     const std::optional<std::string>& difference() const { return difference_; }
 
 private:

@@ -1,18 +1,23 @@
 #include "ElideNames.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 
 namespace {
 
-// Whether the plain cut shows two different names alike.
+// Whether the plain cut shows two different names alike: one pass, each
+// shown text against the first name it stood for.
 bool Alike(const QStringList& names, const QStringList& shown)
 {
-    for (qsizetype i = 0; i < names.size(); ++i)
-        for (qsizetype j = i + 1; j < names.size(); ++j)
-            if (shown[i] == shown[j] && names[i] != names[j])
-                return true;
+    QHash<QString, QString> nameOf;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const auto first = nameOf.constFind(shown[i]);
+        if (first != nameOf.constEnd() && *first != names[i])
+            return true;
+        nameOf.insert(shown[i], names[i]);
+    }
     return false;
 }
 

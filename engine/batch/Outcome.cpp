@@ -7,8 +7,11 @@ TBatchCounts TBatchOutcome::Counts() const {
     for (const TFileOutcome& file : Files) {
         switch (file.End) {
             case TFileOutcome::TEnd::Converted: ++counts.Converted; break;
-            case TFileOutcome::TEnd::Failed:
-            case TFileOutcome::TEnd::Incomplete: ++counts.Failed; break;
+            case TFileOutcome::TEnd::Failed: ++counts.Failed; break;
+            case TFileOutcome::TEnd::Incomplete:
+                ++counts.Failed;
+                ++counts.Incomplete;
+                break;
             case TFileOutcome::TEnd::Interrupted: ++counts.Interrupted; break;
             case TFileOutcome::TEnd::NotBegun: ++counts.NotBegun; break;
             case TFileOutcome::TEnd::Skipped: ++counts.Skipped; break;

@@ -44,6 +44,7 @@ struct TFileOutcome {
 struct TBatchCounts {
     int Converted = 0;
     int Failed = 0;      // failed and incomplete: each with its entry
+    int Incomplete = 0;  // of those, incomplete
     int Interrupted = 0;
     int NotBegun = 0;
     int Skipped = 0;

@@ -74,14 +74,11 @@ bool OnlySkipped(const TBatchOutcome& outcome, const TBatchCounts& counts) {
 }
 
 // "已转换 2 个文件，40 个文件失败，1 个文件已跳过".
-std::string CountsText(const TBatchOutcome& outcome, const TBatchCounts& counts) {
-    const int incomplete = static_cast<int>(std::count_if(outcome.Files.begin(), outcome.Files.end(), [](const TFileOutcome& file) {
-        return file.End == TFileOutcome::TEnd::Incomplete;
-    }));
+std::string CountsText(const TBatchCounts& counts) {
     const std::pair<const char*, int> parts[] = {
         {QT_TRANSLATE_N_NOOP("Report", "已转换 %n 个文件"), counts.Converted},
-        {QT_TRANSLATE_N_NOOP("Report", "%n 个文件失败"), counts.Failed - incomplete},
-        {QT_TRANSLATE_N_NOOP("Report", "%n 个文件不完整"), incomplete},
+        {QT_TRANSLATE_N_NOOP("Report", "%n 个文件失败"), counts.Failed - counts.Incomplete},
+        {QT_TRANSLATE_N_NOOP("Report", "%n 个文件不完整"), counts.Incomplete},
         {QT_TRANSLATE_N_NOOP("Report", "%n 个文件已跳过"), counts.Skipped},
         {QT_TRANSLATE_N_NOOP("Report", "%n 个文件已移除"), counts.Removed},
         {QT_TRANSLATE_N_NOOP("Report", "%n 个文件已取消"), counts.Interrupted},
@@ -139,7 +136,7 @@ TReport SummaryReportText(const TBatchOutcome& outcome) {
     const TBatchCounts counts = outcome.Counts();
     TReport report = ReportText(outcome);
     if (counts.Failed > 0)
-        report.Text = ErrorHeading() + "\r" + CountsText(outcome, counts) + "\r" + GroupedFailures(outcome);
+        report.Text = ErrorHeading() + "\r" + CountsText(counts) + "\r" + GroupedFailures(outcome);
     AddOutputFolders(report.Text, outcome);
     return report;
 }
